@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Set-up, build and start of Gardalis on a Debian machine.
+#   ./gardalis.sh run    installs what is missing, builds, starts the program
+#   ./gardalis.sh test   installs what is missing, builds, runs the whole test suite
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev
+  python3-dbf python3-dbfread libdbd-xbase-perl libtime-parsedate-perl pgdbf
+  clang xvfb xauth
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
+}
+
+build() {
+  cmake -S . -B build -G Ninja "$@" >/dev/null
+  cmake --build build
+}
+
+case "${1:-}" in
+  run)
+    install_packages
+    build
+    data="${GARDALIS_DATA:-$HOME/gardalis-donnees}"
+    if [ ! -e "$data/logiciel.dbf" ]; then
+      ./build/app/gardalis-newdata "$data"
+    fi
+    echo "Dossier de données : $data"
+    ;;
+  test)
+    install_packages
+    build -DGARDALIS_WERROR=ON
+    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

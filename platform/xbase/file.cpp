@@ -1,0 +1,369 @@
+#include "platform/xbase/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace gardalis::xbase {
+namespace {
+
+Status errnoStatus(int err, const std::string& what, const std::string& path) {
+    std::string msg = what + " « " + path + " » : " + std::strerror(err);
+    switch (err) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return {Code::kAccessDenied, "Accès refusé : " + msg};
+        case ENOENT:
+            return {Code::kNotFound, "Fichier introuvable : " + msg};
+        default:
+            return {Code::kIo, "Erreur d'entrée-sortie : " + msg};
+    }
+}
+
+class PosixFile : public File {
+public:
+    PosixFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    ~PosixFile() override { ::close(m_fd); }
+
+    const std::string& path() const override { return m_path; }
+
+    Status read(uint64_t offset, void* buf, size_t size, size_t* got) override {
+        size_t done = 0;
+        auto* p = static_cast<char*>(buf);
+        while (done < size) {
+            ssize_t n = ::pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errnoStatus(errno, "lecture de", m_path);
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        *got = done;
+        return {};
+    }
+
+    Status write(uint64_t offset, const void* buf, size_t size) override {
+        size_t done = 0;
+        const auto* p = static_cast<const char*>(buf);
+        while (done < size) {
+            ssize_t n = ::pwrite(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errnoStatus(errno, "écriture de", m_path);
+            }
+            done += static_cast<size_t>(n);
+        }
+        return {};
+    }
+
+    Result<uint64_t> size() override {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0) return errnoStatus(errno, "taille de", m_path);
+        return static_cast<uint64_t>(st.st_size);
+    }
+
+    Status truncate(uint64_t size) override {
+        if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+            return errnoStatus(errno, "troncature de", m_path);
+        return {};
+    }
+
+    Status sync() override {
+        if (::fdatasync(m_fd) != 0) return errnoStatus(errno, "synchronisation de", m_path);
+        return {};
+    }
+
+    Status lock(uint64_t offset, uint64_t length, LockKind kind, bool wait) override {
+        struct flock fl {};
+        fl.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(offset);
+        fl.l_len = static_cast<off_t>(length);
+        for (;;) {
+            if (::fcntl(m_fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return {};
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EACCES)
+                return {Code::kLocked, "Verrou détenu par un autre utilisateur sur « " + m_path + " »"};
+            return errnoStatus(errno, "verrouillage de", m_path);
+        }
+    }
+
+    Status unlock(uint64_t offset, uint64_t length) override {
+        struct flock fl {};
+        fl.l_type = F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(offset);
+        fl.l_len = static_cast<off_t>(length);
+        if (::fcntl(m_fd, F_OFD_SETLK, &fl) != 0)
+            return errnoStatus(errno, "déverrouillage de", m_path);
+        return {};
+    }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+class LocalFileSystem : public FileSystem {
+public:
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+        int flags = O_CLOEXEC;
+        switch (mode) {
+            case OpenMode::kRead: flags |= O_RDONLY; break;
+            case OpenMode::kReadWrite: flags |= O_RDWR; break;
+            case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+            case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+        }
+        int fd = ::open(path.c_str(), flags, 0666);
+        if (fd < 0) return errnoStatus(errno, "ouverture de", path);
+        return std::unique_ptr<File>(new PosixFile(fd, path));
+    }
+
+    bool exists(const std::string& path) override {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+
+    Status remove(const std::string& path) override {
+        if (::unlink(path.c_str()) != 0) return errnoStatus(errno, "suppression de", path);
+        return {};
+    }
+
+    Status rename(const std::string& from, const std::string& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return errnoStatus(errno, "renommage de", from);
+        return {};
+    }
+
+    Result<std::vector<std::string>> list(const std::string& dir) override {
+        DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+        if (!d) return errnoStatus(errno, "lecture du dossier", dir);
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(std::move(n));
+        }
+        ::closedir(d);
+        return names;
+    }
+
+    Status syncDir(const std::string& dir) override {
+        int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return errnoStatus(errno, "ouverture du dossier", dir);
+        ::fsync(fd);  // best effort: some file systems refuse fsync on folders
+        ::close(fd);
+        return {};
+    }
+};
+
+class FaultyFile : public File {
+public:
+    FaultyFile(std::unique_ptr<File> base, FaultyFileSystem& fs, bool writable)
+        : m_base(std::move(base)), m_fs(fs), m_writable(writable) {}
+
+    const std::string& path() const override { return m_base->path(); }
+    Status read(uint64_t offset, void* buf, size_t size, size_t* got) override {
+        return m_base->read(offset, buf, size, got);
+    }
+    Status write(uint64_t offset, const void* buf, size_t size) override {
+        if (!m_writable)
+            return {Code::kAccessDenied, "Accès refusé : écriture de « " + path() + " »"};
+        size_t allowed = size;
+        Status st = m_fs.chargeWrite(size, &allowed);
+        if (allowed > 0) GARDALIS_RETURN_IF_ERROR(m_base->write(offset, buf, allowed));
+        return st;
+    }
+    Result<uint64_t> size() override { return m_base->size(); }
+    Status truncate(uint64_t size) override {
+        if (!m_writable)
+            return {Code::kAccessDenied, "Accès refusé : écriture de « " + path() + " »"};
+        return m_base->truncate(size);
+    }
+    Status sync() override { return m_base->sync(); }
+    Status lock(uint64_t offset, uint64_t length, LockKind kind, bool wait) override {
+        return m_base->lock(offset, length, kind, wait);
+    }
+    Status unlock(uint64_t offset, uint64_t length) override {
+        return m_base->unlock(offset, length);
+    }
+
+private:
+    std::unique_ptr<File> m_base;
+    FaultyFileSystem& m_fs;
+    bool m_writable;
+};
+
+}  // namespace
+
+Status File::readExact(uint64_t offset, void* buf, size_t size) {
+    size_t got = 0;
+    GARDALIS_RETURN_IF_ERROR(read(offset, buf, size, &got));
+    if (got != size)
+        return {Code::kDamaged, "Fichier « " + path() + " » trop court (" +
+                                    std::to_string(offset + got) + " octets lisibles, " +
+                                    std::to_string(offset + size) + " attendus)"};
+    return {};
+}
+
+FileSystem& FileSystem::local() {
+    static LocalFileSystem fs;
+    return fs;
+}
+
+Result<std::unique_ptr<File>> FaultyFileSystem::open(const std::string& path, OpenMode mode) {
+    bool writable = mode != OpenMode::kRead;
+    if (writable && m_readOnly)
+        return Status{Code::kAccessDenied, "Accès refusé : ouverture en écriture de « " + path + " »"};
+    auto f = m_base.open(path, mode);
+    if (!f) return f.status();
+    return std::unique_ptr<File>(new FaultyFile(std::move(*f), *this, writable));
+}
+
+Status FaultyFileSystem::remove(const std::string& path) {
+    if (m_readOnly) return {Code::kAccessDenied, "Accès refusé : suppression de « " + path + " »"};
+    return m_base.remove(path);
+}
+
+Status FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+    if (m_readOnly) return {Code::kAccessDenied, "Accès refusé : renommage de « " + from + " »"};
+    if (m_renameBudget == 0) return {Code::kIo, "Erreur d'entrée-sortie (simulée) : renommage de « " + from + " »"};
+    if (m_renameBudget > 0) --m_renameBudget;
+    return m_base.rename(from, to);
+}
+
+Status FaultyFileSystem::chargeWrite(size_t size, size_t* allowed) {
+    *allowed = size;
+    if (m_writeBudget < 0) return {};
+    if (static_cast<int64_t>(size) <= m_writeBudget) {
+        m_writeBudget -= static_cast<int64_t>(size);
+        return {};
+    }
+    *allowed = static_cast<size_t>(m_writeBudget);
+    m_writeBudget = 0;
+    return {Code::kIo, "Erreur d'entrée-sortie (simulée) : disque plein"};
+}
+
+std::string dirName(const std::string& path) {
+    auto pos = path.rfind('/');
+    if (pos == std::string::npos) return {};
+    if (pos == 0) return "/";
+    return path.substr(0, pos);
+}
+
+std::string baseName(const std::string& path) {
+    auto pos = path.rfind('/');
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string withExtension(const std::string& path, const std::string& ext) {
+    auto slash = path.rfind('/');
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+namespace {
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+}  // namespace
+
+Result<std::string> findFileAnyCase(FileSystem& fs, const std::string& path) {
+    if (fs.exists(path)) return path;
+    std::string dir = dirName(path);
+    std::string name = baseName(path);
+    auto names = fs.list(dir);
+    if (names) {
+        for (const auto& n : *names)
+            if (equalsIgnoringAsciiCase(n, name)) return joinPath(dir, n);
+    }
+    return Status{Code::kNotFound, "Fichier introuvable : « " + path + " »"};
+}
+
+Result<std::string> readWholeFile(FileSystem& fs, const std::string& path) {
+    auto f = fs.open(path, OpenMode::kRead);
+    if (!f) return f.status();
+    auto size = (*f)->size();
+    if (!size) return size.status();
+    std::string data(static_cast<size_t>(*size), '\0');
+    GARDALIS_RETURN_IF_ERROR((*f)->readExact(0, data.data(), data.size()));
+    return data;
+}
+
+// Journal: one line per rename, "temporary-name\tfinal-name", names relative
+// to the journal's folder, then a last line "fin". Written to a temporary
+// name and renamed into place, so it exists only when complete.
+Status replaceFiles(FileSystem& fs, const std::string& journal,
+                    const std::vector<std::pair<std::string, std::string>>& renames) {
+    std::string dir = dirName(journal);
+    std::string text;
+    for (const auto& [from, to] : renames) text += baseName(from) + "\t" + baseName(to) + "\n";
+    text += "fin\n";
+    std::string pending = journal + ".nouveau";
+    {
+        auto f = fs.open(pending, OpenMode::kCreate);
+        if (!f) return f.status();
+        GARDALIS_RETURN_IF_ERROR((*f)->write(0, text));
+        GARDALIS_RETURN_IF_ERROR((*f)->sync());
+    }
+    Status st = fs.rename(pending, journal);
+    if (!st) {
+        fs.remove(pending);
+        return st;
+    }
+    GARDALIS_RETURN_IF_ERROR(fs.syncDir(dir));
+    return recoverReplacement(fs, journal);
+}
+
+Status recoverReplacement(FileSystem& fs, const std::string& journal) {
+    std::string dir = dirName(journal);
+    if (fs.exists(journal + ".nouveau")) fs.remove(journal + ".nouveau");
+    if (!fs.exists(journal)) return {};
+    auto text = readWholeFile(fs, journal);
+    if (!text) return text.status();
+    std::vector<std::pair<std::string, std::string>> renames;
+    bool complete = false;
+    size_t pos = 0;
+    while (pos < text->size()) {
+        size_t end = text->find('\n', pos);
+        if (end == std::string::npos) break;
+        std::string line = text->substr(pos, end - pos);
+        pos = end + 1;
+        if (line == "fin") {
+            complete = true;
+            break;
+        }
+        auto tab = line.find('\t');
+        if (tab == std::string::npos || line.find('/') != std::string::npos) break;
+        renames.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    if (!complete)
+        return {Code::kCrashRecovery, "Journal de remplacement illisible : « " + journal + " »"};
+    for (const auto& [from, to] : renames) {
+        std::string src = joinPath(dir, from);
+        if (fs.exists(src)) GARDALIS_RETURN_IF_ERROR(fs.rename(src, joinPath(dir, to)));
+    }
+    GARDALIS_RETURN_IF_ERROR(fs.syncDir(dir));
+    return fs.remove(journal);
+}
+
+}  // namespace gardalis::xbase

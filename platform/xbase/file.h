@@ -1,0 +1,121 @@
+// The one small file interface every engine file access goes through, so
+// that tests can inject faults (a write that fails after N bytes, a folder
+// that refuses writes: root ignores file modes, so chmod proves nothing).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/status.h"
+
+namespace gardalis::xbase {
+
+enum class OpenMode {
+    kRead,       // existing file, read only
+    kReadWrite,  // existing file, read and write
+    kCreate,     // create or truncate, read and write
+    kCreateNew,  // create, failing when the file exists
+};
+
+enum class LockKind { kShared, kExclusive };
+
+class File {
+public:
+    virtual ~File() = default;
+    virtual const std::string& path() const = 0;
+    // Reads up to `size` bytes; *got receives how many were read (fewer at the end of the file).
+    virtual Status read(uint64_t offset, void* buf, size_t size, size_t* got) = 0;
+    virtual Status write(uint64_t offset, const void* buf, size_t size) = 0;
+    virtual Result<uint64_t> size() = 0;
+    virtual Status truncate(uint64_t size) = 0;
+    virtual Status sync() = 0;
+    // Byte-range locks that conflict between any two opens, in one process or
+    // several (open-file-description locks). A conflict gives Code::kLocked
+    // at once unless `wait` is set.
+    virtual Status lock(uint64_t offset, uint64_t length, LockKind kind, bool wait = false) = 0;
+    virtual Status unlock(uint64_t offset, uint64_t length) = 0;
+
+    // Reads exactly `size` bytes or fails with kDamaged ("file too short").
+    Status readExact(uint64_t offset, void* buf, size_t size);
+    Status write(uint64_t offset, std::string_view bytes) {
+        return write(offset, bytes.data(), bytes.size());
+    }
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) = 0;
+    virtual bool exists(const std::string& path) = 0;
+    virtual Status remove(const std::string& path) = 0;
+    virtual Status rename(const std::string& from, const std::string& to) = 0;
+    // Names (not paths) of the entries of a folder.
+    virtual Result<std::vector<std::string>> list(const std::string& dir) = 0;
+    // Makes renames and creations in the folder durable.
+    virtual Status syncDir(const std::string& dir) = 0;
+
+    // The real file system of this machine.
+    static FileSystem& local();
+};
+
+// Fault injection around another file system.
+class FaultyFileSystem : public FileSystem {
+public:
+    explicit FaultyFileSystem(FileSystem& base) : m_base(base) {}
+
+    // Every open for writing, every removal and rename fails with 1705.
+    void setReadOnly(bool on) { m_readOnly = on; }
+    // After this many more bytes are written (over all files), writes fail
+    // with kIo; the write that crosses the limit writes its first part.
+    // A negative value turns the fault off.
+    void failWritesAfter(int64_t bytes) { m_writeBudget = bytes; }
+    // Renames fail with kIo once this many more have succeeded (negative: off).
+    void failRenamesAfter(int count) { m_renameBudget = count; }
+
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
+    bool exists(const std::string& path) override { return m_base.exists(path); }
+    Status remove(const std::string& path) override;
+    Status rename(const std::string& from, const std::string& to) override;
+    Result<std::vector<std::string>> list(const std::string& dir) override {
+        return m_base.list(dir);
+    }
+    Status syncDir(const std::string& dir) override { return m_base.syncDir(dir); }
+
+    // Used by the files it opens.
+    Status chargeWrite(size_t size, size_t* allowed);
+
+private:
+    FileSystem& m_base;
+    bool m_readOnly = false;
+    int64_t m_writeBudget = -1;
+    int m_renameBudget = -1;
+};
+
+// Path helpers. Paths are UTF-8 text with '/' separators.
+std::string dirName(const std::string& path);
+std::string baseName(const std::string& path);
+std::string joinPath(const std::string& dir, const std::string& name);
+// Replaces the extension ("a/b.dbf", ".fpt" -> "a/b.fpt").
+std::string withExtension(const std::string& path, const std::string& ext);
+
+// The path of an existing file whose name equals the given one's ignoring
+// ASCII case ("MATERIEL.DBF" for "materiel.dbf"); the exact name wins.
+Result<std::string> findFileAnyCase(FileSystem& fs, const std::string& path);
+
+// Reads a whole file.
+Result<std::string> readWholeFile(FileSystem& fs, const std::string& path);
+
+// Replaces a set of files at once: each (temporary, final) pair is renamed
+// over its final name. The renames are committed first by a journal file in
+// the folder, so a crash at any point leaves either all old files or (after
+// recoverReplacement) all new ones. `journal` names the journal file.
+Status replaceFiles(FileSystem& fs, const std::string& journal,
+                    const std::vector<std::pair<std::string, std::string>>& renames);
+// Finishes or undoes what a replaceFiles interrupted by a crash left.
+Status recoverReplacement(FileSystem& fs, const std::string& journal);
+
+}  // namespace gardalis::xbase

@@ -1,0 +1,218 @@
+// A table file (.dbf) with its memo file: header, field descriptors,
+// records, field values, locks, pack and schema changes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/file.h"
+#include "platform/xbase/status.h"
+#include "platform/xbase/value.h"
+
+namespace gardalis::xbase {
+
+class MemoFile;
+
+// Table type bytes (header byte 0).
+enum : uint8_t {
+    kTypeClassic = 0x03,       // no memo
+    kTypeClassicMemo = 0x83,   // .dbt, dialect 1
+    kTypeClassicMemo2 = 0x8B,  // .dbt, dialect 2
+    kTypeFoxOld = 0xF5,        // .fpt, 10-digit memo pointers
+    kTypeFox = 0x30,           // .fpt, 4-byte pointers, 263-byte backlink: what we write
+    kTypeFoxAutoInc = 0x31,
+};
+
+struct FieldInfo {
+    std::string name;      // lower case ("refmat"), as the system names fields
+    char type = 'C';       // C N F D L M G I Y T B (and V Q W P, read as raw bytes)
+    int width = 0;
+    int decimals = 0;
+    uint8_t flags = 0;     // descriptor byte 18
+    uint32_t offset = 0;   // in the record, the deletion byte at 0
+    int nullBit = -1;      // bit of _NullFlags saying NULL, or -1
+    int lengthBit = -1;    // bit of _NullFlags saying "length in the last byte" (V, Q)
+
+    bool isMemo() const { return type == 'M' || type == 'G' || type == 'W' || type == 'P'; }
+    bool isBinary() const { return (flags & 0x04) != 0; }
+    // Types the engine writes; the others are read only (shown, not edited).
+    bool isWritable() const;
+};
+
+// A field of a table to create or to add.
+struct FieldSpec {
+    std::string name;
+    char type = 'C';
+    int width = 0;  // 0 for D, L, M: their own width
+    int decimals = 0;
+};
+
+enum class Access { kShared, kExclusive };
+
+struct OpenOptions {
+    Access access = Access::kShared;
+    bool readOnly = false;  // never writes; takes no write locks
+};
+
+struct CreateOptions {
+    uint8_t typeByte = kTypeFox;
+    CodePage codePage = CodePage::k1252;
+    uint16_t memoBlockSize = 64;
+};
+
+// A record image: the stored bytes (deletion byte first) and the memo
+// texts set on it that are not written yet.
+struct Record {
+    uint32_t recno = 0;  // 1-based; 0 while the record is not in the table
+    std::string bytes;
+    struct PendingMemo {
+        int field;
+        std::string bytes;  // in the table's code page (or raw for binary fields)
+    };
+    std::vector<PendingMemo> pendingMemos;
+
+    bool deleted() const { return !bytes.empty() && bytes[0] == '*'; }
+};
+
+class Table {
+public:
+    static Result<std::unique_ptr<Table>> open(FileSystem& fs, const std::string& path,
+                                               const OpenOptions& options = {});
+    // Creates an empty table (and its memo file when it has memo fields),
+    // replacing nothing: an existing file is refused.
+    static Status create(FileSystem& fs, const std::string& path,
+                         const std::vector<FieldSpec>& fields, const CreateOptions& options = {});
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // -- Description
+    const std::string& path() const { return m_path; }
+    std::string memoPath() const;  // empty when the table has no memo file
+    FileSystem& fileSystem() const { return m_fs; }
+    uint8_t typeByte() const { return m_type; }
+    uint8_t tableFlags() const { return m_tableFlags; }
+    CodePage codePage() const { return m_codePage; }
+    bool exclusive() const { return m_options.access == Access::kExclusive; }
+    bool readOnly() const { return m_options.readOnly; }
+    const std::vector<FieldInfo>& fields() const { return m_fields; }
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    const FieldInfo& field(int i) const { return m_fields[static_cast<size_t>(i)]; }
+    // Index of a field by name, whatever the case; -1 when absent.
+    int fieldIndex(std::string_view name) const;
+    uint32_t headerLength() const { return m_headerLength; }
+    uint32_t recordLength() const { return m_recordLength; }
+    // Date of last update from the header.
+    Date lastUpdate() const { return m_lastUpdate; }
+
+    // -- Records
+    uint32_t recordCount() const { return m_recordCount; }
+    // Reads the record count again (other users may have appended).
+    Status refresh();
+    // Error 5 when recno is 0 or past the last record.
+    Status readRecord(uint32_t recno, Record& out);
+    Record blankRecord() const;
+    // Writes pending memos, then the image, at rec.recno.
+    Status writeRecord(Record& rec);
+    // Appends under the header lock; sets rec.recno.
+    Status appendRecord(Record& rec);
+    Status setDeleted(uint32_t recno, bool deleted);
+    // Calls `visit` for every record in file order, reading in large chunks,
+    // until it returns false. The record passed is reused between calls.
+    Status scan(const std::function<bool(const Record&)>& visit);
+
+    // -- Field values of a record image
+    Result<Value> value(const Record& rec, int field);
+    // As value(), reusing the storage of `out` (fast scans).
+    Status valueInto(const Record& rec, int field, Value& out);
+    // Sets a field of the image. Texts longer than the field, numbers that
+    // do not fit and characters outside the code page are refused.
+    Status setValue(Record& rec, int field, const Value& v);
+    // The stored bytes of a field (index keys are made of them).
+    std::string_view rawField(const Record& rec, int field) const;
+    // Memo text of a record's memo field (pending text when set, else stored).
+    Result<std::string> memoBytes(const Record& rec, int field);
+
+    // -- Current record, natural order (plain, unbuffered use)
+    Status goTo(uint32_t recno);
+    uint32_t recno() const { return m_current.recno; }
+    const Record& current() const { return m_current; }
+    bool eof() const { return m_eof; }
+    void setShowDeleted(bool show) { m_showDeleted = show; }
+    bool showDeleted() const { return m_showDeleted; }
+    Status goTop();     // first visible record, or eof
+    Status skip();      // next visible record, or eof
+    Result<Value> get(int field) { return value(m_current, field); }
+    Result<Value> get(std::string_view name);
+    // Replaces a value of the current record and writes it at once.
+    Status set(int field, const Value& v);
+    Status set(std::string_view name, const Value& v);
+    Status appendBlank();  // appends a blank record and makes it current
+    Status markDeleted(bool deleted);
+
+    // -- Locks (S7)
+    Status lockRecord(uint32_t recno);  // kLocked at once on conflict
+    Status unlockRecord(uint32_t recno);
+    Status lockHeader();                // waits: held only for short steps
+    Status unlockHeader();
+
+    // -- Rewrites (exclusive only, through temporary files and a rename)
+    Status pack();
+    Status addField(const FieldSpec& spec);
+    Status renameField(std::string_view from, std::string_view to);
+    // Makes a field C(width): values turned into text, longer ones cut.
+    Status alterToChar(std::string_view name, int width);
+
+    // Memo file in use (null when the table has none).
+    MemoFile* memo() const { return m_memo.get(); }
+
+private:
+    Table(FileSystem& fs, std::string path, OpenOptions options);
+    Status load();
+    Status parseHeader(const std::string& head, uint64_t fileSize);
+    Status takeOpenLock();
+    Status openMemo();
+    Status writeHeaderCount(uint32_t count);
+    Status requireWritable(const char* what) const;
+    Status requireExclusive(const char* what) const;
+    Status writePendingMemos(Record& rec);
+    uint64_t recordLockOffset(uint32_t recno) const;
+    uint64_t headerLockOffset() const;
+    // Rewrites the table with another field list. Pack drops deleted records.
+    Status rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted);
+    Status copyConverted(const Record& src, int j, Table& shape, Record& dst, int i, MemoFile* memo);
+    Status reopenAfterRewrite(std::unique_ptr<File> newFile);
+    std::vector<FieldSpec> fieldSpecs() const;
+    Status damaged(const std::string& what) const;
+
+    FileSystem& m_fs;
+    std::string m_path;
+    OpenOptions m_options;
+    std::unique_ptr<File> m_file;
+    std::unique_ptr<MemoFile> m_memo;
+    uint8_t m_type = kTypeFox;
+    uint8_t m_tableFlags = 0;
+    CodePage m_codePage = CodePage::k1252;
+    uint8_t m_codePageMark = kMark1252;
+    Date m_lastUpdate;
+    uint32_t m_recordCount = 0;
+    uint32_t m_headerLength = 0;
+    uint32_t m_recordLength = 0;
+    std::vector<FieldInfo> m_fields;
+    int m_nullFlagsOffset = -1;  // offset of _NullFlags in the record, or -1
+    int m_nullFlagsWidth = 0;
+    std::string m_headerBytes;   // header as read (rewrites copy the backlink)
+    Record m_current;
+    bool m_eof = true;
+    bool m_showDeleted = false;
+};
+
+// Lower-case ASCII copy of a name.
+std::string lowerAscii(std::string_view s);
+
+}  // namespace gardalis::xbase

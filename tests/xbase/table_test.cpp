@@ -1,0 +1,285 @@
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/xbase/memo.h"
+#include "tests/support/temp_dir.h"
+
+using namespace gardalis::xbase;
+using gardalis::test::TempDir;
+
+namespace {
+
+std::vector<FieldSpec> sampleFields() {
+    return {{"refmat", 'C', 4}, {"designmat", 'C', 30}, {"pxmat", 'N', 10, 2},
+            {"dachat", 'D'},    {"panne", 'L'},         {"divers", 'M'}};
+}
+
+std::unique_ptr<Table> openOk(const std::string& path, OpenOptions o = {}) {
+    auto t = Table::open(FileSystem::local(), path, o);
+    EXPECT_TRUE(t.isOk()) << t.status().message();
+    return t.isOk() ? std::move(*t) : nullptr;
+}
+
+Date ymd(int y, int m, int d) { return *Date::fromYmd(y, m, d); }
+
+Decimal dec(const char* s) { return *Decimal::parse(s); }
+
+}  // namespace
+
+TEST(Table, CreateAppendReadBack) {
+    TempDir dir;
+    std::string path = dir.file("materiel.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    {
+        auto t = openOk(path);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->typeByte(), 0x30);
+        EXPECT_EQ(t->fieldCount(), 6);
+        EXPECT_EQ(t->headerLength(), 32u * 7 + 1 + 263);
+        EXPECT_EQ(t->recordLength(), 1u + 4 + 30 + 10 + 8 + 1 + 4);
+        EXPECT_EQ(t->recordCount(), 0u);
+        ASSERT_TRUE(t->appendBlank().isOk());
+        ASSERT_TRUE(t->set("refmat", std::string("0001")).isOk());
+        ASSERT_TRUE(t->set("designmat", std::string("Écran déporté à l'accueil")).isOk());
+        ASSERT_TRUE(t->set("pxmat", dec("1234.5")).isOk());
+        ASSERT_TRUE(t->set("dachat", ymd(2024, 2, 29)).isOk());
+        ASSERT_TRUE(t->set("panne", true).isOk());
+        std::string longMemo(1000, 'x');
+        longMemo += " fin é";
+        ASSERT_TRUE(t->set("divers", longMemo).isOk());
+        ASSERT_TRUE(t->appendBlank().isOk());
+        EXPECT_EQ(t->recordCount(), 2u);
+    }
+    auto t = openOk(path);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->recordCount(), 2u);
+    ASSERT_TRUE(t->goTo(1).isOk());
+    EXPECT_EQ(std::get<std::string>(*t->get("REFMAT")), "0001");
+    EXPECT_EQ(std::get<std::string>(*t->get("designmat")), "Écran déporté à l'accueil");
+    EXPECT_EQ(std::get<Decimal>(*t->get("pxmat")), dec("1234.50"));
+    EXPECT_EQ(std::get<Date>(*t->get("dachat")), ymd(2024, 2, 29));
+    EXPECT_TRUE(std::get<bool>(*t->get("panne")));
+    EXPECT_EQ(std::get<std::string>(*t->get("divers")).size(), 1000u + 7);
+    // A blank row: blank texts, zero numbers, empty dates, false logicals, no memo.
+    ASSERT_TRUE(t->goTo(2).isOk());
+    EXPECT_EQ(std::get<std::string>(*t->get("refmat")), "");
+    EXPECT_TRUE(std::get<Decimal>(*t->get("pxmat")).isZero());
+    EXPECT_TRUE(std::get<Date>(*t->get("dachat")).isEmpty());
+    EXPECT_FALSE(std::get<bool>(*t->get("panne")));
+    EXPECT_EQ(std::get<std::string>(*t->get("divers")), "");
+    EXPECT_EQ(t->goTo(3).code(), Code::kRecordOutOfRange);
+    EXPECT_EQ(t->goTo(0).code(), Code::kRecordOutOfRange);
+}
+
+TEST(Table, RefusesValuesThatDoNotFit) {
+    TempDir dir;
+    std::string path = dir.file("t.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    auto t = openOk(path);
+    ASSERT_TRUE(t->appendBlank().isOk());
+    struct Case {
+        const char* field;
+        Value value;
+        Code code;
+    } cases[] = {
+        {"refmat", std::string("00012"), Code::kDoesNotFit},
+        {"refmat", std::string("ééé"), Code::kOk},       // 3 characters, 3 bytes in 1252
+        {"refmat", std::string("€€€€"), Code::kOk},      // the euro sign is one byte in 1252
+        {"refmat", std::string("日本"), Code::kCodePage},
+        {"pxmat", dec("9999999.99"), Code::kOk},
+        {"pxmat", dec("10000000.00"), Code::kDoesNotFit},
+        {"pxmat", dec("-999999.99"), Code::kOk},
+        {"pxmat", dec("-9999999.99"), Code::kDoesNotFit},
+        {"pxmat", std::string("12"), Code::kInvalidArgument},
+        {"panne", dec("1"), Code::kInvalidArgument},
+    };
+    for (const auto& c : cases) {
+        Status st = t->set(c.field, c.value);
+        EXPECT_EQ(st.code(), c.code) << c.field << " " << toDisplayText(c.value) << ": " << st.message();
+    }
+    ASSERT_TRUE(t->goTo(1).isOk());
+    EXPECT_EQ(std::get<Decimal>(*t->get("pxmat")), dec("-999999.99"));
+    EXPECT_EQ(std::get<std::string>(*t->get("refmat")), "€€€€");
+}
+
+TEST(Table, DeletedRowsHiddenOrShown) {
+    TempDir dir;
+    std::string path = dir.file("t.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    auto t = openOk(path);
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(t->appendBlank().isOk());
+        ASSERT_TRUE(t->set(0, std::string("000") + char('0' + i)).isOk());
+    }
+    ASSERT_TRUE(t->goTo(2).isOk());
+    ASSERT_TRUE(t->markDeleted(true).isOk());
+    ASSERT_TRUE(t->goTo(4).isOk());
+    ASSERT_TRUE(t->markDeleted(true).isOk());
+    ASSERT_TRUE(t->markDeleted(false).isOk());
+    auto visible = [&] {
+        std::string seen;
+        for (t->goTop(); !t->eof(); t->skip()) seen += std::get<std::string>(*t->get(0)).substr(3);
+        return seen;
+    };
+    EXPECT_EQ(visible(), "1345");
+    t->setShowDeleted(true);
+    EXPECT_EQ(visible(), "12345");
+}
+
+TEST(Table, MemoRewriteInPlaceOrAtTheEnd) {
+    TempDir dir;
+    std::string path = dir.file("t.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    auto t = openOk(path);
+    ASSERT_TRUE(t->appendBlank().isOk());
+    ASSERT_TRUE(t->set("divers", std::string(100, 'a')).isOk());  // 108 bytes: 2 blocks of 64
+    Record r = t->current();
+    uint32_t first;
+    std::memcpy(&first, t->rawField(r, 5).data(), 4);
+    EXPECT_EQ(first, 8u);  // the first data block after the 512-byte header
+    ASSERT_TRUE(t->set("divers", std::string(110, 'b')).isOk());  // still 2 blocks: in place
+    std::memcpy(&first, t->rawField(t->current(), 5).data(), 4);
+    EXPECT_EQ(first, 8u);
+    ASSERT_TRUE(t->set("divers", std::string(300, 'c')).isOk());  // grows: goes at the end
+    std::memcpy(&first, t->rawField(t->current(), 5).data(), 4);
+    EXPECT_EQ(first, 10u);
+    EXPECT_EQ(std::get<std::string>(*t->get("divers")), std::string(300, 'c'));
+    ASSERT_TRUE(t->set("divers", std::string()).isOk());
+    std::memcpy(&first, t->rawField(t->current(), 5).data(), 4);
+    EXPECT_EQ(first, 0u);
+}
+
+TEST(Table, PackAndSchemaChangesKeepValues) {
+    TempDir dir;
+    std::string path = dir.file("materiel.dbf");
+    std::vector<FieldSpec> fields = {
+        {"refmat", 'C', 4}, {"numsalle", 'N', 8, 0}, {"refconfig", 'C', 4}, {"prix", 'N', 8, 2}};
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, fields).isOk());
+    auto t = openOk(path, {Access::kExclusive});
+    for (int i = 1; i <= 6; ++i) {
+        ASSERT_TRUE(t->appendBlank().isOk());
+        ASSERT_TRUE(t->set(0, std::string("000") + char('0' + i)).isOk());
+        ASSERT_TRUE(t->set(1, Decimal::fromInt(1234567 * i)).isOk());
+        ASSERT_TRUE(t->set(2, std::string("U") + char('0' + i)).isOk());
+        if (i % 2 == 0) ASSERT_TRUE(t->markDeleted(true).isOk());
+    }
+    ASSERT_TRUE(t->pack().isOk());
+    EXPECT_EQ(t->recordCount(), 3u);
+    ASSERT_TRUE(t->renameField("refconfig", "utilisateu").isOk());
+    ASSERT_TRUE(t->addField({"divers", 'M'}).isOk());
+    ASSERT_TRUE(t->alterToChar("numsalle", 6).isOk());
+    ASSERT_EQ(t->fieldCount(), 5);
+    EXPECT_EQ(t->field(2).name, "utilisateu");
+    EXPECT_EQ(t->field(1).type, 'C');
+    EXPECT_EQ(t->field(1).width, 6);
+    EXPECT_EQ(t->field(4).type, 'M');
+    EXPECT_NE(t->memoPath(), "");
+    ASSERT_TRUE(t->goTo(3).isOk());
+    EXPECT_EQ(std::get<std::string>(*t->get("refmat")), "0005");
+    EXPECT_EQ(std::get<std::string>(*t->get("numsalle")), "617283");  // 6172835 cut to 6
+    EXPECT_EQ(std::get<std::string>(*t->get("utilisateu")), "U5");
+    ASSERT_TRUE(t->set("divers", std::string("notes")).isOk());
+    t.reset();
+    auto again = openOk(path);
+    ASSERT_TRUE(again->goTo(3).isOk());
+    EXPECT_EQ(std::get<std::string>(*again->get("divers")), "notes");
+}
+
+TEST(Table, RewritesNeedExclusiveUse) {
+    TempDir dir;
+    std::string path = dir.file("t.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    auto t = openOk(path);
+    EXPECT_EQ(t->pack().code(), Code::kAccessDenied);
+    EXPECT_EQ(t->addField({"x", 'C', 3}).code(), Code::kAccessDenied);
+}
+
+TEST(Table, OpenLocksConflictInsideOneProcess) {
+    TempDir dir;
+    std::string path = dir.file("t.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    {
+        auto shared1 = openOk(path);
+        auto shared2 = openOk(path);
+        auto ex = Table::open(FileSystem::local(), path, {Access::kExclusive});
+        EXPECT_EQ(ex.status().code(), Code::kAccessDenied);
+    }
+    auto ex = openOk(path, {Access::kExclusive});
+    auto shared = Table::open(FileSystem::local(), path);
+    EXPECT_EQ(shared.status().code(), Code::kAccessDenied);
+    auto ex2 = Table::open(FileSystem::local(), path, {Access::kExclusive});
+    EXPECT_EQ(ex2.status().code(), Code::kAccessDenied);
+}
+
+TEST(Table, RecordLocksConflictAtOnce) {
+    TempDir dir;
+    std::string path = dir.file("t.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    auto a = openOk(path);
+    auto b = openOk(path);
+    ASSERT_TRUE(a->appendBlank().isOk());
+    ASSERT_TRUE(a->lockRecord(1).isOk());
+    EXPECT_EQ(b->lockRecord(1).code(), Code::kLocked);
+    ASSERT_TRUE(a->unlockRecord(1).isOk());
+    EXPECT_TRUE(b->lockRecord(1).isOk());
+}
+
+TEST(Table, ReadOnlyFolderRefusesWritesWith1705) {
+    TempDir dir;
+    std::string path = dir.file("t.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    FaultyFileSystem fs(FileSystem::local());
+    fs.setReadOnly(true);
+    auto rw = Table::open(fs, path);
+    EXPECT_EQ(rw.status().code(), Code::kAccessDenied);
+    auto ro = Table::open(fs, path, {Access::kShared, true});
+    ASSERT_TRUE(ro.isOk()) << ro.status().message();
+    EXPECT_EQ((*ro)->appendBlank().code(), Code::kAccessDenied);
+    EXPECT_EQ(Table::create(fs, dir.file("u.dbf"), sampleFields()).code(), Code::kAccessDenied);
+}
+
+TEST(Table, FindsFilesWhateverTheCaseOfTheirName) {
+    TempDir dir;
+    ASSERT_TRUE(Table::create(FileSystem::local(), dir.file("LOGICIEL.DBF"), sampleFields()).isOk());
+    std::rename(dir.file("LOGICIEL.fpt").c_str(), dir.file("Logiciel.FPT").c_str());
+    auto t = openOk(dir.file("logiciel.dbf"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->path(), dir.file("LOGICIEL.DBF"));
+    EXPECT_EQ(t->memoPath(), dir.file("Logiciel.FPT"));
+}
+
+TEST(Decimal, ExactArithmetic) {
+    EXPECT_GT(dec("2.01"), dec("2"));
+    EXPECT_EQ(dec("2.10"), dec("2.1"));
+    EXPECT_EQ(dec(" -0.50 ").toString(), "-0.50");
+    EXPECT_EQ(dec("").toString(), "0");
+    EXPECT_EQ(dec("12,5").toString(), "12.5");
+    EXPECT_FALSE(Decimal::parse("1.2.3").isOk());
+    EXPECT_FALSE(Decimal::parse("****").isOk());
+    EXPECT_EQ(dec("0.1").plus(dec("0.2"))->toString(), "0.3");
+    // 500 euros in francs: 3279.785 rounds half away from zero.
+    EXPECT_EQ(dec("500").times(dec("6.55957"), 2)->toString(), "3279.79");
+    EXPECT_EQ(dec("3279.79").dividedBy(dec("6.55957"), 2)->toString(), "500.00");
+    EXPECT_EQ(dec("-1").dividedBy(dec("3"), 2)->toString(), "-0.33");
+    EXPECT_EQ(*dec("0.5").format(4, 2), "0.50");
+    EXPECT_EQ(*dec("0.5").format(3, 2), ".50");
+    EXPECT_EQ(*dec("7").format(5, 0), "    7");
+    EXPECT_EQ(dec("123456").format(5, 0).status().code(), Code::kDoesNotFit);
+}
+
+TEST(Date, JulianDaysAndText) {
+    EXPECT_EQ(ymd(2000, 1, 1).julianDay(), 2451545);
+    EXPECT_EQ(ymd(1996, 7, 4).julianDay(), 2450269);
+    EXPECT_EQ(ymd(1, 1, 1).julianDay(), 1721426);
+    int y, m, d;
+    Date::fromJulianDay(2440552).toYmd(&y, &m, &d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 19691126);
+    EXPECT_FALSE(Date::fromYmd(2023, 2, 29).isOk());
+    EXPECT_TRUE(Date::parseDbf("        ")->isEmpty());
+    EXPECT_EQ(Date::parseDbf("20240229")->toDbf(), "20240229");
+    EXPECT_FALSE(Date::parseDbf("2024022x").isOk());
+}
