@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/xbase/memo.h"
+#include "platform/xbase/order.h"
 
 namespace gardalis::xbase {
 namespace {
@@ -251,6 +252,16 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& pa
     std::unique_ptr<Table> t(new Table(fs, *found, opts));
     // A rewrite interrupted by a crash is finished before anything is read.
     std::string journal = t->m_path + ".journal";
+    if (opts.readOnly && fs.exists(journal)) {
+        // Until a writer finishes it, the table and its memo file may be of two layouts.
+        auto f = fs.open(t->m_path, OpenMode::kRead);
+        if (!f) return f.status();
+        if (!(*f)->lock(kOpenSentinel, 1, LockKind::kShared))
+            return Status{Code::kAccessDenied,
+                          "Accès refusé : la table « " + t->m_path + " » est en cours de réécriture"};
+        return Status{Code::kCrashRecovery, "La réécriture de la table « " + t->m_path +
+                                                " » a été interrompue : ouvrez-la en écriture pour la terminer"};
+    }
     if (!opts.readOnly && fs.exists(journal)) {
         auto f = fs.open(t->m_path, OpenMode::kReadWrite);
         if (!f) return f.status();
@@ -574,8 +585,40 @@ Status Table::writeRecord(Record& rec) {
             return {Code::kRecordOutOfRange, "Enregistrement " + std::to_string(rec.recno) +
                                                  " hors limites dans « " + m_path + " »"};
     }
-    GARDALIS_RETURN_IF_ERROR(writePendingMemos(rec));
-    return m_file->write(m_headerLength + uint64_t(rec.recno - 1) * m_recordLength, rec.bytes);
+    if (!m_index) {
+        GARDALIS_RETURN_IF_ERROR(writePendingMemos(rec));
+        return m_file->write(m_headerLength + uint64_t(rec.recno - 1) * m_recordLength, rec.bytes);
+    }
+    // Index changes are made under the header lock, so two users never
+    // interleave their updates of one tag.
+    GARDALIS_RETURN_IF_ERROR(lockHeader());
+    Record before;
+    Status st = readRecord(rec.recno, before);
+    if (st) st = m_index->reload();
+    if (st) st = m_index->checkCandidates(&before, rec);
+    if (st) st = writePendingMemos(rec);
+    if (st) st = m_file->write(m_headerLength + uint64_t(rec.recno - 1) * m_recordLength, rec.bytes);
+    if (st) st = m_index->apply(&before, rec);
+    Status un = unlockHeader();
+    return st ? un : st;
+}
+
+void Table::setIndex(std::unique_ptr<TableIndex> index) { m_index = std::move(index); }
+
+Status Table::checkKeys(const Record& rec) {
+    if (!m_index) return {};
+    GARDALIS_RETURN_IF_ERROR(m_index->reload());
+    if (rec.recno == 0 || rec.recno > m_recordCount) {
+        GARDALIS_RETURN_IF_ERROR(refresh());
+    }
+    if (rec.recno == 0 || rec.recno > m_recordCount) {
+        Record probe = rec;
+        probe.recno = m_recordCount + 1;  // the number an append would give it
+        return m_index->checkCandidates(nullptr, probe);
+    }
+    Record before;
+    GARDALIS_RETURN_IF_ERROR(readRecord(rec.recno, before));
+    return m_index->checkCandidates(&before, rec);
 }
 
 Status Table::writeHeaderCount(uint32_t count) {
@@ -592,9 +635,15 @@ Status Table::appendRecord(Record& rec) {
         return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
     GARDALIS_RETURN_IF_ERROR(lockHeader());
     Status st = refresh();
+    uint32_t recno = m_recordCount + 1;
+    if (st && m_index) {
+        st = m_index->reload();
+        Record probe = rec;
+        probe.recno = recno;
+        if (st) st = m_index->checkCandidates(nullptr, probe);
+    }
     if (st) st = writePendingMemos(rec);
     if (st) {
-        uint32_t recno = m_recordCount + 1;
         std::string image = rec.bytes;
         image.push_back(kEndOfFile);
         st = m_file->write(m_headerLength + uint64_t(recno - 1) * m_recordLength, image);
@@ -603,6 +652,7 @@ Status Table::appendRecord(Record& rec) {
         if (st) {
             m_recordCount = recno;
             rec.recno = recno;
+            if (m_index) st = m_index->apply(nullptr, rec);
         }
     }
     Status un = unlockHeader();
@@ -1020,10 +1070,20 @@ Status Table::lockRecord(uint32_t recno) {
 Status Table::unlockRecord(uint32_t recno) { return m_file->unlock(recordLockOffset(recno), 1); }
 
 Status Table::lockHeader() {
-    return m_file->lock(headerLockOffset(), 1, LockKind::kExclusive, true);
+    if (m_headerLockDepth > 0) {
+        ++m_headerLockDepth;
+        return {};
+    }
+    GARDALIS_RETURN_IF_ERROR(m_file->lock(headerLockOffset(), 1, LockKind::kExclusive, true));
+    m_headerLockDepth = 1;
+    return {};
 }
 
-Status Table::unlockHeader() { return m_file->unlock(headerLockOffset(), 1); }
+Status Table::unlockHeader() {
+    if (m_headerLockDepth == 0) return {};
+    if (--m_headerLockDepth > 0) return {};
+    return m_file->unlock(headerLockOffset(), 1);
+}
 
 // ---------------------------------------------------------------- rewrites
 
@@ -1170,14 +1230,22 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
         uint32_t bs = m_memo && m_memo->kind() == kind ? m_memo->blockSize() : (kind == MemoKind::kBlocks ? 64 : 512);
         auto mf = m_fs.open(tmpMemo, OpenMode::kCreate);
         if (!mf) return mf.status();
-        GARDALIS_RETURN_IF_ERROR((*mf)->write(0, MemoFile::emptyImage(kind, bs)));
-        auto adopted = MemoFile::adopt(std::move(*mf), kind);
-        if (!adopted) return adopted.status();
+        Status started = (*mf)->write(0, MemoFile::emptyImage(kind, bs));
+        auto adopted = started ? MemoFile::adopt(std::move(*mf), kind) : Result<std::unique_ptr<MemoFile>>(started);
+        if (!adopted) {
+            mf->reset();
+            m_fs.remove(tmpMemo);
+            return adopted.status();
+        }
         newMemo = std::move(*adopted);
         newMemo->beginBulk();
     }
     auto tf = m_fs.open(tmpPath, OpenMode::kCreate);
-    if (!tf) return tf.status();
+    if (!tf) {
+        newMemo.reset();
+        if (!tmpMemo.empty()) m_fs.remove(tmpMemo);
+        return tf.status();
+    }
     std::unique_ptr<File> out = std::move(*tf);
 
     // A scratch description of the new layout, to encode values into it.
@@ -1232,11 +1300,25 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
     }
     std::vector<std::pair<std::string, std::string>> renames{{tmpPath, m_path}};
     if (newMemo) renames.emplace_back(tmpMemo, finalMemo);
-    Status st = replaceFiles(m_fs, m_path + ".journal", renames);
-    if (!st) return st;
-    newMemo.reset();
+    std::string journal = m_path + ".journal";
+    Status st = replaceFiles(m_fs, journal, renames);
+    if (!st && !m_fs.exists(journal)) {
+        // Not committed: the old files stay in use.
+        out.reset();
+        newMemo.reset();
+        m_fs.remove(tmpPath);
+        if (!tmpMemo.empty()) m_fs.remove(tmpMemo);
+        return st;
+    }
     m_memo.reset();
     GARDALIS_RETURN_IF_ERROR(reopenAfterRewrite(std::move(out)));
+    if (!st) {
+        // Committed with a rename left undone (finished at the next open):
+        // go on with the new files, so that no later change is lost.
+        m_memo = std::move(newMemo);
+        return st;
+    }
+    newMemo.reset();
     return openMemo();
 }
 
@@ -1250,6 +1332,8 @@ Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     head.resize(headerLength);
     GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
     GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
+    // Record numbers and fields changed: orders must be built again.
+    m_index.reset();
     m_current = Record();
     m_eof = true;
     return {};

@@ -17,6 +17,7 @@
 namespace gardalis::xbase {
 
 class MemoFile;
+class TableIndex;
 
 // Table type bytes (header byte 0).
 enum : uint8_t {
@@ -161,7 +162,8 @@ public:
     Status lockHeader();                // waits: held only for short steps
     Status unlockHeader();
 
-    // -- Rewrites (exclusive only, through temporary files and a rename)
+    // -- Rewrites (exclusive only, through temporary files and a rename).
+    // They detach the orders: record numbers change, the tags are rebuilt.
     Status pack();
     Status addField(const FieldSpec& spec);
     Status renameField(std::string_view from, std::string_view to);
@@ -170,6 +172,12 @@ public:
 
     // Memo file in use (null when the table has none).
     MemoFile* memo() const { return m_memo.get(); }
+
+    // -- Orders kept in step with every write (null: none attached)
+    TableIndex* index() const { return m_index.get(); }
+    void setIndex(std::unique_ptr<TableIndex> index);
+    // Refuses with 1884 a record whose candidate key another record holds.
+    Status checkKeys(const Record& rec);
 
 private:
     Table(FileSystem& fs, std::string path, OpenOptions options);
@@ -195,6 +203,8 @@ private:
     OpenOptions m_options;
     std::unique_ptr<File> m_file;
     std::unique_ptr<MemoFile> m_memo;
+    std::unique_ptr<TableIndex> m_index;
+    int m_headerLockDepth = 0;  // lockHeader() nests: the OS lock is taken once
     uint8_t m_type = kTypeFox;
     uint8_t m_tableFlags = 0;
     CodePage m_codePage = CodePage::k1252;

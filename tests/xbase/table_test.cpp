@@ -165,7 +165,9 @@ TEST(Table, PackAndSchemaChangesKeepValues) {
         ASSERT_TRUE(t->set(0, std::string("000") + char('0' + i)).isOk());
         ASSERT_TRUE(t->set(1, Decimal::fromInt(1234567 * i)).isOk());
         ASSERT_TRUE(t->set(2, std::string("U") + char('0' + i)).isOk());
-        if (i % 2 == 0) ASSERT_TRUE(t->markDeleted(true).isOk());
+        if (i % 2 == 0) {
+            ASSERT_TRUE(t->markDeleted(true).isOk());
+        }
     }
     ASSERT_TRUE(t->pack().isOk());
     EXPECT_EQ(t->recordCount(), 3u);

@@ -1,0 +1,407 @@
+#include "platform/xbase/memvars.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/xbase/codepage.h"
+
+namespace gardalis::xbase {
+namespace {
+
+// Layout of one variable: a 32-byte header, then (long-name form only) the
+// name, then the value. The file ends with one 0x1A.
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kNameOffset = 0;      // 11 bytes: upper-case name, 0x00-padded
+constexpr size_t kNameFieldSize = 11;  // holds at most 10 characters and a 0x00
+constexpr size_t kShortNameMax = 10;
+constexpr size_t kTypeOffset = 11;     // type letter (high bit set in the classic dialect)
+constexpr size_t kLengthLowOffset = 16;   // C: LE16 value length; N: width; D, L: 1
+constexpr size_t kLengthHighOffset = 17;  // C: high byte of the length; N: decimals; D, L: 0
+constexpr size_t kCodePageOffset = 25;    // code page mark of the writer
+constexpr uint8_t kTypeLetterMask = 0x7F;
+constexpr uint8_t kEndOfFile = 0x1A;
+
+// Long-name form: after the header, an LE16 name length and the name bytes.
+constexpr size_t kLongNameLengthSize = 2;
+
+// Values.
+constexpr size_t kDoubleSize = 8;   // N and D: IEEE-754 double, LE
+constexpr size_t kLogicalSize = 1;  // L: 0 or 1
+constexpr size_t kMaxTextLength = 0xFFFF;  // C: LE16 length, the final 0x00 included
+constexpr uint8_t kNumberWidth = 10;       // width written in N headers
+constexpr uint8_t kDateLogicalLength = 1;  // byte 16 of D and L headers
+constexpr int kMaxDecimals = 18;
+
+// Julian days of 0001-01-01 and 9999-12-31; the empty date is stored as 0.
+constexpr double kFirstJulianDay = 1721426;
+constexpr double kLastJulianDay = 5373484;
+
+// A settings file is small; anything bigger is not one.
+constexpr uint64_t kMaxFileSize = 16u << 20;
+
+Status damaged(const std::string& path, const std::string& what, size_t offset) {
+    return {Code::kDamaged, "Fichier de variables « " + path + " » endommagé : " + what +
+                                " (octet " + std::to_string(offset) + ")"};
+}
+
+char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
+
+bool isValidName(std::string_view name) {
+    if (name.empty() || name.size() > kMemMaxNameLength || !isNameStart(name[0])) return false;
+    for (char c : name)
+        if (!isNameChar(c)) return false;
+    return true;
+}
+
+std::string lowerName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = lowerChar(c);
+    return out;
+}
+
+void putLe16(std::string& out, size_t at, uint16_t v) {
+    out[at] = static_cast<char>(v & 0xFF);
+    out[at + 1] = static_cast<char>(v >> 8);
+}
+
+uint16_t getLe16(std::string_view in, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(in[at]) |
+                                 (static_cast<uint8_t>(in[at + 1]) << 8));
+}
+
+void appendDouble(std::string& out, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (size_t i = 0; i < kDoubleSize; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+double getDouble(std::string_view in, size_t at) {
+    uint64_t bits = 0;
+    for (size_t i = 0; i < kDoubleSize; ++i)
+        bits |= uint64_t(static_cast<uint8_t>(in[at + i])) << (8 * i);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+Status invalid(const std::string& path, const std::string& what) {
+    return {Code::kInvalidArgument,
+            "Impossible d'enregistrer « " + path + " » : " + what};
+}
+
+// Appends the header (and long name) and value of one variable.
+Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
+    std::string upper = var.name;
+    for (char& c : upper) c = upperChar(c);
+    const bool longName = upper.size() > kShortNameMax;
+    const char letter = static_cast<char>(var.type);
+
+    std::string header(kHeaderSize, '\0');
+    if (!longName) upper.copy(header.data() + kNameOffset, upper.size());
+    header[kTypeOffset] = longName ? lowerChar(letter) : letter;
+    header[kCodePageOffset] = static_cast<char>(kMark1252);
+
+    std::string value;
+    switch (var.type) {
+        case MemType::kText: {
+            Status st = encodeText(CodePage::k1252, var.text, value);
+            if (!st) return {st.code(), "Impossible d'enregistrer « " + path + " », variable « " +
+                                            var.name + " » : " + st.message()};
+            value += '\0';
+            if (value.size() > kMaxTextLength)
+                return {Code::kDoesNotFit, "Impossible d'enregistrer « " + path +
+                                               " » : texte trop long pour la variable « " +
+                                               var.name + " »"};
+            putLe16(header, kLengthLowOffset, static_cast<uint16_t>(value.size()));
+            break;
+        }
+        case MemType::kNumber: {
+            if (!std::isfinite(var.number))
+                return invalid(path, "nombre impossible dans la variable « " + var.name + " »");
+            if (var.decimals < 0 || var.decimals > kMaxDecimals)
+                return invalid(path, "nombre de décimales impossible dans la variable « " +
+                                         var.name + " »");
+            int width = std::max<int>(kNumberWidth, var.decimals + 2);
+            header[kLengthLowOffset] = static_cast<char>(width);
+            header[kLengthHighOffset] = static_cast<char>(var.decimals);
+            appendDouble(value, var.number);
+            break;
+        }
+        case MemType::kDate:
+            header[kLengthLowOffset] = static_cast<char>(kDateLogicalLength);
+            appendDouble(value, var.date.isEmpty() ? 0.0 : double(var.date.julianDay()));
+            break;
+        case MemType::kLogical:
+            header[kLengthLowOffset] = static_cast<char>(kDateLogicalLength);
+            value += var.logical ? '\1' : '\0';
+            break;
+        default:
+            return invalid(path, "type inconnu pour la variable « " + var.name + " »");
+    }
+
+    out += header;
+    if (longName) {
+        std::string len(kLongNameLengthSize, '\0');
+        putLe16(len, 0, static_cast<uint16_t>(upper.size()));
+        out += len;
+        out += upper;
+    }
+    out += value;
+    return {};
+}
+
+// A name unlikely to be taken by another writer of the same folder.
+std::string temporaryPath(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    return path + ".tmp" + std::to_string(::getpid()) + "-" +
+           std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ull) + "-" +
+           std::to_string(counter++);
+}
+
+Status withPath(const Status& st, const std::string& path) {
+    return {st.code(), "Impossible d'enregistrer « " + path + " » : " + st.message()};
+}
+
+}  // namespace
+
+MemVar MemVar::ofText(std::string name, std::string value) {
+    MemVar v;
+    v.name = lowerName(name);
+    v.type = MemType::kText;
+    v.text = std::move(value);
+    return v;
+}
+
+MemVar MemVar::ofNumber(std::string name, double value, int decimals) {
+    MemVar v;
+    v.name = lowerName(name);
+    v.type = MemType::kNumber;
+    v.number = value;
+    v.decimals = decimals;
+    return v;
+}
+
+MemVar MemVar::ofDecimal(std::string name, const Decimal& value) {
+    return ofNumber(std::move(name), value.toDouble(), value.scale());
+}
+
+MemVar MemVar::ofDate(std::string name, Date value) {
+    MemVar v;
+    v.name = lowerName(name);
+    v.type = MemType::kDate;
+    v.date = value;
+    return v;
+}
+
+MemVar MemVar::ofLogical(std::string name, bool value) {
+    MemVar v;
+    v.name = lowerName(name);
+    v.type = MemType::kLogical;
+    v.logical = value;
+    return v;
+}
+
+Result<Decimal> MemVar::decimal() const {
+    if (type != MemType::kNumber)
+        return Status{Code::kInvalidArgument, "La variable « " + name + " » n'est pas un nombre"};
+    if (!std::isfinite(number) || std::fabs(number) >= 1e18)
+        return Status{Code::kDoesNotFit, "Nombre trop grand dans la variable « " + name + " »"};
+    int d = std::clamp(decimals, 0, kMaxDecimals);
+    // printf rounds the exact binary value, which is what "nearest" means here.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", d, number);
+    auto r = Decimal::parse(buf);
+    if (!r) return Status{Code::kDoesNotFit, "Nombre trop grand dans la variable « " + name + " »"};
+    return r;
+}
+
+Result<std::string> encodeMemVars(const std::vector<MemVar>& vars, const std::string& path) {
+    std::string out;
+    for (size_t i = 0; i < vars.size(); ++i) {
+        const MemVar& v = vars[i];
+        if (!isValidName(v.name))
+            return invalid(path, "nom de variable impossible « " + v.name + " »");
+        for (size_t j = 0; j < i; ++j)
+            if (lowerName(vars[j].name) == lowerName(v.name))
+                return invalid(path, "variable « " + v.name + " » donnée deux fois");
+        GARDALIS_RETURN_IF_ERROR(encodeVar(v, path, out));
+    }
+    out += static_cast<char>(kEndOfFile);
+    return out;
+}
+
+Result<std::vector<MemVar>> decodeMemVars(std::string_view bytes, const std::string& path) {
+    std::vector<MemVar> vars;
+    size_t pos = 0;
+    // Every turn consumes at least a header, so the loop ends.
+    while (pos < bytes.size()) {
+        if (static_cast<uint8_t>(bytes[pos]) == kEndOfFile) break;
+        const size_t start = pos;
+        if (bytes.size() - pos < kHeaderSize)
+            return damaged(path, "en-tête de variable tronqué", start);
+        std::string_view header = bytes.substr(pos, kHeaderSize);
+        pos += kHeaderSize;
+
+        const char letter =
+            upperChar(static_cast<char>(static_cast<uint8_t>(header[kTypeOffset]) & kTypeLetterMask));
+
+        std::string name;
+        if (header[kNameOffset] == '\0') {
+            // Long-name form.
+            if (bytes.size() - pos < kLongNameLengthSize)
+                return damaged(path, "longueur du nom de variable tronquée", pos);
+            size_t len = getLe16(bytes, pos);
+            pos += kLongNameLengthSize;
+            if (len == 0 || len > kMemMaxNameLength)
+                return damaged(path, "longueur de nom de variable impossible (" +
+                                         std::to_string(len) + ")", pos - kLongNameLengthSize);
+            if (bytes.size() - pos < len) return damaged(path, "nom de variable tronqué", pos);
+            name = std::string(bytes.substr(pos, len));
+            pos += len;
+        } else {
+            std::string_view field = header.substr(kNameOffset, kNameFieldSize);
+            name = std::string(field.substr(0, std::min(field.find('\0'), kShortNameMax + 1)));
+        }
+        if (!isValidName(name)) return damaged(path, "nom de variable illisible", start);
+        name = lowerName(name);
+
+        MemVar var;
+        var.name = name;
+        const std::string inVar = " dans la variable « " + name + " »";
+        switch (letter) {
+            case 'C': {
+                size_t len = getLe16(header, kLengthLowOffset);
+                if (len == 0) return damaged(path, "longueur de texte nulle" + inVar, start);
+                if (bytes.size() - pos < len) return damaged(path, "texte tronqué" + inVar, pos);
+                std::string_view raw = bytes.substr(pos, len);
+                pos += len;
+                // The value ends at its 0x00; tolerate one missing.
+                raw = raw.substr(0, raw.find('\0'));
+                var.type = MemType::kText;
+                var.text = decodeText(CodePage::k1252, raw);
+                break;
+            }
+            case 'N': {
+                if (bytes.size() - pos < kDoubleSize)
+                    return damaged(path, "nombre tronqué" + inVar, pos);
+                double v = getDouble(bytes, pos);
+                if (!std::isfinite(v)) return damaged(path, "nombre impossible" + inVar, pos);
+                pos += kDoubleSize;
+                var.type = MemType::kNumber;
+                var.number = v;
+                var.decimals = std::min<int>(static_cast<uint8_t>(header[kLengthHighOffset]),
+                                             kMaxDecimals);
+                break;
+            }
+            case 'D': {
+                if (bytes.size() - pos < kDoubleSize)
+                    return damaged(path, "date tronquée" + inVar, pos);
+                double v = getDouble(bytes, pos);
+                if (!std::isfinite(v) || v < 0 || v > kLastJulianDay)
+                    return damaged(path, "date impossible" + inVar, pos);
+                pos += kDoubleSize;
+                var.type = MemType::kDate;
+                // Day numbers before year 1 (0 among them) are the empty date.
+                if (v >= kFirstJulianDay)
+                    var.date = Date::fromJulianDay(static_cast<int32_t>(std::floor(v)));
+                break;
+            }
+            case 'L': {
+                if (bytes.size() - pos < kLogicalSize)
+                    return damaged(path, "valeur logique tronquée" + inVar, pos);
+                var.type = MemType::kLogical;
+                var.logical = bytes[pos] != '\0';
+                pos += kLogicalSize;
+                break;
+            }
+            case 'T':
+            case 'A':
+                return Status{Code::kUnsupported,
+                              "Fichier de variables « " + path + " » : la variable « " + name +
+                                  " » est d'un type non pris en charge (" + std::string(1, letter) +
+                                  ")"};
+            default: {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02X", static_cast<uint8_t>(header[kTypeOffset]));
+                return damaged(path, std::string("type de variable inconnu ") + hex + inVar,
+                               start + kTypeOffset);
+            }
+        }
+        vars.push_back(std::move(var));
+    }
+    return vars;
+}
+
+Status writeMemVars(FileSystem& fs, const std::string& path, const std::vector<MemVar>& vars) {
+    auto bytes = encodeMemVars(vars, path);
+    if (!bytes) return bytes.status();
+
+    const std::string tmp = temporaryPath(path);
+    {
+        auto f = fs.open(tmp, OpenMode::kCreateNew);
+        if (!f) return withPath(f.status(), path);
+        Status st = (*f)->write(0, *bytes);
+        if (st) st = (*f)->sync();
+        if (!st) {
+            f->reset();
+            fs.remove(tmp);
+            return withPath(st, path);
+        }
+    }
+    Status st = fs.rename(tmp, path);
+    if (!st) {
+        fs.remove(tmp);
+        return withPath(st, path);
+    }
+    // The new file is in place; making the rename durable is best effort.
+    fs.syncDir(dirName(path));
+    return {};
+}
+
+Result<std::vector<MemVar>> readMemVars(FileSystem& fs, const std::string& path) {
+    auto f = fs.open(path, OpenMode::kRead);
+    if (!f) return f.status();
+    auto size = (*f)->size();
+    if (!size) return size.status();
+    if (*size > kMaxFileSize) return damaged(path, "fichier trop grand", 0);
+    std::string data(static_cast<size_t>(*size), '\0');
+    GARDALIS_RETURN_IF_ERROR((*f)->readExact(0, data.data(), data.size()));
+    return decodeMemVars(data, path);
+}
+
+const MemVar* findMemVar(const std::vector<MemVar>& vars, std::string_view name, MemType type) {
+    const std::string wanted = lowerName(name);
+    const MemVar* found = nullptr;
+    for (const MemVar& v : vars)
+        if (v.name == wanted) found = &v;
+    return found && found->type == type ? found : nullptr;
+}
+
+Result<MemVar> requireMemVar(const std::vector<MemVar>& vars, std::string_view name, MemType type,
+                             const std::string& path) {
+    const std::string wanted = lowerName(name);
+    const MemVar* found = nullptr;
+    for (const MemVar& v : vars)
+        if (v.name == wanted) found = &v;
+    if (!found)
+        return Status{Code::kNotFound,
+                      "Variable « " + wanted + " » absente du fichier « " + path + " »"};
+    if (found->type != type)
+        return Status{Code::kDamaged, "Variable « " + wanted + " » du fichier « " + path +
+                                          " » : type " + std::string(1, static_cast<char>(found->type)) +
+                                          " au lieu de " + std::string(1, static_cast<char>(type))};
+    return *found;
+}
+
+}  // namespace gardalis::xbase
