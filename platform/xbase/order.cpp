@@ -3,34 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/xbase/index_key.h"
 #include "platform/xbase/table.h"
 
 namespace gardalis::xbase {
 namespace {
-
-// 8-byte key of a number: the double, big-endian, with the sign bit
-// flipped for values >= 0 and every bit inverted for negative ones.
-std::string doubleKey(double d) {
-    if (d == 0) d = 0;  // -0 sorts as +0
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    if (bits & (uint64_t(1) << 63)) bits = ~bits;
-    else bits |= uint64_t(1) << 63;
-    std::string k(8, '\0');
-    for (int i = 0; i < 8; ++i) k[static_cast<size_t>(i)] = static_cast<char>(bits >> (56 - 8 * i));
-    return k;
-}
-
-double decimalText(std::string_view raw) {
-    auto d = Decimal::parse(raw);
-    return d ? d->toDouble() : 0.0;
-}
-
-uint32_t le32(const char* p) {
-    return uint32_t(static_cast<unsigned char>(p[0])) | uint32_t(static_cast<unsigned char>(p[1])) << 8 |
-           uint32_t(static_cast<unsigned char>(p[2])) << 16 |
-           uint32_t(static_cast<unsigned char>(p[3])) << 24;
-}
 
 bool entryLess(const OrderEntry& a, std::string_view key, uint32_t recno) {
     int c = a.key.compare(key);
@@ -144,7 +121,8 @@ public:
     Status build(bool keyedFirstField) {
         for (int i = 0; i < m_table.fieldCount(); ++i) {
             const FieldInfo& f = m_table.field(i);
-            if (f.isMemo() || (f.type == 'B' && f.width == 10)) continue;
+            if (f.isMemo() || !isIndexableType(f.type) || orderKeyLength(f) == 0) continue;
+            if (f.type == 'B' && f.width != 8) continue;  // a classic binary memo
             m_orders.push_back(std::make_unique<MemoryOrder>(f.name, i, keyedFirstField && i == 0,
                                                              orderKeyLength(f)));
         }
@@ -198,87 +176,31 @@ Order* TableIndex::order(std::string_view name) {
     return nullptr;
 }
 
-int orderKeyLength(const FieldInfo& f) {
-    switch (f.type) {
-        case 'C': return f.width;
-        case 'L': return 1;
-        case 'I': return 4;
-        default: return 8;
-    }
-}
+int orderKeyLength(const FieldInfo& f) { return keyLength(f.type, f.width); }
 
 std::string orderKey(const FieldInfo& f, std::string_view raw) {
-    switch (f.type) {
-        case 'C': return std::string(raw);
-        case 'N':
-        case 'F': return doubleKey(decimalText(raw));
-        case 'D': {
-            auto d = Date::parseDbf(raw);
-            return doubleKey(d ? d->julianDay() : 0);
-        }
-        case 'L': {
-            char c = raw.empty() ? 'F' : raw[0];
-            return (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? "T" : "F";
-        }
-        case 'I': {
-            uint32_t v = le32(raw.data()) ^ 0x80000000u;
-            std::string k(4, '\0');
-            for (int i = 0; i < 4; ++i) k[static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
-            return k;
-        }
-        case 'Y': {
-            int64_t u = static_cast<int64_t>(uint64_t(le32(raw.data())) | uint64_t(le32(raw.data() + 4)) << 32);
-            return doubleKey(static_cast<double>(u) / 10000.0);
-        }
-        case 'T': {
-            double jdn = static_cast<double>(static_cast<int32_t>(le32(raw.data())));
-            return doubleKey(jdn + static_cast<double>(le32(raw.data() + 4)) / 86400000.0);
-        }
-        case 'B': {
-            double d;
-            std::memcpy(&d, raw.data(), 8);
-            return doubleKey(d);
-        }
-        default: return std::string(raw);
-    }
+    return makeKey(f.type, f.width, f.decimals, raw);
 }
 
 Result<std::string> searchKey(const Table& table, int field, const Value& value) {
     const FieldInfo& f = table.field(field);
-    switch (f.type) {
-        case 'C': {
-            const auto* s = std::get_if<std::string>(&value);
-            if (!s) break;
-            std::string bytes;
-            if (f.isBinary()) bytes = *s;
-            else GARDALIS_RETURN_IF_ERROR(encodeText(table.codePage(), *s, bytes));
-            if (bytes.size() > static_cast<size_t>(f.width)) bytes.resize(static_cast<size_t>(f.width));
-            return bytes;
-        }
-        case 'N':
-        case 'F':
-        case 'Y':
-            if (const auto* d = std::get_if<Decimal>(&value)) return doubleKey(d->toDouble());
-            if (const auto* i = std::get_if<int32_t>(&value)) return doubleKey(*i);
-            break;
-        case 'D':
-            if (const auto* d = std::get_if<Date>(&value)) return doubleKey(d->julianDay());
-            break;
-        case 'L':
-            if (const auto* b = std::get_if<bool>(&value)) return std::string(*b ? "T" : "F");
-            break;
-        case 'I':
-            if (const auto* i = std::get_if<int32_t>(&value)) {
-                uint32_t v = static_cast<uint32_t>(*i) ^ 0x80000000u;
-                std::string k(4, '\0');
-                for (int b = 0; b < 4; ++b) k[static_cast<size_t>(b)] = static_cast<char>(v >> (24 - 8 * b));
-                return k;
-            }
-            break;
-        default: break;
+    if (f.type == 'C') {
+        // Texts seek by prefix: their bytes in the table's code page, unpadded.
+        const auto* s = std::get_if<std::string>(&value);
+        if (!s)
+            return Status{Code::kInvalidArgument,
+                          "Valeur d'un autre type pour chercher dans le champ « " + f.name + " »"};
+        std::string bytes;
+        if (f.isBinary()) bytes = *s;
+        else GARDALIS_RETURN_IF_ERROR(encodeText(table.codePage(), *s, bytes));
+        if (bytes.size() > static_cast<size_t>(f.width)) bytes.resize(static_cast<size_t>(f.width));
+        return bytes;
     }
-    return Status{Code::kInvalidArgument,
-                  "Valeur d'un autre type pour chercher dans le champ « " + f.name + " »"};
+    auto key = keyFromValue(f.type, f.width, value);
+    if (!key)
+        return Status{Code::kInvalidArgument,
+                      "Valeur d'un autre type pour chercher dans le champ « " + f.name + " »"};
+    return key;
 }
 
 Result<std::unique_ptr<TableIndex>> buildMemoryIndex(Table& table, bool keyedFirstField) {

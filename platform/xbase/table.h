@@ -57,7 +57,8 @@ enum class Access { kShared, kExclusive };
 
 struct OpenOptions {
     Access access = Access::kShared;
-    bool readOnly = false;  // never writes; takes no write locks
+    bool readOnly = false;   // never writes; takes no write locks
+    bool openIndex = true;   // open the compound index file with the table
 };
 
 struct CreateOptions {
@@ -175,9 +176,16 @@ public:
 
     // -- Orders kept in step with every write (null: none attached)
     TableIndex* index() const { return m_index.get(); }
+    // Why no index file is in use (ok when one is, or when none was asked for).
+    const Status& indexStatus() const { return m_indexStatus; }
     void setIndex(std::unique_ptr<TableIndex> index);
     // Refuses with 1884 a record whose candidate key another record holds.
     Status checkKeys(const Record& rec);
+    // Writes a fresh compound index file: one tag per non-memo field, named
+    // after it, a candidate tag on the first field when `keyedFirstField`;
+    // sets the header's index flag and puts the new orders in use.
+    // Exclusive only. Duplicate values in a candidate field: 1884, nothing written.
+    Status buildIndex(bool keyedFirstField);
 
 private:
     Table(FileSystem& fs, std::string path, OpenOptions options);
@@ -204,6 +212,7 @@ private:
     std::unique_ptr<File> m_file;
     std::unique_ptr<MemoFile> m_memo;
     std::unique_ptr<TableIndex> m_index;
+    Status m_indexStatus;
     int m_headerLockDepth = 0;  // lockHeader() nests: the OS lock is taken once
     uint8_t m_type = kTypeFox;
     uint8_t m_tableFlags = 0;

@@ -1,0 +1,318 @@
+// Compound index file (.cdx): one B+tree per tag in 512-byte pages, plus the
+// tag directory, in the xBase family's layout. This layer knows keys as
+// bytes; index_key.h turns field bytes into keys. Locking between processes
+// is the table's business: call the updating functions under its lock.
+//
+// Typical use by a table:
+//   open:    CompoundIndex::open(fs, cdxPath, {.keySpecOf = ...}) with the
+//            key type of each tag taken from the field its expression names;
+//            a tag whose status() is not ok is unusable (rebuild the file).
+//   write:   for each tag, before writing the record: contains(tag, newKey,
+//            recno) on candidate tags (1884 if true); after: replace(tag,
+//            oldKey, newKey, recno), or insert(tag, key, recno) on append.
+//            Marking a record deleted or recalling it changes no key.
+//   read:    IndexCursor for ordered traversal and seeks.
+//   rebuild: CompoundIndex::rebuild(fs, cdxPath, tags) (temporary + rename).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/file.h"
+#include "platform/xbase/status.h"
+
+namespace gardalis::xbase {
+
+// Option bits of a tag header (byte 14).
+constexpr uint8_t kTagUnique = 0x01;     // only the first record of each key
+constexpr uint8_t kTagNullable = 0x02;   // keys carry a leading NULL byte
+constexpr uint8_t kTagCandidate = 0x04;  // keys unique over all records
+constexpr uint8_t kTagHasFor = 0x08;     // a FOR expression filters the records
+constexpr uint8_t kTagCompact = 0x20;    // always set
+constexpr uint8_t kTagCompound = 0x40;   // always set on tags of a compound file
+constexpr uint8_t kTagDirectory = 0x80;  // the tag directory (file header)
+
+// Longest tag name.
+constexpr size_t kMaxTagName = 10;
+
+// What the keys of a tag are made of. The file does not say it: the table
+// knows it from the field the key expression names. type 0 = unknown.
+struct TagKeySpec {
+    char type = 0;
+    int width = 0;
+    int decimals = 0;
+};
+
+struct TagInfo {
+    std::string name;            // upper case, as in the directory ("REFMAT")
+    std::string keyExpression;   // as stored ("refmat")
+    std::string forExpression;   // empty when there is none
+    std::string collation;       // empty for the machine collation
+    uint32_t headerOffset = 0;
+    int keyLength = 0;
+    uint8_t options = 0;
+    uint8_t signature = 0;
+    bool descending = false;     // stored ascending; traverse in reverse
+    TagKeySpec keySpec;          // from the caller, or guessed from the key length
+    uint8_t fill = 0x20;         // byte the leaves drop from key ends
+    Status status;               // kUnsupported / kDamaged when the tag cannot be used
+
+    bool candidate() const { return (options & kTagCandidate) != 0; }
+    bool unique() const { return (options & kTagUnique) != 0; }
+    bool hasFor() const { return (options & kTagHasFor) != 0; }
+    bool usable() const { return status.isOk(); }
+};
+
+// The (key, record number) pairs of one tag, keys of one length laid end to
+// end. Input of a build and of an integrity check.
+class KeyList {
+public:
+    explicit KeyList(int keyLength = 0) : m_keyLength(keyLength) {}
+
+    int keyLength() const { return m_keyLength; }
+    size_t size() const { return m_recnos.size(); }
+    void reserve(size_t n);
+    // A key of another length makes the list invalid (build and check refuse it).
+    void add(std::string_view key, uint32_t recno);
+    // Room for one more key, to be filled by writeKey(); returns its bytes.
+    char* addSlot(uint32_t recno);
+    std::string_view key(size_t i) const {
+        return {m_keys.data() + i * static_cast<size_t>(m_keyLength), static_cast<size_t>(m_keyLength)};
+    }
+    uint32_t recno(size_t i) const { return m_recnos[i]; }
+    bool valid() const { return m_valid; }
+    // Sorts by (key bytes, record number).
+    void sort();
+    bool isSorted() const;
+
+private:
+    int m_keyLength;
+    std::string m_keys;
+    std::vector<uint32_t> m_recnos;
+    bool m_valid = true;
+};
+
+// A tag to build: its definition and every (key, recno) it holds.
+struct TagBuild {
+    std::string name;           // at most 10 characters; stored upper case
+    TagKeySpec key;             // type and width decide the key length and fill
+    bool candidate = false;
+    bool descending = false;
+    std::string keyExpression;  // default: the lower-case name
+    KeyList keys;
+};
+
+struct IndexBuildOptions {
+    // Named in messages (duplicate candidate keys); default: the index path
+    // with the extension .dbf.
+    std::string tablePath;
+    CodePage codePage = CodePage::k1252;  // to show C keys in messages
+    bool sync = true;                     // flush the file before it replaces the old one
+};
+
+// kReloadEachCall: every call reads the pages it needs again (shared use,
+// another process may have changed the file). kKeep: pages stay cached across
+// calls until reload() (the file is ours alone, or the caller reloads after
+// taking the table's lock).
+enum class CachePolicy { kReloadEachCall, kKeep };
+
+struct IndexOpenOptions {
+    bool readOnly = false;
+    CachePolicy cache = CachePolicy::kReloadEachCall;
+    // Key type of each tag; may be empty. A tag whose key length disagrees
+    // with the spec given is marked damaged.
+    std::function<TagKeySpec(const TagInfo&)> keySpecOf;
+};
+
+struct IndexEntry {
+    std::string key;
+    uint32_t recno = 0;
+    friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+};
+
+struct TagCheckReport {
+    std::string tag;
+    uint64_t entries = 0;
+    uint32_t leaves = 0;
+    uint32_t interiorNodes = 0;
+    int depth = 0;  // levels, the leaves included
+};
+
+struct CdxNode;  // a decoded page (cdx.cpp)
+
+class CompoundIndex {
+public:
+    static Result<std::unique_ptr<CompoundIndex>> open(FileSystem& fs, const std::string& path,
+                                                       const IndexOpenOptions& options = {});
+    // Over an open file (read-only unless options say otherwise and the file allows it).
+    static Result<std::unique_ptr<CompoundIndex>> open(std::unique_ptr<File> file,
+                                                       const IndexOpenOptions& options = {});
+
+    // Writes a fresh index file at `path` (created or truncated) from the
+    // given tags; sorts each key list. A candidate tag holding a key twice is
+    // refused with 1884 before anything is written.
+    static Status build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
+                        const IndexBuildOptions& options = {});
+    // build() into a temporary file of the same folder, then renamed over
+    // `path`: a failure leaves the old file whole.
+    static Status rebuild(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
+                          const IndexBuildOptions& options = {});
+    // The bytes build() would write (tests, tools).
+    static Result<std::string> buildImage(std::vector<TagBuild>& tags,
+                                          const IndexBuildOptions& options = {});
+
+    ~CompoundIndex();
+    CompoundIndex(const CompoundIndex&) = delete;
+    CompoundIndex& operator=(const CompoundIndex&) = delete;
+
+    const std::string& path() const { return m_path; }
+    const std::vector<TagInfo>& tags() const { return m_tags; }
+    const TagInfo& tag(int t) const { return m_tags[static_cast<size_t>(t)]; }
+    // Tag by name, whatever the case; -1 when absent.
+    int findTag(std::string_view name) const;
+    // The first unusable tag's status, ok when all can be used.
+    Status allTagsUsable() const;
+
+    void setCachePolicy(CachePolicy policy);
+    // Forgets every cached page and reads the directory and tag headers again.
+    Status reload();
+
+    // -- Maintenance (under the table's lock). Keys must have the tag's length.
+    // Inserting a pair already present changes nothing.
+    Status insert(int tag, std::string_view key, uint32_t recno);
+    // kNotFound when the pair is absent (the index does not match the table).
+    Status remove(int tag, std::string_view key, uint32_t recno);
+    // remove + insert; nothing when the keys are equal.
+    Status replace(int tag, std::string_view oldKey, std::string_view newKey, uint32_t recno);
+    // Whether some record other than `ignoreRecno` holds the key.
+    Result<bool> contains(int tag, std::string_view key, uint32_t ignoreRecno = 0);
+    Result<std::optional<IndexEntry>> firstEntry(int tag);
+    Result<std::optional<IndexEntry>> lastEntry(int tag);
+    // Flushes the file to disk.
+    Status sync();
+
+    // -- Integrity: walks every usable tag (order, counts, sibling links,
+    // interior entries, leaf free bytes, the directory). `expected`, when
+    // given, holds for each tag (same positions as tags()) the pairs it must
+    // hold, or null to skip the comparison. Unusable tags are reported by
+    // their status.
+    Result<std::vector<TagCheckReport>> check(const std::vector<const KeyList*>* expected = nullptr);
+    Result<TagCheckReport> checkTag(int tag, const KeyList* expected = nullptr);
+
+private:
+    friend class IndexCursor;
+    struct TagState {
+        uint32_t root = 0;
+        bool fresh = false;  // root read during the current call
+    };
+    // A branch of a change: the entry its parent must hold for it.
+    struct ChildEntry {
+        std::string key;
+        uint32_t recno;
+        uint32_t child;
+    };
+    struct Outcome;
+    static ChildEntry lastOf(const CdxNode& n);
+    using NodePtr = std::shared_ptr<const CdxNode>;
+
+    CompoundIndex(std::unique_ptr<File> file, const IndexOpenOptions& options);
+    Status load();
+    Status loadTagHeader(TagInfo& info);
+    // Every public operation holds one: the outermost resets what must be
+    // read again under kReloadEachCall.
+    class CallScope;
+    void beginCall();
+    Status checkTagIndex(int tag) const;
+    Status requireWritable() const;
+    TagInfo& infoOf(int tag);
+    TagState& stateOf(int tag);
+    Result<uint32_t> rootOf(int tag);
+    Result<uint64_t> fileSize(bool refresh);
+    Status checkPointer(int tag, uint32_t offset, const char* what);
+    Result<NodePtr> fetch(int tag, uint32_t offset);
+    Status readNode(int tag, uint32_t offset, CdxNode& out);
+    Status writeNode(int tag, CdxNode& node);
+    Result<uint32_t> allocatePage();
+    Status writeRoot(int tag, uint32_t root);
+    Status relink(int tag, uint32_t offset, bool setLeft, uint32_t value);
+    Result<Outcome> insertAt(int tag, uint32_t offset, int depth, std::string_view key, uint32_t recno);
+    Result<Outcome> removeAt(int tag, uint32_t offset, int depth, std::string_view key, uint32_t recno);
+    Status finishRoot(int tag, uint32_t rootOffset, Outcome& out);
+    Status splitAndWrite(int tag, CdxNode& node, bool appendBias, Outcome& out);
+    Status unlinkNode(int tag, const CdxNode& node);
+    Status tryMerge(int tag, CdxNode& parent, size_t i);
+    Status damaged(int tag, uint32_t offset, const std::string& what) const;
+    std::string tagLabel(int tag) const;
+
+    std::unique_ptr<File> m_file;
+    std::string m_path;
+    bool m_readOnly;
+    CachePolicy m_policy;
+    std::function<TagKeySpec(const TagInfo&)> m_keySpecOf;
+    TagInfo m_directory;
+    TagState m_directoryState;
+    std::vector<TagInfo> m_tags;
+    std::vector<TagState> m_states;
+    uint64_t m_fileSize = 0;
+    bool m_sizeFresh = false;
+    std::unordered_map<uint32_t, NodePtr> m_cache;
+    int m_callDepth = 0;
+};
+
+// Ordered traversal of one tag, in the stored (ascending) order; a
+// descending tag is read with last()/prev(). Each move returns true when the
+// cursor stands on an entry, false when it ran off either end (it is then
+// not valid). The cursor survives changes to the index: it finds its place
+// again by its (key, recno).
+class IndexCursor {
+public:
+    IndexCursor(CompoundIndex& index, int tag) : m_index(index), m_tag(tag) {}
+
+    Result<bool> first();
+    Result<bool> last();
+    Result<bool> next();
+    Result<bool> prev();
+    // To the first entry whose key is >= `key` (soft seek); true when that
+    // entry's key equals it. A shorter key compares as its bytes followed by
+    // the lowest bytes.
+    Result<bool> seek(std::string_view key);
+    // To the first entry >= `prefix`; true when its key starts with it.
+    Result<bool> seekPrefix(std::string_view prefix);
+    // Mirror images for descending order: to the last entry whose key is
+    // <= `key` (true when equal), or the last one starting with `prefix` (else
+    // the last one before it).
+    Result<bool> seekLast(std::string_view key);
+    Result<bool> seekLastPrefix(std::string_view prefix);
+    // To the pair (key, recno) or the entry after it; true when it is there.
+    Result<bool> seekEntry(std::string_view key, uint32_t recno);
+
+    bool valid() const { return m_valid; }
+    std::string_view key() const { return m_key; }
+    uint32_t recno() const { return m_recno; }
+    IndexEntry entry() const { return {m_key, m_recno}; }
+
+private:
+    enum class Bound { kAtLeast, kAbove };
+    Result<bool> position(std::string_view key, uint32_t recno, bool highPad, Bound bound);
+    Result<bool> settle(const CdxNode& leaf, size_t idx);
+    Result<bool> stepForward();
+    Result<bool> stepBackward();
+    Status preflight();
+
+    CompoundIndex& m_index;
+    int m_tag;
+    bool m_valid = false;
+    uint32_t m_leaf = 0;
+    size_t m_idx = 0;
+    std::string m_key;
+    uint32_t m_recno = 0;
+};
+
+}  // namespace gardalis::xbase
