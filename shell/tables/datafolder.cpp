@@ -2,6 +2,7 @@
 
 #include "platform/xbase/memvars.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_index.h"
 #include "shell/tables/definitions.h"
 
 namespace gardalis::tables {
@@ -53,6 +54,18 @@ Status writeBlankCounters(FileSystem& fs, const std::string& dir) {
     return xbase::writeMemVars(fs, xbase::joinPath(dir, kCountersFileName), vars);
 }
 
+// One tag per non-memo field, a candidate tag on the key of keyed tables.
+Status buildIndexes(FileSystem& fs, const std::string& dir, std::vector<std::string>& made) {
+    for (const TableDef& t : allTables()) {
+        const std::string path = xbase::joinPath(dir, t.fileName());
+        auto table = xbase::Table::open(fs, path, {xbase::Access::kExclusive, false, false});
+        if (!table) return table.status();
+        made.push_back(xbase::indexPathOf(path));
+        GARDALIS_RETURN_IF_ERROR((*table)->buildIndex(t.keyed));
+    }
+    return {};
+}
+
 }  // namespace
 
 const std::vector<Category>& initialCategories() {
@@ -84,6 +97,7 @@ Status createDataFolder(FileSystem& fs, const std::string& dir) {
     std::vector<std::string> made;
     Status st = createTables(fs, dir, made);
     if (st) st = fillCategories(fs, dir);
+    if (st) st = buildIndexes(fs, dir, made);
     if (st) st = writeBlankCounters(fs, dir);
     if (!st) {
         // A half-made data folder would pass for a real one: take it back.

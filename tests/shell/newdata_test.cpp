@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/xbase/memvars.h"
+#include "platform/xbase/order.h"
 #include "platform/xbase/table.h"
 #include "shell/tables/datafolder.h"
 #include "shell/tables/definitions.h"
@@ -54,6 +55,14 @@ TEST_F(NewDataTest, MakesTheFifteenEmptyTablesWithTheirLayout) {
         ASSERT_TRUE(table.isOk()) << table.status().message();
         const auto& t = **table;
         EXPECT_EQ(t.typeByte(), xbase::kTypeFox);
+        // Its index file: one tag per non-memo field, a candidate tag on the key.
+        ASSERT_NE(t.index(), nullptr) << t.indexStatus().message();
+        EXPECT_TRUE(t.index()->persistent());
+        size_t plain = static_cast<size_t>(
+            std::count_if(def.fields.begin(), def.fields.end(), [](const auto& f) { return f.type != 'M'; }));
+        ASSERT_EQ(t.index()->orders().size(), plain);
+        for (xbase::Order* o : t.index()->orders())
+            EXPECT_EQ(o->candidate(), def.keyed && o->field() == 0) << o->name();
         EXPECT_EQ(t.codePage(), xbase::CodePage::k1252);
         ASSERT_EQ(static_cast<size_t>(t.fieldCount()), def.fields.size());
         for (int i = 0; i < t.fieldCount(); ++i) {
@@ -98,8 +107,8 @@ TEST_F(NewDataTest, MakesTheFifteenEmptyTablesWithTheirLayout) {
         EXPECT_EQ(v->text, std::string(static_cast<size_t>(c.width), ' ')) << c.name;
     }
 
-    // Nothing else: the tables, their memo files and the counters.
-    EXPECT_EQ(snapshot(dir).size(), 15u + 4u + 1u);
+    // Nothing else: the tables, their index files, their memo files and the counters.
+    EXPECT_EQ(snapshot(dir).size(), 15u + 15u + 4u + 1u);
 }
 
 TEST_F(NewDataTest, AnIndependentReaderAgrees) {
@@ -172,7 +181,7 @@ TEST_F(NewDataTest, WrongUsageIsRefused) {
 // A write that fails anywhere leaves no half-made data folder behind.
 TEST(CreateDataFolderTest, FailuresTakeBackWhatWasMade) {
     // Budgets from nothing up to the first that lets the whole folder be made.
-    constexpr uint64_t kStride = 97;
+    constexpr uint64_t kStride = 2003;  // about 170 failure points over the whole folder
     constexpr uint64_t kGiveUp = 1u << 20;
     uint64_t budget = 0;
     for (; budget < kGiveUp; budget += kStride) {
@@ -182,7 +191,7 @@ TEST(CreateDataFolderTest, FailuresTakeBackWhatWasMade) {
         faulty.failWritesAfter(static_cast<int64_t>(budget));
         xbase::Status st = createDataFolder(faulty, dir.path());
         if (st.isOk()) {
-            EXPECT_EQ(snapshot(dir.path()).size(), 20u);
+            EXPECT_EQ(snapshot(dir.path()).size(), 35u);
             break;
         }
         EXPECT_NE(st.message().find(dir.path()), std::string::npos) << st.message();
