@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <set>
 
 namespace gardalis::xbase {
@@ -247,22 +248,45 @@ Result<bool> View::passes(const Record& rec) {
     return true;
 }
 
-Result<std::string> View::keyOfRow(Order* o, const Record& rec) {
-    return orderKey(m_table->field(o->field()), m_table->rawField(rec, o->field()));
+
+// The key range an equality condition of the filter gives on an order: a
+// text prefix, or the exact key of another type. Empty when none applies.
+std::optional<std::string> View::rangeOf(Order* o) {
+    if (!o) return std::nullopt;
+    for (const auto& c : m_filter) {
+        if (c.view != this || c.op != CompareOp::kEqual || c.field != o->field()) continue;
+        const FieldInfo& f = m_table->field(c.field);
+        if (f.type == 'C') return c.bytes.substr(0, static_cast<size_t>(o->keyLength()));
+        auto key = searchKey(*m_table, c.field, c.value);
+        if (key) return *key;
+    }
+    return std::nullopt;
 }
 
-// Visits rows in the order from (key, recno) on.
-Status View::walkRowsForward(std::string_view fromKey, uint32_t fromRecno, bool forward,
-                             const std::function<bool(uint32_t, const Record&)>& visit) {
-    Order* o = currentOrder();
+// An order that serves the filter's equality condition, for counts and sums.
+Order* View::orderServingFilter() {
+    if (!m_table->index() || !m_options.filterThroughTags) return currentOrder();
+    Order* current = currentOrder();
+    if (rangeOf(current)) return current;
+    for (Order* o : m_table->index()->orders())
+        if (rangeOf(o)) return o;
+    return nullptr;
+}
+
+// Visits rows of order `o` from (key, recno) on, within `range` when given.
+Status View::walkOrder(Order* o, std::string_view fromKey, uint32_t fromRecno, bool ascending,
+                       const std::optional<std::string>& range,
+                       const std::function<bool(uint32_t, const Record&)>& visit) {
     Status failed;
-    Status st = o->walk(fromKey, fromRecno, forward, [&](const OrderEntry& e) {
+    Status st = o->walk(fromKey, fromRecno, ascending, [&](const OrderEntry& e) {
         if (m_scoped && e.key != m_scopeKey) return false;
+        if (range && e.key.compare(0, range->size(), *range) != 0) return false;
         Record rec;
         failed = viewImage(e.recno, rec);
         if (!failed) return false;
         // A buffered change of the order's field moves the row: skip the stale entry.
-        if (m_buffer.count(e.recno) && orderKey(m_table->field(o->field()), m_table->rawField(rec, o->field())) != e.key)
+        if (m_buffer.count(e.recno) &&
+            orderKey(m_table->field(o->field()), m_table->rawField(rec, o->field())) != e.key)
             return true;
         if (!visible(rec)) return true;
         auto ok = passes(rec);
@@ -278,24 +302,31 @@ Status View::walkRowsForward(std::string_view fromKey, uint32_t fromRecno, bool 
 
 Status View::walkRows(bool forward, bool fromCurrent,
                       const std::function<bool(uint32_t, const Record&)>& visit) {
+    return walkRowsIn(currentOrder(), forward, fromCurrent, visit);
+}
+
+Status View::walkRowsIn(Order* o, bool forward, bool fromCurrent,
+                        const std::function<bool(uint32_t, const Record&)>& visit) {
     if (fromCurrent && isNewRow(m_recno)) {
         if (forward) return {};  // a new row sits after every stored row
         fromCurrent = false;
     }
     if (fromCurrent && m_recno == 0) return {};
-    Order* o = currentOrder();
     if (o) {
-        bool ascending = forward != m_descending;
+        bool ascending = forward != (o == currentOrder() && m_descending);
+        std::optional<std::string> range = m_scoped ? std::nullopt : rangeOf(o);
         std::string key;
         uint32_t recno;
         if (fromCurrent) {
-            auto k = keyOfRow(o, m_row);
-            if (!k) return k.status();
-            key = *k;
-            if (ascending) recno = m_recno + 1;
-            else recno = m_recno - 1;
+            key = orderKey(m_table->field(o->field()), m_table->rawField(m_row, o->field()));
+            recno = ascending ? m_recno + 1 : m_recno - 1;
         } else if (m_scoped) {
             key = m_scopeKey;
+            recno = ascending ? 0 : std::numeric_limits<uint32_t>::max();
+        } else if (range) {
+            // The first key of the range, or (walking back) the last one.
+            key = *range;
+            if (!ascending) key.resize(static_cast<size_t>(o->keyLength()), '\xFF');
             recno = ascending ? 0 : std::numeric_limits<uint32_t>::max();
         } else if (ascending) {
             recno = 0;
@@ -303,7 +334,7 @@ Status View::walkRows(bool forward, bool fromCurrent,
             key.assign(static_cast<size_t>(o->keyLength()) + 1, '\xFF');
             recno = std::numeric_limits<uint32_t>::max();
         }
-        return walkRowsForward(key, recno, ascending, visit);
+        return walkOrder(o, key, recno, ascending, range, visit);
     }
     // Record order.
     GARDALIS_RETURN_IF_ERROR(m_table->refresh());
@@ -488,7 +519,7 @@ Result<uint32_t> View::position() {
 
 Result<uint32_t> View::count() {
     uint32_t n = 0;
-    GARDALIS_RETURN_IF_ERROR(walkRows(true, false, [&](uint32_t, const Record&) {
+    GARDALIS_RETURN_IF_ERROR(walkRowsIn(orderServingFilter(), true, false, [&](uint32_t, const Record&) {
         ++n;
         return true;
     }));
@@ -502,7 +533,7 @@ Result<Decimal> View::sum(std::string_view field) {
     Decimal total = Decimal::fromUnits(0, m_table->field(f).decimals);
     Status failed;
     Value v;
-    GARDALIS_RETURN_IF_ERROR(walkRows(true, false, [&](uint32_t, const Record& rec) {
+    GARDALIS_RETURN_IF_ERROR(walkRowsIn(orderServingFilter(), true, false, [&](uint32_t, const Record& rec) {
         failed = m_table->valueInto(rec, f, v);
         if (!failed) return false;
         auto s = total.plus(std::get<Decimal>(v));

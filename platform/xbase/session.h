@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct ViewOptions {
     // Candidate key on field 1 when the orders have to be built in memory
     // (index file missing or damaged).
     bool keyedFirstField = false;
+    // Off: counts and sums scan the table even where a tag could serve the
+    // filter (to measure what the tags save).
+    bool filterThroughTags = true;
 };
 
 using NamedValues = std::vector<std::pair<std::string, Value>>;
@@ -160,13 +164,17 @@ private:
     // reversed), starting after/before the current row when `fromCurrent`.
     Status walkRows(bool forward, bool fromCurrent,
                     const std::function<bool(uint32_t recno, const Record& rec)>& visit);
-    Status walkRowsForward(std::string_view fromKey, uint32_t fromRecno, bool forward,
-                           const std::function<bool(uint32_t, const Record&)>& visit);
+    Status walkRowsIn(Order* order, bool forward, bool fromCurrent,
+                      const std::function<bool(uint32_t recno, const Record& rec)>& visit);
+    Status walkOrder(Order* o, std::string_view fromKey, uint32_t fromRecno, bool ascending,
+                     const std::optional<std::string>& range,
+                     const std::function<bool(uint32_t, const Record&)>& visit);
+    std::optional<std::string> rangeOf(Order* o);
+    Order* orderServingFilter();
     Result<Pending*> pendingForChange();
     Status releaseLock(uint32_t recno);
     Order* currentOrder();
     const Record& currentImage() const;
-    Result<std::string> keyOfRow(Order* o, const Record& rec);
 
     Session& m_session;
     std::string m_alias;

@@ -1,6 +1,10 @@
 #include "platform/xbase/session.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "tests/support/temp_dir.h"
 
@@ -239,4 +243,41 @@ TEST_F(SessionTest, BufferedDeletionAndScatterGather) {
     ASSERT_TRUE(v->commit().isOk());
     EXPECT_EQ(text(v, "designmat"), "poste direction");
     EXPECT_EQ(v->recno(), 8u);
+}
+
+// Another process: its edit locks the row until it commits, and it changes
+// a field we leave alone.
+TEST_F(SessionTest, AnotherProcessLocksTheRowUntilItCommits) {
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        Session s(FileSystem::local());
+        auto v = s.open(path, "materiel");
+        char c = 'x';
+        if (!v || !(*v)->goTo(4) || !(*v)->set("designmat", std::string("Par l'autre poste"))) _exit(1);
+        if (write(toParent[1], "l", 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(2);
+        if (!(*v)->commit()) _exit(3);
+        if (write(toParent[1], "c", 1) != 1) _exit(4);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    Session s(FileSystem::local());
+    View* v = *s.open(path, "materiel");
+    ASSERT_TRUE(v->goTo(4).isOk());
+    Status refused = v->set("panne", false);
+    EXPECT_EQ(refused.code(), Code::kLocked);
+    EXPECT_NE(refused.message().find("autre utilisateur"), std::string::npos) << refused.message();
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(v->set("panne", false).isOk());
+    ASSERT_TRUE(v->commit().isOk());
+    ASSERT_TRUE(v->refresh().isOk());
+    EXPECT_EQ(text(v, "designmat"), "Par l'autre poste");
+    EXPECT_FALSE(std::get<bool>(*v->get("panne")));
 }
