@@ -1,5 +1,6 @@
 #include "platform/xbase/memo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gardalis::xbase {
@@ -244,7 +245,14 @@ Result<uint32_t> MemoFile::write(std::string_view data, uint32_t oldBlock, uint3
     if (oldBlock != 0 && !m_bulk) {
         auto old = blocksOfValueAt(oldBlock);
         if (old && *old >= blocks) {
-            GARDALIS_RETURN_IF_ERROR(m_file->write(uint64_t(oldBlock) * m_blockSize, image));
+            // Zeros after the value, as the family's writer leaves them: no
+            // trace of the longer old text stays in its blocks.
+            auto size = m_file->size();
+            if (!size) return size.status();
+            uint64_t start = uint64_t(oldBlock) * m_blockSize;
+            uint64_t end = std::min<uint64_t>(*size, start + uint64_t(*old) * m_blockSize);
+            if (end > start + image.size()) image.resize(end - start, '\0');
+            GARDALIS_RETURN_IF_ERROR(m_file->write(start, image));
             return oldBlock;
         }
     }

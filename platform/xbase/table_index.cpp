@@ -22,6 +22,17 @@ public:
 
     Status walk(std::string_view key, uint32_t recno, bool forward,
                 const std::function<bool(const OrderEntry&)>& visit) override {
+        // Pages are read fresh once per walk (switching the policy empties the
+        // cache), then kept while it lasts.
+        m_index.setCachePolicy(CachePolicy::kKeep);
+        Status st = walkCached(key, recno, forward, visit);
+        m_index.setCachePolicy(CachePolicy::kReloadEachCall);
+        return st;
+    }
+
+private:
+    Status walkCached(std::string_view key, uint32_t recno, bool forward,
+                      const std::function<bool(const OrderEntry&)>& visit) {
         IndexCursor c(m_index, m_tag);
         auto len = static_cast<size_t>(keyLength());
         Result<bool> at = false;
@@ -51,7 +62,6 @@ public:
         return {};
     }
 
-private:
     CompoundIndex& m_index;
     int m_tag;
     int m_field;
