@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,10 +28,49 @@ Status errnoStatus(int err, const std::string& what, const std::string& path) {
     }
 }
 
+// File systems of this machine's own disks (or memory), where a mapping
+// sees every write at once. Network shares are read through the cache rules
+// of their protocol instead.
+bool localFileSystem(int fd) {
+    struct statfs st {};
+    if (::fstatfs(fd, &st) != 0) return false;
+    switch (static_cast<unsigned long>(st.f_type)) {
+        case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 share it
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case OVERLAYFS_SUPER_MAGIC:
+        case 0x2FC12FC1:  // zfs
+        case 0xF2F52010:  // f2fs
+            return true;
+        default:
+            return false;
+    }
+}
+
 class PosixFile : public File {
 public:
     PosixFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
-    ~PosixFile() override { ::close(m_fd); }
+    ~PosixFile() override {
+        unmap();
+        ::close(m_fd);
+    }
+
+    const char* map(uint64_t length) override {
+        if (length == 0) return nullptr;
+        if (m_mapped && m_mapLength >= length) return m_mapped;
+        if (m_mappable < 0) m_mappable = localFileSystem(m_fd) ? 1 : 0;
+        if (!m_mappable) return nullptr;
+        unmap();
+        // Room to grow, so that appends do not map the file again each time;
+        // nothing past the end of the file is ever read through it.
+        uint64_t room = length + length / 2 + (uint64_t(1) << 20);
+        void* p = ::mmap(nullptr, room, PROT_READ, MAP_SHARED, m_fd, 0);
+        if (p == MAP_FAILED) return nullptr;
+        m_mapped = static_cast<const char*>(p);
+        m_mapLength = room;
+        return m_mapped;
+    }
 
     const std::string& path() const override { return m_path; }
 
@@ -69,6 +111,7 @@ public:
     }
 
     Status truncate(uint64_t size) override {
+        unmap();  // no view may reach past the end
         if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
             return errnoStatus(errno, "troncature de", m_path);
         return {};
@@ -106,8 +149,17 @@ public:
     }
 
 private:
+    void unmap() {
+        if (m_mapped) ::munmap(const_cast<char*>(m_mapped), m_mapLength);
+        m_mapped = nullptr;
+        m_mapLength = 0;
+    }
+
     int m_fd;
     std::string m_path;
+    const char* m_mapped = nullptr;
+    uint64_t m_mapLength = 0;
+    int m_mappable = -1;  // unknown yet
 };
 
 class LocalFileSystem : public FileSystem {
@@ -192,6 +244,7 @@ public:
     Status unlock(uint64_t offset, uint64_t length) override {
         return m_base->unlock(offset, length);
     }
+    const char* map(uint64_t length) override { return m_base->map(length); }
 
 private:
     std::unique_ptr<File> m_base;
@@ -322,16 +375,28 @@ Status replaceFiles(FileSystem& fs, const std::string& journal,
     {
         auto f = fs.open(pending, OpenMode::kCreate);
         if (!f) return f.status();
-        GARDALIS_RETURN_IF_ERROR((*f)->write(0, text));
-        GARDALIS_RETURN_IF_ERROR((*f)->sync());
+        Status written = (*f)->write(0, text);
+        if (written) written = (*f)->sync();
+        if (!written) {
+            f->reset();
+            fs.remove(pending);
+            return written;
+        }
     }
     Status st = fs.rename(pending, journal);
     if (!st) {
         fs.remove(pending);
         return st;
     }
-    GARDALIS_RETURN_IF_ERROR(fs.syncDir(dir));
-    return recoverReplacement(fs, journal);
+    st = fs.syncDir(dir);
+    if (st) st = recoverReplacement(fs, journal);
+    if (!st) {
+        // Nothing replaced yet: undo the commit, the old files stay.
+        bool untouched = true;
+        for (const auto& rename : renames) untouched = untouched && fs.exists(rename.first);
+        if (untouched && fs.remove(journal)) (void)fs.syncDir(dir);
+    }
+    return st;
 }
 
 Status recoverReplacement(FileSystem& fs, const std::string& journal) {

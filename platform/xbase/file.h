@@ -38,6 +38,14 @@ public:
     // at once unless `wait` is set.
     virtual Status lock(uint64_t offset, uint64_t length, LockKind kind, bool wait = false) = 0;
     virtual Status unlock(uint64_t offset, uint64_t length) = 0;
+    // A read-only view of the first `length` bytes that follows the writes
+    // made through any open of the file, valid until the next call or the
+    // close. Null where mapping is not possible or not safe (a network file
+    // system, whose other clients' writes a mapping may not see): read then.
+    virtual const char* map(uint64_t length) {
+        (void)length;
+        return nullptr;
+    }
 
     // Reads exactly `size` bytes or fails with kDamaged ("file too short").
     Status readExact(uint64_t offset, void* buf, size_t size);

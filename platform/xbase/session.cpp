@@ -519,6 +519,32 @@ Result<uint32_t> View::position() {
 
 Result<uint32_t> View::count() {
     uint32_t n = 0;
+    Order* o = orderServingFilter();
+    if (o && m_filter.size() == 1 && m_buffer.empty() && !m_scoped) {
+        // The tag's key range is the whole filter: only the deletion marks
+        // are left to read.
+        auto range = rangeOf(o);
+        if (range) {
+            Status failed;
+            Status st = o->walk(*range, 0, true, [&](const OrderEntry& e) {
+                if (e.key.compare(0, range->size(), *range) != 0) return false;
+                if (m_showDeleted) {
+                    ++n;
+                    return true;
+                }
+                auto deleted = m_table->isDeleted(e.recno);
+                if (!deleted) {
+                    failed = deleted.status();
+                    return false;
+                }
+                if (!*deleted) ++n;
+                return true;
+            });
+            GARDALIS_RETURN_IF_ERROR(st);
+            GARDALIS_RETURN_IF_ERROR(failed);
+            return n;
+        }
+    }
     GARDALIS_RETURN_IF_ERROR(walkRowsIn(orderServingFilter(), true, false, [&](uint32_t, const Record&) {
         ++n;
         return true;

@@ -306,6 +306,7 @@ Status Table::load() {
     head.resize(headerLength);
     GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
     GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
+    updateMap();
     return openMemo();
 }
 
@@ -487,7 +488,13 @@ Status Table::refresh() {
         return damaged("le nombre d'enregistrements (" + std::to_string(count) +
                        ") dépasse la taille du fichier");
     m_recordCount = count;
+    if (count > m_mappedRecords) updateMap();
     return {};
+}
+
+void Table::updateMap() {
+    m_map = m_file->map(uint64_t(m_headerLength) + uint64_t(m_recordCount) * m_recordLength);
+    m_mappedRecords = m_map ? m_recordCount : 0;
 }
 
 Status Table::readRecord(uint32_t recno, Record& out) {
@@ -500,9 +507,26 @@ Status Table::readRecord(uint32_t recno, Record& out) {
     }
     out.recno = recno;
     out.pendingMemos.clear();
+    uint64_t at = m_headerLength + uint64_t(recno - 1) * m_recordLength;
+    if (recno <= m_mappedRecords) {
+        out.bytes.assign(m_map + at, m_recordLength);
+        return {};
+    }
     out.bytes.resize(m_recordLength);
-    return m_file->readExact(m_headerLength + uint64_t(recno - 1) * m_recordLength, out.bytes.data(),
-                             m_recordLength);
+    return m_file->readExact(at, out.bytes.data(), m_recordLength);
+}
+
+Result<bool> Table::isDeleted(uint32_t recno) {
+    if (recno == 0 || recno > m_recordCount) {
+        Record r;
+        GARDALIS_RETURN_IF_ERROR(readRecord(recno, r));
+        return r.deleted();
+    }
+    uint64_t at = m_headerLength + uint64_t(recno - 1) * m_recordLength;
+    if (recno <= m_mappedRecords) return m_map[at] == '*';
+    char mark;
+    GARDALIS_RETURN_IF_ERROR(m_file->readExact(at, &mark, 1));
+    return mark == '*';
 }
 
 Record Table::blankRecord() const {
@@ -690,6 +714,15 @@ Status Table::scan(const std::function<bool(const Record&)>& visit) {
     std::string chunk;
     Record rec;
     rec.bytes.resize(m_recordLength);
+    if (m_mappedRecords >= m_recordCount && m_map) {
+        for (uint32_t n = 1; n <= m_recordCount; ++n) {
+            rec.recno = n;
+            std::memcpy(rec.bytes.data(), m_map + m_headerLength + uint64_t(n - 1) * m_recordLength,
+                        m_recordLength);
+            if (!visit(rec)) return {};
+        }
+        return {};
+    }
     for (uint32_t first = 1; first <= m_recordCount; first += perChunk) {
         uint32_t n = std::min(perChunk, m_recordCount - first + 1);
         chunk.resize(size_t(n) * m_recordLength);
@@ -762,7 +795,8 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
             return {};
         }
     }
-    std::string_view raw = rawField(rec, field);
+    // The record's size was checked: the field lies inside it.
+    std::string_view raw(rec.bytes.data() + f.offset, static_cast<size_t>(f.width));
     auto text = [&]() -> std::string& {
         if (!std::holds_alternative<std::string>(out)) out = std::string();
         auto& s = std::get<std::string>(out);
@@ -772,6 +806,8 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
     switch (f.type) {
         case 'C': {
             size_t n = raw.size();
+            // Padding eight spaces at a time first: wide text fields are mostly padding.
+            for (uint64_t w; n >= 8 && (std::memcpy(&w, raw.data() + n - 8, 8), w == 0x2020202020202020u);) n -= 8;
             while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0')) --n;
             auto& s = text();
             if (f.isBinary()) s.assign(raw.substr(0, n));
@@ -807,11 +843,21 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
                                                 ", enregistrement " + std::to_string(rec.recno) +
                                                 " de « " + m_path + " »"};
                 double scaled = x;
-                for (int i = 0; i < f.decimals; ++i) scaled *= 10;
+                for (int i = 0; i < f.decimals && i <= Decimal::kMaxScale; ++i) scaled *= 10;
+                // Beyond 64-bit units (or NaN, or more decimals than a Decimal holds): refused.
+                if (!(scaled > -9.2e18 && scaled < 9.2e18) || f.decimals > Decimal::kMaxScale)
+                    return {Code::kDamaged, "Valeur numérique hors limites « " + rtrim(raw) +
+                                                " » dans le champ " + fieldLabel(f) +
+                                                ", enregistrement " + std::to_string(rec.recno) +
+                                                " de « " + m_path + " »"};
                 d = Decimal::fromUnits(static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5),
                                        f.decimals);
             }
-            auto r = d->rescaled(std::max(f.decimals, d->scale()));
+            if (d->scale() >= f.decimals) {  // as stored by the usual writers: nothing to rescale
+                out = *d;
+                return {};
+            }
+            auto r = d->rescaled(f.decimals);
             out = r ? *r : *d;
             return {};
         }
@@ -1333,6 +1379,8 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
 }
 
 Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
+    m_map = nullptr;  // the old file's mapping goes with it
+    m_mappedRecords = 0;
     m_file = std::move(newFile);
     auto size = m_file->size();
     if (!size) return size.status();
@@ -1342,6 +1390,7 @@ Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     head.resize(headerLength);
     GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
     GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
+    updateMap();
     // Record numbers and fields changed: orders must be built again.
     m_index.reset();
     m_current = Record();

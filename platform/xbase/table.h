@@ -124,6 +124,7 @@ public:
     // Appends under the header lock; sets rec.recno.
     Status appendRecord(Record& rec);
     Status setDeleted(uint32_t recno, bool deleted);
+    Result<bool> isDeleted(uint32_t recno);
     // Calls `visit` for every record in file order, reading in large chunks,
     // until it returns false. The record passed is reused between calls.
     Status scan(const std::function<bool(const Record&)>& visit);
@@ -194,6 +195,7 @@ private:
     Status takeOpenLock();
     Status openMemo();
     Status writeHeaderCount(uint32_t count);
+    void updateMap();
     Status requireWritable(const char* what) const;
     Status requireExclusive(const char* what) const;
     Status writePendingMemos(Record& rec);
@@ -213,6 +215,9 @@ private:
     std::unique_ptr<MemoFile> m_memo;
     std::unique_ptr<TableIndex> m_index;
     Status m_indexStatus;
+    // Records readable straight from a mapping of the file (local disks).
+    const char* m_map = nullptr;
+    uint32_t m_mappedRecords = 0;
     int m_headerLockDepth = 0;  // lockHeader() nests: the OS lock is taken once
     uint8_t m_type = kTypeFox;
     uint8_t m_tableFlags = 0;
