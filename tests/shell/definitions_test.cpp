@@ -11,7 +11,7 @@
 namespace gardalis::tables {
 namespace {
 
-const char* const kSchemaPath = GARDALIS_SOURCE_DIR "/../shared/design/schema.json";
+const char* const kSchemaPath = GARDALIS_SOURCE_DIR "/tests/fixtures/schema.json";
 
 // The design schema, printed as lines by an independent reader:
 //   field TABLE NAME TYPE LEN DEC / key TABLE FIELD|- / memo TABLE /
