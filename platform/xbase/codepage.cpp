@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace gardalis::xbase {
@@ -130,14 +131,18 @@ const char* nameOf(CodePage cp) {
 
 void decodeText(CodePage cp, std::string_view bytes, std::string& out) {
     const DecodeTable& t = decodeTable(cp);
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out.push_back(ch);
-        } else {
-            const auto& e = t.utf8[b];
-            out.append(e.data(), static_cast<size_t>(e[3]));
-        }
+    out.reserve(out.size() + bytes.size());
+    for (size_t i = 0, n = bytes.size(); i < n;) {
+        // A run of ASCII bytes is its own UTF-8: copied at once (scans spend their time here).
+        size_t run = i;
+        for (uint64_t w; run + 8 <= n && (std::memcpy(&w, bytes.data() + run, 8), (w & 0x8080808080808080u) == 0);)
+            run += 8;
+        while (run < n && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+        out.append(bytes.data() + i, run - i);
+        if (run == n) break;
+        const auto& e = t.utf8[static_cast<unsigned char>(bytes[run])];
+        out.append(e.data(), static_cast<size_t>(e[3]));
+        i = run + 1;
     }
 }
 

@@ -58,6 +58,7 @@ public:
     View& operator=(const View&) = delete;
 
     const std::string& alias() const { return m_alias; }
+    Session& session() { return m_session; }
     Table& table() { return *m_table; }
     Buffering buffering() const { return m_options.buffering; }
 

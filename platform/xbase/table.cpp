@@ -36,9 +36,7 @@ constexpr char kEndOfFile = 0x1A;
 
 constexpr uint8_t kFlagIndex = 0x01;
 constexpr uint8_t kFlagMemo = 0x02;
-constexpr uint8_t kFieldSystem = 0x01;
 constexpr uint8_t kFieldNullable = 0x02;
-constexpr uint8_t kFieldBinary = 0x04;
 
 // -- Locks. The family's record and header locks (see XBASE.md section 6),
 // plus one byte of ours, outside both ranges, for shared/exclusive opens.
@@ -714,15 +712,8 @@ Status Table::scan(const std::function<bool(const Record&)>& visit) {
     std::string chunk;
     Record rec;
     rec.bytes.resize(m_recordLength);
-    if (m_mappedRecords >= m_recordCount && m_map) {
-        for (uint32_t n = 1; n <= m_recordCount; ++n) {
-            rec.recno = n;
-            std::memcpy(rec.bytes.data(), m_map + m_headerLength + uint64_t(n - 1) * m_recordLength,
-                        m_recordLength);
-            if (!visit(rec)) return {};
-        }
-        return {};
-    }
+    // Chunks read into a buffer of ours, not the mapping: a scan's memory
+    // stays bounded whatever the size of the table.
     for (uint32_t first = 1; first <= m_recordCount; first += perChunk) {
         uint32_t n = std::min(perChunk, m_recordCount - first + 1);
         chunk.resize(size_t(n) * m_recordLength);
