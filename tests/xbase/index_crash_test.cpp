@@ -1,0 +1,148 @@
+// A process killed while it commits rows, or while it builds the index
+// file, leaves a table that keeps every committed row, and an index that
+// either matches the table or is found damaged by the integrity check and
+// made whole by a bulk build.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "platform/xbase/cdx.h"
+#include "platform/xbase/index_key.h"
+#include "platform/xbase/session.h"
+#include "platform/xbase/table_index.h"
+#include "tests/support/temp_dir.h"
+
+using namespace gardalis::xbase;
+using gardalis::test::TempDir;
+
+namespace {
+
+const std::vector<FieldSpec> kFields = {
+    {"refmat", 'C', 4}, {"designmat", 'C', 30}, {"pxmat", 'N', 10, 2}, {"dachat", 'D'}, {"divers", 'M'}};
+
+std::string ref(int n) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d", n % 10000);
+    return b;
+}
+
+// Whether every tag of the index file holds exactly the table's keys.
+Status indexMatchesTable(const std::string& path) {
+    auto t = Table::open(FileSystem::local(), path, {Access::kShared, true, false});
+    if (!t) return t.status();
+    auto idx = CompoundIndex::open(FileSystem::local(), indexPathOf(path), {true});
+    if (!idx) return idx.status();
+    std::vector<KeyList> lists;
+    for (const auto& tag : (*idx)->tags()) lists.emplace_back(tag.keyLength);
+    GARDALIS_RETURN_IF_ERROR((*t)->scan([&](const Record& r) {
+        for (size_t i = 0; i < lists.size(); ++i) {
+            int f = (*t)->fieldIndex((*idx)->tag(static_cast<int>(i)).keyExpression);
+            const FieldInfo& fi = (*t)->field(f);
+            lists[i].add(makeKey(fi.type, fi.width, fi.decimals, (*t)->rawField(r, f)), r.recno);
+        }
+        return true;
+    }));
+    std::vector<const KeyList*> expected;
+    for (auto& l : lists) {
+        l.sort();
+        expected.push_back(&l);
+    }
+    auto report = (*idx)->check(&expected);
+    return report ? Status() : report.status();
+}
+
+// The child commits new rows one by one and tells the parent each one that
+// committed; it changes an indexed field of an older row between them.
+[[noreturn]] void committer(const std::string& path, int first, int out) {
+    Session s(FileSystem::local());
+    auto v = s.open(path, "materiel");
+    if (!v) _exit(10);
+    for (int i = first;; ++i) {
+        if (!(*v)->appendBlank() || !(*v)->set("refmat", ref(i)) ||
+            !(*v)->set("designmat", "Machine " + std::to_string(i)) ||
+            !(*v)->set("divers", std::string(static_cast<size_t>(i % 200), 'm')))
+            _exit(11);
+        if (!(*v)->commit()) _exit(12);
+        int32_t done = i;
+        if (write(out, &done, sizeof done) != sizeof done) _exit(13);
+        if (!(*v)->goTo(static_cast<uint32_t>(1 + i % 50)) || !(*v)->set("pxmat", Decimal::fromInt(i)) ||
+            !(*v)->commit())
+            _exit(14);
+    }
+}
+
+}  // namespace
+
+TEST(IndexCrash, KilledDuringCommitsOrBulkBuild) {
+    std::mt19937 rng(20261227);
+    TempDir dir;
+    std::string path = dir.file("materiel.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, kFields).isOk());
+    {
+        auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
+        for (int i = 1; i <= 50; ++i) {
+            Record r = (*t)->blankRecord();
+            ASSERT_TRUE((*t)->setValue(r, 0, ref(i)).isOk());
+            ASSERT_TRUE((*t)->appendRecord(r).isOk());
+        }
+        ASSERT_TRUE((*t)->buildIndex(true).isOk());
+    }
+    std::set<std::string> committed;
+    int next = 100;
+    int damagedSeen = 0;
+    for (int round = 0; round < 24; ++round) {
+        bool bulk = round % 4 == 3;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            if (bulk) {
+                auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
+                if (!t) _exit(20);
+                for (;;)
+                    if (!(*t)->buildIndex(true)) _exit(21);
+            }
+            committer(path, next, fds[1]);
+        }
+        close(fds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 40000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        int32_t done;
+        while (read(fds[0], &done, sizeof done) == sizeof done) committed.insert(ref(done)), next = done + 1;
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": child ended with " << WEXITSTATUS(status);
+        next += 1;  // a row may have been written without its report
+
+        // Every committed row is there; a damaged index is found and rebuilt.
+        {
+            auto t = Table::open(FileSystem::local(), path);
+            ASSERT_TRUE(t.isOk()) << t.status().message();
+            std::set<std::string> present;
+            ASSERT_TRUE((*t)->scan([&](const Record& r) {
+                present.insert(std::string((*t)->rawField(r, 0)));
+                return true;
+            }).isOk());
+            for (const auto& k : committed) ASSERT_TRUE(present.count(k)) << "lost row " << k;
+        }
+        if (!indexMatchesTable(path)) {
+            ++damagedSeen;
+            auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
+            ASSERT_TRUE(t.isOk()) << t.status().message();
+            ASSERT_TRUE((*t)->buildIndex(true).isOk());
+            t->reset();
+            ASSERT_TRUE(indexMatchesTable(path).isOk()) << "round " << round;
+        }
+    }
+    EXPECT_GT(committed.size(), 0u);
+    RecordProperty("damaged_and_rebuilt", damagedSeen);
+}
