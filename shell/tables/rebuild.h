@@ -25,6 +25,8 @@ struct RebuildMessage {
     MessageIcon icon = MessageIcon::kInformation;
 };
 
+// Either hook may be left empty: no message is shown, a missing table is
+// not asked for (its turn fails).
 struct RebuildHooks {
     // Shows an OK-only message and returns when the user has pressed OK.
     std::function<void(const RebuildMessage&)> inform;
@@ -40,12 +42,16 @@ struct CounterValue {
 
 struct RebuildReport {
     std::vector<CounterValue> counters;  // the seven counters, when compteurs.mem was written
-    // One entry per table turn that failed (the rebuild goes on with the
-    // next table; compteurs.mem is then not written).
+    // One entry per table turn that failed, naming the table (the rebuild
+    // goes on with the next table; compteurs.mem is then not written), or
+    // the failed write of compteurs.mem. A table held by another user: 1705,
+    // and nothing of it is touched; a repeated key value: 1884.
     std::vector<xbase::Status> failures;
 };
 
 // Rebuilds the data folder `dir` (a path with or without its final '/').
+// Each table is held exclusively during its own turn only; none is open on
+// return.
 RebuildReport rebuildDataFolder(xbase::FileSystem& fs, const std::string& dir,
                                 const RebuildHooks& hooks);
 

@@ -1,0 +1,294 @@
+// The index rebuild of a full data folder (9,999 rows in each keyed table,
+// 50,000 installations, 20,000 breakdowns, 20,000 loans, about 2% of every
+// table marked deleted), beside SQLite doing VACUUM then REINDEX of the
+// same rows with the same indexes (one per non-memo column, unique on the
+// keys). Both sides start every iteration from the same files, copied with
+// the timer stopped, and both write durably (SQLite's default journal and
+// synchronous=FULL; the rebuild syncs every file it replaces).
+// Prints rebuild/sqlite.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/table.h"
+#include "shell/tables/datafolder.h"
+#include "shell/tables/definitions.h"
+#include "shell/tables/rebuild.h"
+
+using namespace gardalis;
+using namespace gardalis::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kKeyedRows = 9999;
+constexpr int kDeletedEvery = 50;  // one row in 50 is marked deleted
+const std::map<std::string, int> kRows = {
+    {"instalog", 50000}, {"panne", 20000}, {"prets", 20000}, {"sysex", 200}, {"reseau", 3000},
+};
+
+int rowsOf(const tables::TableDef& def) {
+    if (def.keyed) return kKeyedRows;
+    auto it = kRows.find(def.name);
+    return it == kRows.end() ? 100 : it->second;
+}
+
+// -- Values, as an inventory holds them
+
+const char* const kWords[] = {"Poste",  "bureautique", "Portable", "prêt",    "Écran",     "pouces",
+                              "laser",  "réseau",      "Serveur",  "fichiers", "Station",   "graphique",
+                              "Dupont", "Martin",      "Lefèvre",  "François", "Rue",       "des",
+                              "Lilas",  "Paris",       "Lyon",     "Nantes",   "Comptable", "Service"};
+const char* const kCodes[] = {"micr", "mach", "comp", "logi", "impr", "ecra", "DELL", "HP",
+                              "LENO", "ACER", "ASUS", "APPL", "pc",   "mac",  "serv", "miso"};
+
+std::string code36(int i, int width) {
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string s(static_cast<size_t>(width), '0');
+    for (int p = width - 1; p >= 0 && i > 0; --p, i /= 36) s[static_cast<size_t>(p)] = digits[i % 36];
+    return s;
+}
+
+// The key of row i of a keyed table: unique, of the key field's width.
+std::string keyOf(const tables::TableDef& def, int i) {
+    const FieldSpec& f = def.fields.front();
+    char buf[32];
+    if (f.width == 4 && (def.counterNumbersRows)) {
+        std::snprintf(buf, sizeof buf, "%04d", i + 1);  // references 0001..9999
+        return buf;
+    }
+    if (f.width == 6) {
+        std::snprintf(buf, sizeof buf, "S%05d", i + 1);
+        return buf;
+    }
+    if (f.width > 6) {
+        std::snprintf(buf, sizeof buf, "CT-%07d", i + 1);
+        return buf;
+    }
+    return code36(i + 1, f.width);
+}
+
+// At most `width` bytes of UTF-8 text, not cutting a character (the
+// Windows-1252 form is never longer).
+std::string cut(std::string s, int width) {
+    size_t n = std::min(s.size(), static_cast<size_t>(width));
+    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s.resize(n);
+    return s;
+}
+
+// A value of field `f` for a row; memo fields get a short note now and then.
+std::string textOf(const FieldSpec& f, std::mt19937& rng) {
+    char buf[64];
+    switch (f.type) {
+        case 'C': {
+            if (f.width <= 6) return cut(kCodes[rng() % std::size(kCodes)], f.width);
+            std::string s = kWords[rng() % std::size(kWords)];
+            for (int n = 0; n < 3 && s.size() < static_cast<size_t>(f.width) / 2; ++n)
+                s += std::string(" ") + kWords[rng() % std::size(kWords)];
+            s += " " + std::to_string(rng() % 1000);
+            return cut(s, f.width);
+        }
+        case 'N': {
+            int intDigits = f.width - (f.decimals ? f.decimals + 1 : 0) - 1;
+            long limit = 1;
+            for (int d = 0; d < intDigits && d < 6; ++d) limit *= 10;
+            long units = static_cast<long>(rng() % static_cast<unsigned long>(limit));
+            if (f.decimals == 0) return std::to_string(units);
+            std::snprintf(buf, sizeof buf, "%ld.%0*d", units, f.decimals, static_cast<int>(rng() % 100));
+            return buf;
+        }
+        case 'D': {
+            if (rng() % 10 == 0) return "";
+            std::snprintf(buf, sizeof buf, "%04d%02d%02d", 1995 + static_cast<int>(rng() % 30),
+                          1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
+            return buf;
+        }
+        case 'L': return rng() % 3 == 0 ? "T" : "F";
+        case 'M': {
+            if (rng() % 3 != 0) return "";
+            std::string s;
+            for (int n = 0; n < 20; ++n) s += std::string(kWords[rng() % std::size(kWords)]) + " ";
+            return s;
+        }
+    }
+    return "";
+}
+
+Value valueOf(const FieldInfo& f, const std::string& text) {
+    switch (f.type) {
+        case 'N': return *Decimal::parse(text);
+        case 'D': return text.empty() ? Date() : *Date::parseDbf(text);
+        case 'L': return text == "T";
+        default: return text;
+    }
+}
+
+void check(bool ok, const std::string& what) {
+    if (!ok) {
+        std::fprintf(stderr, "rebuild_bench: %s\n", what.c_str());
+        std::exit(1);
+    }
+}
+
+void sql(sqlite3* db, const std::string& statement) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error);
+    check(rc == SQLITE_OK, statement + ": " + (error ? error : "?"));
+}
+
+struct Data {
+    std::string root;
+    std::string pristine;  // the data folder as generated
+    std::string work;      // rebuilt at each iteration
+    std::string pristineDb;
+    std::string workDb;
+    uint64_t bytes = 0;
+};
+
+// Both data sets, made once per process.
+Data& data() {
+    static Data d = [] {
+        Data d;
+        d.root = (fs::temp_directory_path() / ("gardalis-rebuild-bench-" + std::to_string(getpid()))).string();
+        d.pristine = d.root + "/pristine";
+        d.work = d.root + "/choix";
+        d.pristineDb = d.root + "/pristine.sqlite";
+        d.workDb = d.root + "/work.sqlite";
+        fs::create_directories(d.pristine);
+        check(tables::createDataFolder(FileSystem::local(), d.pristine).isOk(), "createDataFolder");
+
+        sqlite3* db = nullptr;
+        check(sqlite3_open(d.pristineDb.c_str(), &db) == SQLITE_OK, "sqlite3_open");
+        sql(db, "BEGIN");
+        std::mt19937 rng(20240611);
+        for (const tables::TableDef& def : tables::allTables()) {
+            auto opened = Table::open(FileSystem::local(), d.pristine + "/" + def.fileName(),
+                                      {Access::kExclusive, false, false});
+            check(opened.isOk(), opened.status().message());
+            Table& t = **opened;
+            // categori starts with its four categories: keep only generated rows.
+            check(t.recordCount() == 0 || def.name == "categori", "unexpected rows");
+            std::string columns, marks, indexes;
+            for (const FieldSpec& f : def.fields) {
+                columns += std::string(columns.empty() ? "" : ", ") + f.name + " " +
+                           (f.type == 'N' ? "NUMERIC" : f.type == 'L' ? "INTEGER" : "TEXT");
+                marks += marks.empty() ? "?" : ", ?";
+            }
+            sql(db, "CREATE TABLE " + def.name + " (" + columns + ")");
+            sqlite3_stmt* insert = nullptr;
+            check(sqlite3_prepare_v2(db, ("INSERT INTO " + def.name + " VALUES (" + marks + ")").c_str(), -1,
+                                     &insert, nullptr) == SQLITE_OK,
+                  "prepare");
+            const uint32_t existing = t.recordCount();
+            const int rows = rowsOf(def);
+            for (int i = 0; i < rows; ++i) {
+                Record rec = t.blankRecord();
+                for (int c = 0; c < static_cast<int>(def.fields.size()); ++c) {
+                    const FieldSpec& f = def.fields[static_cast<size_t>(c)];
+                    std::string text = (c == 0 && def.keyed) ? keyOf(def, i + static_cast<int>(existing)) : textOf(f, rng);
+                    check(t.setValue(rec, c, valueOf(t.field(c), text)).isOk(), def.name + "." + f.name);
+                    if (f.type == 'L') sqlite3_bind_int(insert, c + 1, text == "T");
+                    else sqlite3_bind_text(insert, c + 1, text.c_str(), -1, SQLITE_TRANSIENT);
+                }
+                check(t.appendRecord(rec).isOk(), "append");
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+                if (i % kDeletedEvery == kDeletedEvery - 1) {
+                    check(t.setDeleted(rec.recno, true).isOk(), "delete");
+                    sql(db, "DELETE FROM " + def.name + " WHERE rowid = " +
+                                std::to_string(sqlite3_last_insert_rowid(db)));
+                }
+            }
+            sqlite3_finalize(insert);
+            for (size_t c = 0; c < def.fields.size(); ++c) {
+                const FieldSpec& f = def.fields[c];
+                if (f.type == 'M') continue;
+                bool unique = def.keyed && c == 0;
+                sql(db, std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + def.name + "_" + f.name +
+                            " ON " + def.name + " (" + f.name + ")");
+            }
+            check(t.buildIndex(def.keyed).isOk(), "buildIndex " + def.name);
+        }
+        sql(db, "COMMIT");
+        sqlite3_close(db);
+        for (const auto& e : fs::directory_iterator(d.pristine)) d.bytes += e.file_size();
+        return d;
+    }();
+    return d;
+}
+
+void restore(const Data& d) {
+    fs::remove_all(d.work);
+    fs::copy(d.pristine, d.work);
+    fs::copy_file(d.pristineDb, d.workDb, fs::copy_options::overwrite_existing);
+}
+
+void rebuild(benchmark::State& state) {
+    const Data& d = data();
+    tables::RebuildHooks hooks;  // no message, no table missing
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore(d);
+        state.ResumeTiming();
+        tables::RebuildReport report = tables::rebuildDataFolder(FileSystem::local(), d.work, hooks);
+        if (!report.failures.empty()) state.SkipWithError(report.failures.front().message().c_str());
+    }
+    state.counters["MB"] = static_cast<double>(d.bytes) / 1e6;
+}
+
+void sqliteVacuumReindex(benchmark::State& state) {
+    const Data& d = data();
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore(d);
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(d.workDb.c_str(), &db);
+        sql(db, "VACUUM");
+        sql(db, "REINDEX");
+        sqlite3_close(db);
+    }
+    state.counters["MB"] = static_cast<double>(fs::file_size(d.pristineDb)) / 1e6;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) m_time[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const char* a = "rebuild/folder";
+        const char* b = "rebuild/sqlite";
+        if (m_time.count(a) && m_time.count(b) && m_time[b] > 0)
+            std::printf("ratio %s / %s = %.2f\n", a, b, m_time[a] / m_time[b]);
+    }
+
+private:
+    std::map<std::string, double> m_time;
+};
+
+}  // namespace
+
+BENCHMARK(rebuild)->Name("rebuild/folder")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(sqliteVacuumReindex)->Name("rebuild/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    data();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::error_code ec;
+    fs::remove_all(data().root, ec);
+    return 0;
+}
