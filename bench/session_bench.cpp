@@ -108,12 +108,15 @@ void viewFirst50(benchmark::State& state, bool throughTag) {
     View* v = *s.open(data().table, "materiel");
     if (throughTag) v->setOrder("designmat");
     v->setFilter({{"designmat", CompareOp::kEqual, std::string(kPrefix)}});
+    Table& t = v->table();
+    std::vector<Value> values(static_cast<size_t>(t.fieldCount()));
     for (auto _ : state) {
         int listed = 0;
-        for (v->top(); !v->eof() && listed < 50; v->next(), ++listed) {
-            auto values = v->scatter();
+        v->forEachRow([&](uint32_t, const Record& rec) {
+            for (int f = 0; f < t.fieldCount(); ++f) t.valueInto(rec, f, values[static_cast<size_t>(f)]);
             benchmark::DoNotOptimize(values);
-        }
+            return ++listed < 50;
+        });
         if (listed != 50) state.SkipWithError("fewer than 50 rows");
     }
 }

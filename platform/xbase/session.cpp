@@ -517,6 +517,10 @@ Result<uint32_t> View::position() {
     return seen ? n : uint32_t(0);
 }
 
+Status View::forEachRow(const std::function<bool(uint32_t, const Record&)>& visit) {
+    return walkRows(true, false, visit);
+}
+
 Result<uint32_t> View::count() {
     uint32_t n = 0;
     Order* o = orderServingFilter();

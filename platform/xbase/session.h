@@ -93,6 +93,10 @@ public:
     Result<uint32_t> count();
     // Sum of an N field over those rows.
     Result<Decimal> sum(std::string_view field);
+    // Visits the rows of the list from the first, in the order, in one pass
+    // (a list page reads its rows so), until `visit` returns false. The
+    // current row does not move.
+    Status forEachRow(const std::function<bool(uint32_t recno, const Record& rec)>& visit);
 
     // -- Values of the current row (the buffered image when it has changes)
     Result<Value> get(int field);
