@@ -37,7 +37,18 @@ case "${1:-}" in
     if [ ! -e "$data/logiciel.dbf" ]; then
       ./build/app/gardalis-newdata "$data"
     fi
+    # The program starts in its program folder, whose repertoire.mem names
+    # the data folder (written at the first run, or when GARDALIS_DATA is set).
+    program="${GARDALIS_PROGRAM:-$HOME/.local/share/gardalis}"
+    mkdir -p "$program"
+    if [ ! -e "$program/repertoire.mem" ] || [ -n "${GARDALIS_DATA:-}" ]; then
+      ./build/app/gardalis-repertoire "$program" "$data"
+    fi
     echo "Dossier de données : $data"
+    echo "Dossier du programme : $program"
+    bin="$PWD/build/app/gardalis"
+    cd "$program"
+    exec "$bin"
     ;;
   test)
     install_packages

@@ -169,6 +169,7 @@ struct CdxNode {
     std::string keys;               // count × keyLength bytes
     std::vector<uint32_t> recnos;
     std::vector<uint32_t> children;  // interior nodes only
+    uint8_t raw[kPage];              // the page as read or written
 
     bool isLeaf() const { return (attributes & kAttrLeaf) != 0; }
     bool isRoot() const { return (attributes & kAttrRoot) != 0; }
@@ -384,8 +385,8 @@ void encodeTagHeader(uint8_t* h, uint32_t root, int keyLength, uint8_t options, 
     putLe16(h + kHdrForLength, static_cast<uint32_t>(forExpr.size() + 1));
     putLe16(h + kHdrKeyExprOffset, 0);
     putLe16(h + kHdrKeyExprLength, static_cast<uint32_t>(keyExpr.size() + 1));
-    std::memcpy(h + kHdrPool, keyExpr.data(), keyExpr.size());
-    std::memcpy(h + kHdrPool + keyExpr.size() + 1, forExpr.data(), forExpr.size());
+    if (!keyExpr.empty()) std::memcpy(h + kHdrPool, keyExpr.data(), keyExpr.size());
+    if (!forExpr.empty()) std::memcpy(h + kHdrPool + keyExpr.size() + 1, forExpr.data(), forExpr.size());
 }
 
 // Text of the pool between [offset, offset + length), up to its first 0.
@@ -552,35 +553,109 @@ bool KeyList::isSorted() const {
     return true;
 }
 
+namespace {
+
+// One sort item: eight key bytes from some offset on, big-endian, so that
+// most comparisons are of two integers in the item itself.
+struct SortItem {
+    uint64_t chunk;
+    uint32_t recno;
+    uint32_t index;
+};
+
+uint64_t chunkAt(const char* key, size_t from, size_t keyLength) {
+    uint64_t v = 0;
+    for (size_t j = 0; j < 8; ++j)
+        v = (v << 8) | (from + j < keyLength ? static_cast<uint8_t>(key[from + j]) : 0);
+    return v;
+}
+
+using ItemIt = std::vector<SortItem>::iterator;
+constexpr ptrdiff_t kRadixMin = 4096;  // smaller runs: a comparison sort is cheaper
+constexpr int kRadixBits = 16;
+constexpr size_t kRadixBuckets = size_t(1) << kRadixBits;
+
+// Stable sort of [b, e) by chunk: items already in record order stay so
+// among equal chunks. Passes whose digit is the same everywhere are skipped.
+void radixByChunk(ItemIt b, ItemIt e) {
+    size_t n = static_cast<size_t>(e - b);
+    std::vector<SortItem> buf(n);
+    std::vector<size_t> count(kRadixBuckets);
+    SortItem* src = &*b;
+    SortItem* dst = buf.data();
+    for (int pass = 0; pass < 64 / kRadixBits; ++pass) {
+        int shift = pass * kRadixBits;
+        std::fill(count.begin(), count.end(), 0);
+        for (size_t i = 0; i < n; ++i) ++count[(src[i].chunk >> shift) & (kRadixBuckets - 1)];
+        if (count[(src[0].chunk >> shift) & (kRadixBuckets - 1)] == n) continue;
+        size_t sum = 0;
+        for (auto& c : count) {
+            size_t k = c;
+            c = sum;
+            sum += k;
+        }
+        for (size_t i = 0; i < n; ++i) dst[count[(src[i].chunk >> shift) & (kRadixBuckets - 1)]++] = src[i];
+        std::swap(src, dst);
+    }
+    if (src != &*b) std::copy(src, src + n, b);
+}
+
+// Sorts items whose keys agree on bytes [0, at) by the rest of the key,
+// eight bytes at a time, then by record number. `recnoOrdered`: the run is
+// in record order, so a stable sort by chunk is enough.
+void sortRun(ItemIt b, ItemIt e, size_t at, const char* keys, size_t kl, bool recnoOrdered) {
+    if (e - b < 2) return;
+    size_t next = at + 8;
+    // Bytes every key of the run shares (a common start of text) cost no sort.
+    while (true) {
+        bool alike = true;
+        for (auto it = b; it != e; ++it) {
+            it->chunk = chunkAt(keys + size_t(it->index) * kl, at, kl);
+            alike = alike && it->chunk == b->chunk;
+        }
+        if (!alike || next >= kl) break;
+        at = next;
+        next = at + 8;
+    }
+    if (recnoOrdered && e - b >= kRadixMin) {
+        radixByChunk(b, e);
+    } else {
+        std::sort(b, e, [](const SortItem& x, const SortItem& y) {
+            return x.chunk != y.chunk ? x.chunk < y.chunk : x.recno < y.recno;
+        });
+    }
+    if (next >= kl) return;
+    for (auto r = b; r != e;) {
+        auto s = r + 1;
+        while (s != e && s->chunk == r->chunk) ++s;
+        if (s - r > 1) {
+            // Runs of one repeated key are in record order already.
+            const char* first = keys + size_t(r->index) * kl + next;
+            bool same = true;
+            for (auto it = r + 1; it != s && same; ++it)
+                same = std::memcmp(first, keys + size_t(it->index) * kl + next, kl - next) == 0;
+            if (!same) sortRun(r, s, next, keys, kl, true);
+        }
+        r = s;
+    }
+}
+
+}  // namespace
+
 void KeyList::sort() {
     size_t n = size();
     if (n < 2 || isSorted()) return;
     size_t kl = static_cast<size_t>(m_keyLength);
-    struct Item {
-        uint64_t prefix;  // first 8 key bytes, big-endian: most comparisons end here
-        uint32_t recno;
-        uint32_t index;
-    };
-    std::vector<Item> items(n);
-    size_t head = std::min<size_t>(kl, 8);
+    std::vector<SortItem> items(n);
+    bool recnoOrdered = true;
     for (size_t i = 0; i < n; ++i) {
-        const auto* k = reinterpret_cast<const uint8_t*>(m_keys.data() + i * kl);
-        uint64_t p = 0;
-        for (size_t j = 0; j < 8; ++j) p = (p << 8) | (j < head ? k[j] : 0);
-        items[i] = {p, m_recnos[i], static_cast<uint32_t>(i)};
+        items[i] = {0, m_recnos[i], static_cast<uint32_t>(i)};
+        if (i && m_recnos[i] < m_recnos[i - 1]) recnoOrdered = false;
     }
-    const char* keys = m_keys.data();
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if (kl > 8) {
-            int c = std::memcmp(keys + a.index * kl + 8, keys + b.index * kl + 8, kl - 8);
-            if (c) return c < 0;
-        }
-        return a.recno < b.recno;
-    });
+    sortRun(items.begin(), items.end(), 0, m_keys.data(), kl, recnoOrdered);
     std::string sorted(n * kl, '\0');
     for (size_t i = 0; i < n; ++i) {
-        std::memcpy(sorted.data() + i * kl, keys + items[i].index * kl, kl);
+        std::memcpy(sorted.data() + i * kl, m_keys.data() + size_t(items[i].index) * kl, kl);
         m_recnos[i] = items[i].recno;
     }
     m_keys.swap(sorted);
@@ -634,48 +709,57 @@ TreePlan planTree(const KeyList& keys, uint8_t fill) {
 }
 
 // Writes the planned tree at `first` (consecutive pages); returns the root.
+// Levels go top down: the root first, right after its tag header, so that a
+// call reading the header can take the root page in the same read.
 uint32_t emitTree(const TreePlan& plan, const KeyList& keys, uint8_t fill, uint32_t first,
                   std::string& image) {
     int kl = keys.keyLength();
     auto* base = reinterpret_cast<uint8_t*>(image.data());
+    size_t levels = plan.levelNodes.size() + 1;  // 0 = leaves
+    std::vector<size_t> count(levels);
+    count[0] = plan.leaves.size();
+    for (size_t lv = 1; lv < levels; ++lv) count[lv] = plan.levelNodes[lv - 1];
+    std::vector<uint32_t> start(levels);
+    uint32_t at = first;
+    for (size_t lv = levels; lv-- > 0;) {
+        start[lv] = at;
+        at += static_cast<uint32_t>(count[lv] * kPage);
+    }
     struct Last {
         std::string_view key;
         uint32_t recno;
         uint32_t offset;
     };
     std::vector<Last> level;
-    uint32_t offset = first;
-    size_t leafCount = plan.leaves.size();
-    bool single = leafCount == 1;
+    bool single = levels == 1;
     CdxNode node;
     node.keyLength = kl;
     node.fill = fill;
-    for (size_t i = 0; i < leafCount; ++i) {
+    for (size_t i = 0; i < count[0]; ++i) {
         auto [a, b] = plan.leaves[i];
+        uint32_t offset = start[0] + static_cast<uint32_t>(i * kPage);
         node.offset = offset;
         node.attributes = kAttrLeaf | (single ? kAttrRoot : 0);
         node.left = i == 0 ? kNone : offset - kPage;
-        node.right = i + 1 == leafCount ? kNone : offset + kPage;
+        node.right = i + 1 == count[0] ? kNone : offset + kPage;
         node.clearEntries();
         for (size_t k = a; k < b; ++k) node.insertEntry(k - a, keys.key(k), keys.recno(k), 0);
         encodeLeaf(node, base + offset);
         if (b > a) level.push_back({keys.key(b - 1), keys.recno(b - 1), offset});
-        offset += kPage;
     }
     if (single) return first;
     size_t cap = interiorCapacity(kl);
-    for (size_t lv = 0; lv < plan.levelNodes.size(); ++lv) {
-        size_t nodes = plan.levelNodes[lv];
-        bool top = lv + 1 == plan.levelNodes.size();
+    for (size_t lv = 1; lv < levels; ++lv) {
+        bool top = lv + 1 == levels;
         std::vector<Last> upper;
-        for (size_t j = 0; j < nodes; ++j) {
+        for (size_t j = 0; j < count[lv]; ++j) {
             size_t a = j * cap, b = std::min(level.size(), a + cap);
+            uint32_t offset = start[lv] + static_cast<uint32_t>(j * kPage);
             node.offset = offset;
             node.attributes = top ? kAttrRoot : 0;
             node.left = j == 0 ? kNone : offset - kPage;
-            node.right = j + 1 == nodes ? kNone : offset + kPage;
+            node.right = j + 1 == count[lv] ? kNone : offset + kPage;
             node.clearEntries();
-            node.children.clear();
             for (size_t k = a; k < b; ++k) {
                 node.keys.append(level[k].key.data(), level[k].key.size());
                 node.recnos.push_back(level[k].recno);
@@ -683,11 +767,10 @@ uint32_t emitTree(const TreePlan& plan, const KeyList& keys, uint8_t fill, uint3
             }
             encodeInterior(node, base + offset);
             upper.push_back({level[b - 1].key, level[b - 1].recno, offset});
-            offset += kPage;
         }
         level.swap(upper);
     }
-    return offset - kPage;
+    return first;
 }
 
 }  // namespace
@@ -978,8 +1061,11 @@ void CompoundIndex::setCachePolicy(CachePolicy policy) {
 }
 
 void CompoundIndex::beginCall() {
-    if (m_policy != CachePolicy::kReloadEachCall) return;
-    m_cache.clear();
+    if (m_policy == CachePolicy::kReloadEachCall) revalidate();
+}
+
+void CompoundIndex::revalidate() {
+    ++m_generation;
     for (auto& s : m_states) s.fresh = false;
     m_directoryState.fresh = false;
     m_sizeFresh = false;
@@ -998,8 +1084,8 @@ Status CompoundIndex::allTagsUsable() const {
     return {};
 }
 
-Status CompoundIndex::checkTagIndex(int tag) const {
-    if (tag == -1) return {};
+Status CompoundIndex::checkTagIndex(int tag, bool directoryAllowed) const {
+    if (tag == -1 && directoryAllowed) return {};
     if (tag < 0 || static_cast<size_t>(tag) >= m_tags.size())
         return {Code::kInvalidArgument, "Étiquette inexistante dans « " + m_path + " »"};
     return m_tags[static_cast<size_t>(tag)].status;
@@ -1024,13 +1110,21 @@ Result<uint32_t> CompoundIndex::rootOf(int tag) {
     TagState& st = stateOf(tag);
     if (st.fresh) return st.root;
     TagInfo& info = infoOf(tag);
-    uint8_t h[kHdrFixedPart];
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(info.headerOffset, h, sizeof h));
+    // The header and the page after it, where our builds put the root: one
+    // read instead of two.
+    uint8_t h[kHeaderSize + kPage];
+    size_t got = 0;
+    GARDALIS_RETURN_IF_ERROR(m_file->read(info.headerOffset, h, sizeof h, &got));
+    if (got < kHdrFixedPart) return m_file->readExact(info.headerOffset, h, kHdrFixedPart);
     if (le16(h + kHdrKeyLength) != info.keyLength || h[kHdrOptions] != info.options ||
         h[kHdrSignature] != info.signature)
         return damaged(tag, info.headerOffset, "l'en-tête de l'étiquette a changé depuis l'ouverture");
     st.root = le32(h + kHdrRoot);
     st.fresh = true;
+    if (got == sizeof h && st.root == info.headerOffset + kHeaderSize) {
+        if (uint64_t(st.root) + kPage > m_fileSize) m_fileSize = uint64_t(st.root) + kPage;
+        (void)adopt(tag, st.root, h + kHeaderSize);  // a damaged root is reported by its fetch
+    }
     return st.root;
 }
 
@@ -1048,42 +1142,79 @@ Status CompoundIndex::checkPointer(int tag, uint32_t offset, const char* what) {
     return {};
 }
 
-Status CompoundIndex::readNode(int tag, uint32_t offset, CdxNode& out) {
+Status CompoundIndex::readPage(int tag, uint32_t offset, uint8_t* page) {
     GARDALIS_RETURN_IF_ERROR(checkPointer(tag, offset, "pointeur de page"));
-    uint8_t page[kPage];
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(offset, page, kPage));
-    const TagInfo& info = infoOf(tag);
+    return m_file->readExact(offset, page, kPage);
+}
+
+Status CompoundIndex::decodePage(int tag, uint32_t offset, const uint8_t* page, CdxNode& out) const {
+    const TagInfo& info = tag < 0 ? m_directory : m_tags[static_cast<size_t>(tag)];
     std::string why;
     if (!decodeNode(page, offset, info.keyLength, info.fill, out, why)) return damaged(tag, offset, why);
+    std::memcpy(out.raw, page, kPage);
     return {};
+}
+
+Status CompoundIndex::readNode(int tag, uint32_t offset, CdxNode& out) {
+    uint8_t page[kPage];
+    GARDALIS_RETURN_IF_ERROR(readPage(tag, offset, page));
+    return decodePage(tag, offset, page, out);
+}
+
+void CompoundIndex::remember(std::shared_ptr<CdxNode> node) {
+    if (m_cache.size() >= kMaxCachedNodes) m_cache.clear();
+    uint32_t offset = node->offset;
+    m_cache[offset] = {std::move(node), m_generation};
 }
 
 Result<CompoundIndex::NodePtr> CompoundIndex::fetch(int tag, uint32_t offset) {
     const TagInfo& info = infoOf(tag);
     auto it = m_cache.find(offset);
-    if (it != m_cache.end() && it->second->keyLength == info.keyLength && it->second->fill == info.fill)
-        return it->second;
+    bool known = it != m_cache.end() && it->second.node->keyLength == info.keyLength &&
+                 it->second.node->fill == info.fill;
+    if (known && it->second.generation == m_generation) return it->second.node;
+    uint8_t page[kPage];
+    GARDALIS_RETURN_IF_ERROR(readPage(tag, offset, page));
+    return adopt(tag, offset, page);
+}
+
+// A page just read: the cached node when the bytes are the same, else decoded anew.
+Result<CompoundIndex::NodePtr> CompoundIndex::adopt(int tag, uint32_t offset, const uint8_t* page) {
+    const TagInfo& info = infoOf(tag);
+    auto it = m_cache.find(offset);
+    if (it != m_cache.end() && it->second.node->keyLength == info.keyLength && it->second.node->fill == info.fill &&
+        std::memcmp(page, it->second.node->raw, kPage) == 0) {
+        it->second.generation = m_generation;  // unchanged since it was decoded
+        return it->second.node;
+    }
     auto node = std::make_shared<CdxNode>();
-    GARDALIS_RETURN_IF_ERROR(readNode(tag, offset, *node));
-    if (m_cache.size() >= kMaxCachedNodes) m_cache.clear();
-    m_cache[offset] = node;
+    GARDALIS_RETURN_IF_ERROR(decodePage(tag, offset, page, *node));
+    remember(node);
     return NodePtr(node);
 }
 
-Status CompoundIndex::writeNode(int tag, CdxNode& node) {
+Status CompoundIndex::writeNode(int tag, const CdxNode& node) {
     uint8_t page[kPage];
     if (!encodeNode(node, page))
         return damaged(tag, node.offset, "page trop pleine pour être écrite");  // not reached: callers split
+    return writeEncoded(tag, CdxNode(node), page);
+}
+
+Status CompoundIndex::writeEncoded(int tag, CdxNode&& node, const uint8_t* page) {
+    (void)tag;
     Status st = m_file->write(node.offset, page, kPage);
     if (!st) {
+        // What the file holds now is unknown: read everything again.
         m_cache.clear();
         m_sizeFresh = false;
         for (auto& s : m_states) s.fresh = false;
+        m_directoryState.fresh = false;
         return st;
     }
     if (uint64_t(node.offset) + kPage > m_fileSize) m_fileSize = uint64_t(node.offset) + kPage;
-    if (m_cache.size() >= kMaxCachedNodes) m_cache.clear();
-    m_cache[node.offset] = std::make_shared<CdxNode>(node);
+    auto kept = std::make_shared<CdxNode>(std::move(node));
+    std::memcpy(kept->raw, page, kPage);
+    remember(std::move(kept));
     return {};
 }
 
@@ -1175,10 +1306,11 @@ Result<CompoundIndex::Outcome> CompoundIndex::insertAt(int tag, uint32_t offset,
         copy.attributes &= kAttrKnown;
         copy.insertEntry(pos, key, recno, 0);
         bool atEnd = pos == node.count();
-        if (leafBytes(copy, 0, copy.count()) <= kLeafSpace) {
-            GARDALIS_RETURN_IF_ERROR(writeNode(tag, copy));
+        uint8_t page[kPage];
+        if (encodeLeaf(copy, page)) {  // it fits
             out.changed = atEnd;
             out.entries.push_back(lastOf(copy));
+            GARDALIS_RETURN_IF_ERROR(writeEncoded(tag, std::move(copy), page));
             return out;
         }
         GARDALIS_RETURN_IF_ERROR(splitAndWrite(tag, copy, atEnd && copy.right == kNone, out));
@@ -1270,10 +1402,18 @@ Result<CompoundIndex::Outcome> CompoundIndex::removeAt(int tag, uint32_t offset,
             out.changed = true;
             return out;
         }
-        GARDALIS_RETURN_IF_ERROR(writeNode(tag, copy));
+        uint8_t page[kPage];
+        if (!encodeLeaf(copy, page)) {
+            // Not expected (one entry fewer never takes more room), but a
+            // neighbour's lost prefix would be paid for by a split.
+            GARDALIS_RETURN_IF_ERROR(splitAndWrite(tag, copy, false, out));
+            return out;
+        }
+        size_t used = kLeafSpace - (page[kLeafFree] | (page[kLeafFree + 1] << 8));
         out.changed = pos == node.count() - 1;
         out.entries.push_back(lastOf(copy));
-        out.underfull = leafBytes(copy, 0, copy.count()) * kUnderfullDivisor < kLeafSpace;
+        out.underfull = used * kUnderfullDivisor < kLeafSpace;
+        GARDALIS_RETURN_IF_ERROR(writeEncoded(tag, std::move(copy), page));
         return out;
     }
     size_t i = searchNode(node, target, false);
@@ -1355,10 +1495,10 @@ Status CompoundIndex::finishRoot(int tag, uint32_t rootOffset, Outcome& out) {
 
 Status CompoundIndex::insert(int tag, std::string_view key, uint32_t recno) {
     CallScope scope(*this);
-    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag));
+    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag, false));
     GARDALIS_RETURN_IF_ERROR(requireWritable());
     const TagInfo& info = infoOf(tag);
-    if (tag >= 0 && (info.unique() || info.hasFor()))
+    if (info.unique() || info.hasFor())
         return {Code::kUnsupported, "Mise à jour de l'" + tagLabel(tag) + " (UNIQUE ou FOR) non prise en charge"};
     if (key.size() != static_cast<size_t>(info.keyLength) || recno == 0)
         return {Code::kInvalidArgument, "Clé ou numéro d'enregistrement invalide pour l'" + tagLabel(tag)};
@@ -1371,10 +1511,10 @@ Status CompoundIndex::insert(int tag, std::string_view key, uint32_t recno) {
 
 Status CompoundIndex::remove(int tag, std::string_view key, uint32_t recno) {
     CallScope scope(*this);
-    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag));
+    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag, false));
     GARDALIS_RETURN_IF_ERROR(requireWritable());
     const TagInfo& info = infoOf(tag);
-    if (tag >= 0 && (info.unique() || info.hasFor()))
+    if (info.unique() || info.hasFor())
         return {Code::kUnsupported, "Mise à jour de l'" + tagLabel(tag) + " (UNIQUE ou FOR) non prise en charge"};
     if (key.size() != static_cast<size_t>(info.keyLength))
         return {Code::kInvalidArgument, "Clé de longueur incorrecte pour l'" + tagLabel(tag)};
@@ -1386,7 +1526,7 @@ Status CompoundIndex::remove(int tag, std::string_view key, uint32_t recno) {
 }
 
 Status CompoundIndex::replace(int tag, std::string_view oldKey, std::string_view newKey, uint32_t recno) {
-    if (oldKey == newKey) return checkTagIndex(tag);
+    if (oldKey == newKey) return checkTagIndex(tag, false);
     CallScope scope(*this);
     GARDALIS_RETURN_IF_ERROR(remove(tag, oldKey, recno));
     return insert(tag, newKey, recno);
@@ -1394,7 +1534,7 @@ Status CompoundIndex::replace(int tag, std::string_view oldKey, std::string_view
 
 Result<bool> CompoundIndex::contains(int tag, std::string_view key, uint32_t ignoreRecno) {
     CallScope scope(*this);
-    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag));
+    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag, false));
     if (key.size() != static_cast<size_t>(infoOf(tag).keyLength))
         return Status{Code::kInvalidArgument, "Clé de longueur incorrecte pour l'" + tagLabel(tag)};
     IndexCursor c(*this, tag);
@@ -1409,6 +1549,7 @@ Result<bool> CompoundIndex::contains(int tag, std::string_view key, uint32_t ign
 }
 
 Result<std::optional<IndexEntry>> CompoundIndex::firstEntry(int tag) {
+    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag, false));
     IndexCursor c(*this, tag);
     auto r = c.first();
     if (!r) return r.status();
@@ -1417,6 +1558,7 @@ Result<std::optional<IndexEntry>> CompoundIndex::firstEntry(int tag) {
 }
 
 Result<std::optional<IndexEntry>> CompoundIndex::lastEntry(int tag) {
+    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag, false));
     IndexCursor c(*this, tag);
     auto r = c.last();
     if (!r) return r.status();
@@ -1435,8 +1577,13 @@ struct LevelLink {
 }  // namespace
 
 Result<TagCheckReport> CompoundIndex::checkTag(int tag, const KeyList* expected) {
+    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag, false));
+    return checkTree(tag, expected);
+}
+
+Result<TagCheckReport> CompoundIndex::checkTree(int tag, const KeyList* expected) {
     CallScope scope(*this);
-    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag));
+    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag, true));
     const TagInfo& info = infoOf(tag);
     TagCheckReport report;
     report.tag = tag < 0 ? std::string() : info.name;
@@ -1548,7 +1695,7 @@ Result<TagCheckReport> CompoundIndex::checkTag(int tag, const KeyList* expected)
 
 Result<std::vector<TagCheckReport>> CompoundIndex::check(const std::vector<const KeyList*>* expected) {
     CallScope scope(*this);
-    auto dir = checkTag(-1, nullptr);
+    auto dir = checkTree(-1, nullptr);
     if (!dir) return dir.status();
     // The directory must name exactly the tags we hold.
     IndexCursor c(*this, -1);
@@ -1735,6 +1882,70 @@ Result<bool> IndexCursor::last() {
         return false;
     }
     return m_index.damaged(m_tag, offset, "arbre trop profond (boucle entre pages)");
+}
+
+Status IndexCursor::forEach(bool forward,
+                            const std::function<bool(std::string_view, uint32_t)>& visit) {
+    CompoundIndex::CallScope scope(m_index);
+    GARDALIS_RETURN_IF_ERROR(preflight());
+    if (!m_valid) return {};
+    auto fetched = m_index.fetch(m_tag, m_leaf);
+    if (!fetched) return fetched.status();
+    if (!(*fetched)->isLeaf() || !sameEntry(**fetched, m_idx, m_key, m_recno)) {
+        // The leaf changed since the cursor stood there: find the entry again.
+        auto r = position(m_key, m_recno, false, Bound::kAtLeast);
+        if (!r) return r.status();
+        if (!m_valid) return {};
+        fetched = m_index.fetch(m_tag, m_leaf);
+        if (!fetched) return fetched.status();
+    }
+    auto size = m_index.fileSize(false);
+    if (!size) return size.status();
+    const uint64_t bound = *size / kPage;
+    CompoundIndex::NodePtr leaf = *fetched;
+    size_t idx = m_idx;
+    uint64_t steps = 0;
+    for (;;) {
+        const CdxNode& n = *leaf;
+        for (;;) {
+            if (!visit(n.key(idx), n.recnos[idx])) return settle(n, idx).status();
+            size_t next = forward ? idx + 1 : idx - 1;
+            if (forward ? next >= n.count() : idx == 0) break;
+            // Each step must move on in the order, so that no damage can make a walk endless.
+            Target t{n.key(idx), n.recnos[idx], 0};
+            int c = compareEntry(n.keyPtr(next), n.recnos[next], t, n.keyLength);
+            if (forward ? c <= 0 : c >= 0)
+                return m_index.damaged(m_tag, n.offset, "entrées hors d'ordre dans la feuille");
+            idx = next;
+        }
+        // The neighbouring leaf with entries.
+        std::string lastKey(n.key(idx));
+        uint32_t lastRecno = n.recnos[idx];
+        uint32_t sibling = forward ? n.right : n.left;
+        CompoundIndex::NodePtr found;
+        for (; sibling != kNone; ++steps) {
+            if (steps > bound) return m_index.damaged(m_tag, sibling, "chaîne de feuilles sans fin");
+            auto s = m_index.fetch(m_tag, sibling);
+            if (!s) return s.status();
+            if (!(*s)->isLeaf())
+                return m_index.damaged(m_tag, sibling, "voisine d'une feuille qui n'est pas une feuille");
+            if ((*s)->count() > 0) {
+                found = *s;
+                break;
+            }
+            sibling = forward ? (*s)->right : (*s)->left;
+        }
+        if (!found) {
+            m_valid = false;
+            return {};
+        }
+        idx = forward ? 0 : found->count() - 1;
+        Target t{lastKey, lastRecno, 0};
+        int c = compareEntry(found->keyPtr(idx), found->recnos[idx], t, found->keyLength);
+        if (forward ? c <= 0 : c >= 0)
+            return m_index.damaged(m_tag, sibling, "feuilles hors d'ordre (boucle entre pages)");
+        leaf = found;
+    }
 }
 
 Result<bool> IndexCursor::next() {

@@ -1,18 +1,29 @@
 // Compound index file (.cdx): one B+tree per tag in 512-byte pages, plus the
 // tag directory, in the xBase family's layout. This layer knows keys as
-// bytes; index_key.h turns field bytes into keys. Locking between processes
-// is the table's business: call the updating functions under its lock.
+// bytes; index_key.h turns stored field bytes into keys. Locking between
+// processes is the table's business: call the updating functions under its
+// lock. One CompoundIndex belongs to one thread at a time.
 //
 // Typical use by a table:
-//   open:    CompoundIndex::open(fs, cdxPath, {.keySpecOf = ...}) with the
-//            key type of each tag taken from the field its expression names;
-//            a tag whose status() is not ok is unusable (rebuild the file).
-//   write:   for each tag, before writing the record: contains(tag, newKey,
-//            recno) on candidate tags (1884 if true); after: replace(tag,
-//            oldKey, newKey, recno), or insert(tag, key, recno) on append.
-//            Marking a record deleted or recalling it changes no key.
+//   open:    findFileAnyCase(fs, withExtension(dbfPath, ".cdx")), then
+//            CompoundIndex::open(fs, path, {.keySpecOf = ...}) giving the key
+//            type of each tag from the field its expression names. A tag
+//            whose status is not ok (damaged, bitmap, collation, key length
+//            not that of the field) is unusable: build the orders otherwise
+//            and rebuild the file. Tags are numbered in directory
+//            (alphabetical) order; use findTag().
+//   write:   before writing a record, contains(tag, newKey, recno) on each
+//            candidate tag whose key changes (true: refuse with 1884); after,
+//            per tag, insert(tag, key, recno) on append or replace(tag,
+//            oldKey, newKey, recno) on change. Marking a record deleted or
+//            recalling it changes no key. Writes are not flushed: sync() at
+//            the table's commit points if wanted.
 //   read:    IndexCursor for ordered traversal and seeks.
-//   rebuild: CompoundIndex::rebuild(fs, cdxPath, tags) (temporary + rename).
+//   rebuild: CompoundIndex::rebuild(fs, cdxPath, tags) (temporary + rename),
+//            then open the index again: an open one still reads the old file.
+// A crash in the middle of an update may leave the file damaged: the reads
+// that reach the damage, and check(), report kDamaged naming the file (never
+// a hang); a rebuild mends it. Tags with UNIQUE or FOR are read, not updated (kUnsupported).
 #pragma once
 
 #include <cstdint>
@@ -181,7 +192,13 @@ public:
     Status allTagsUsable() const;
 
     void setCachePolicy(CachePolicy policy);
-    // Forgets every cached page and reads the directory and tag headers again.
+    // Under kKeep: the next use of each cached page reads it again and keeps
+    // the decoded form only if the bytes are the same (cheap; call it after
+    // taking the table's lock or where the table looks for other users'
+    // changes). kReloadEachCall does this at the start of every call.
+    void revalidate();
+    // Forgets every cached page and reads the directory and tag headers again
+    // (the same file: a file replaced by a rename needs a new open).
     Status reload();
 
     // -- Maintenance (under the table's lock). Keys must have the tag's length.
@@ -229,7 +246,9 @@ private:
     // read again under kReloadEachCall.
     class CallScope;
     void beginCall();
-    Status checkTagIndex(int tag) const;
+    // tag -1 is the directory, open to internal walks only.
+    Status checkTagIndex(int tag, bool directoryAllowed = true) const;
+    Result<TagCheckReport> checkTree(int tag, const KeyList* expected);
     Status requireWritable() const;
     TagInfo& infoOf(int tag);
     TagState& stateOf(int tag);
@@ -237,8 +256,14 @@ private:
     Result<uint64_t> fileSize(bool refresh);
     Status checkPointer(int tag, uint32_t offset, const char* what);
     Result<NodePtr> fetch(int tag, uint32_t offset);
+    Result<NodePtr> adopt(int tag, uint32_t offset, const uint8_t* page);
+    Status readPage(int tag, uint32_t offset, uint8_t* page);
+    Status decodePage(int tag, uint32_t offset, const uint8_t* page, CdxNode& out) const;
     Status readNode(int tag, uint32_t offset, CdxNode& out);
-    Status writeNode(int tag, CdxNode& node);
+    void remember(std::shared_ptr<CdxNode> node);
+    Status writeNode(int tag, const CdxNode& node);
+    // Writes a page already encoded from `node` and keeps the node.
+    Status writeEncoded(int tag, CdxNode&& node, const uint8_t* page);
     Result<uint32_t> allocatePage();
     Status writeRoot(int tag, uint32_t root);
     Status relink(int tag, uint32_t offset, bool setLeft, uint32_t value);
@@ -262,7 +287,14 @@ private:
     std::vector<TagState> m_states;
     uint64_t m_fileSize = 0;
     bool m_sizeFresh = false;
-    std::unordered_map<uint32_t, NodePtr> m_cache;
+    // Decoded pages. Under kReloadEachCall an entry of an earlier call is
+    // used only once the page read again is byte for byte the same.
+    struct CachedNode {
+        NodePtr node;
+        uint64_t generation = 0;
+    };
+    std::unordered_map<uint32_t, CachedNode> m_cache;
+    uint64_t m_generation = 0;
     int m_callDepth = 0;
 };
 
@@ -277,6 +309,11 @@ public:
 
     Result<bool> first();
     Result<bool> last();
+    // Visits the entries from the current one on (or back), a leaf at a
+    // time, until `visit` returns false; the cursor then stands on the last
+    // entry visited (not valid when it ran off the end). The same checks as
+    // next()/prev() keep a damaged file from making it endless.
+    Status forEach(bool forward, const std::function<bool(std::string_view key, uint32_t recno)>& visit);
     Result<bool> next();
     Result<bool> prev();
     // To the first entry whose key is >= `key` (soft seek); true when that

@@ -22,12 +22,10 @@ public:
 
     Status walk(std::string_view key, uint32_t recno, bool forward,
                 const std::function<bool(const OrderEntry&)>& visit) override {
-        // Pages are read fresh once per walk (switching the policy empties the
-        // cache), then kept while it lasts.
-        m_index.setCachePolicy(CachePolicy::kKeep);
-        Status st = walkCached(key, recno, forward, visit);
-        m_index.setCachePolicy(CachePolicy::kReloadEachCall);
-        return st;
+        // Each walk sees other users' changes: every page it uses is read
+        // again, and decoded again only where its bytes changed.
+        m_index.revalidate();
+        return walkCached(key, recno, forward, visit);
     }
 
 private:
@@ -52,14 +50,11 @@ private:
         }
         if (!at) return at.status();
         OrderEntry e;
-        while (c.valid()) {
-            e.key.assign(c.key());
-            e.recno = c.recno();
-            if (!visit(e)) return {};
-            auto moved = forward ? c.next() : c.prev();
-            if (!moved) return moved.status();
-        }
-        return {};
+        return c.forEach(forward, [&](std::string_view k, uint32_t n) {
+            e.key.assign(k);
+            e.recno = n;
+            return visit(e);
+        });
     }
 
     CompoundIndex& m_index;
@@ -124,7 +119,11 @@ public:
         return {};
     }
 
-    Status reload() override { return {}; }  // the index reads its pages again at each call
+    // Before each check and update: pages read again, decoded only if changed.
+    Status reload() override {
+        m_index->revalidate();
+        return {};
+    }
 
 private:
     std::string keyOf(int field, const Record& rec) const {
@@ -156,7 +155,7 @@ Result<std::unique_ptr<TableIndex>> openTableIndex(Table& table) {
     }
     IndexOpenOptions options;
     options.readOnly = table.readOnly();
-    options.cache = CachePolicy::kReloadEachCall;
+    options.cache = CachePolicy::kKeep;  // revalidated before every use (reload, walk)
     options.keySpecOf = [&table](const TagInfo& info) {
         int f = table.fieldIndex(info.keyExpression);
         if (f < 0) return TagKeySpec{};

@@ -1,0 +1,11 @@
+// gardalis: the program. The folder that is current when it starts is its
+// program folder, where it remembers its data folder.
+#include <QApplication>
+
+#include "shell/gardavrn.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Gardalis"));
+    return gardalis::shell::gardavrn(app);
+}

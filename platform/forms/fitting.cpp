@@ -1,0 +1,30 @@
+#include "platform/forms/fitting.h"
+
+#include <QFont>
+#include <QTabWidget>
+#include <QtMath>
+
+namespace gardalis::forms {
+
+bool keepsFontByDefault(const QWidget& control) {
+    return qobject_cast<const QTabWidget*>(&control) != nullptr ||
+           control.property(kKeepFontProperty).toBool();
+}
+
+void scaleControls(QWidget& form, const ScaleFactors& factors, const KeepsFont& keepsFont) {
+    for (QObject* child : form.children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (!control || control->isWindow()) continue;
+        const QRect g = control->geometry();
+        control->setGeometry(qRound(g.x() * factors.coefl), qRound(g.y() * factors.coefh),
+                             qRound(g.width() * factors.coefl), qRound(g.height() * factors.coefh));
+        if (keepsFont && keepsFont(*control)) continue;
+        QFont font = control->font();
+        if (font.pointSizeF() > 0) {
+            font.setPointSizeF(font.pointSizeF() * factors.ratio());
+            control->setFont(font);
+        }
+    }
+}
+
+}  // namespace gardalis::forms

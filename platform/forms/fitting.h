@@ -1,0 +1,31 @@
+// Screen fitting: the controls placed directly on a form are moved and
+// sized by the horizontal and vertical factors of a fitting, and their font
+// sizes multiplied by the mean of the two, unless the form says a kind of
+// control keeps its font.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace gardalis::forms {
+
+struct ScaleFactors {
+    double coefl = 1.0;  // horizontal
+    double coefh = 1.0;  // vertical
+    double ratio() const { return (coefl + coefh) / 2.0; }
+};
+
+// True for a control whose font is not scaled.
+using KeepsFont = std::function<bool(const QWidget&)>;
+
+// Set to true on a control whose font a fitting leaves alone (a shape, an
+// option group...).
+inline constexpr const char* kKeepFontProperty = "gardalisKeepFont";
+// Page frames and the controls marked with kKeepFontProperty.
+bool keepsFontByDefault(const QWidget& control);
+
+// Visits the direct child widgets of `form` in their creation order.
+void scaleControls(QWidget& form, const ScaleFactors& factors,
+                   const KeepsFont& keepsFont = keepsFontByDefault);
+
+}  // namespace gardalis::forms

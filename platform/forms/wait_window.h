@@ -1,0 +1,40 @@
+// A small frameless window showing a text for a while; a key press or a
+// mouse click anywhere in the program ends it sooner.
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+
+namespace gardalis::forms {
+
+class WaitWindow : public QWidget {
+    Q_OBJECT
+public:
+    WaitWindow(const QString& text, QWidget* anchor);
+    ~WaitWindow() override;
+
+    // Shows the window and returns once the time is up or the user pressed
+    // a key or clicked.
+    void runFor(std::chrono::milliseconds duration);
+    // Shows the window and returns at once; it hides itself when the time
+    // is up or at the next key press or click.
+    void showFor(std::chrono::milliseconds duration);
+
+signals:
+    void finished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeNear(QWidget* anchor);
+    void finish();
+
+    QLabel* m_label;
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+}  // namespace gardalis::forms

@@ -1,0 +1,283 @@
+#include "shell/demarrage_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include "shell/app_context.h"
+#include "shell/error_handlers.h"
+#include "shell/password.h"
+#include "shell/quitter.h"
+
+namespace gardalis::shell {
+
+namespace {
+
+using forms::MessageIcon;
+
+const QString kCaption = QStringLiteral("Saisie du mot de passe administrateur");
+const QString kEntryTip = QStringLiteral(
+    "Saisissez un mot de passe pour pouvoir créer, modifier ou supprimer des fiches");
+const QString kCancelTip =
+    QStringLiteral("Cliquez ici pour lancer le logiciel en mode consultation");
+const QString kConfirm = QStringLiteral("Re-saisissez votre mot de passe pour confirmer");
+const QString kWrong = QStringLiteral("Mauvais mot de passe");
+const QString kRejected = QStringLiteral("Rejet");
+const QString kUnusable = QStringLiteral(
+    "Aucun mot de passe ne peut être accepté tant que ce fichier n'est pas réparé ou supprimé.\n"
+    "Choisissez « Annuler » pour consulter les fiches.");
+constexpr int kEntryWidth = 180;
+
+// Letters turn to upper case as they are typed or pasted.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// Wait cursor while the password hash is computed.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+// Title bar without close box or minimise and maximise buttons: the user
+// leaves the form only through its own controls.
+class DemarrageWindow : public QWidget {
+public:
+    DemarrageWindow()
+        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        setObjectName(QStringLiteral("demarrage"));
+        setWindowTitle(kCaption);
+        setAttribute(Qt::WA_AlwaysShowToolTips);
+        build();
+    }
+    QLineEdit* entry = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+
+private:
+    void build();
+    QWidget* buildOptionGroup();
+    void layOut(QWidget* label, QWidget* group);
+};
+
+void DemarrageWindow::build() {
+    auto* label = new QLabel(QStringLiteral("Mot de passe :"), this);
+    label->setObjectName(QStringLiteral("Label3"));
+    entry = new QLineEdit(this);
+    entry->setObjectName(QStringLiteral("Text1"));
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    entry->setValidator(new UpperCaseValidator(entry));
+    entry->setToolTip(kEntryTip);
+    entry->setMinimumWidth(kEntryWidth);
+    ok = new QPushButton(QStringLiteral("Ok"), this);
+    ok->setObjectName(QStringLiteral("Command2"));
+    ok->setAutoDefault(false);
+    auto* group = buildOptionGroup();
+    layOut(label, group);
+    setTabOrder(entry, ok);
+}
+
+// One option, drawn as a button and not a tab stop.
+QWidget* DemarrageWindow::buildOptionGroup() {
+    auto* group = new QWidget(this);
+    group->setObjectName(QStringLiteral("Optiongroup1"));
+    cancel = new QPushButton(QStringLiteral("Annuler"), group);
+    cancel->setObjectName(QStringLiteral("Option2"));
+    cancel->setToolTip(kCancelTip);
+    cancel->setAutoDefault(false);
+    cancel->setFocusPolicy(Qt::ClickFocus);
+    auto* layout = new QHBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(cancel);
+    return group;
+}
+
+void DemarrageWindow::layOut(QWidget* label, QWidget* group) {
+    auto* entryRow = new QHBoxLayout;
+    entryRow->addWidget(label);
+    entryRow->addWidget(entry, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(ok);
+    buttonRow->addWidget(group);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 14);
+    layout->setSpacing(14);
+    layout->addLayout(entryRow);
+    layout->addLayout(buttonRow);
+}
+
+DemarrageForm::DemarrageForm(AppContext& ctx)
+    : m_ctx(ctx), m_window(std::make_unique<DemarrageWindow>()) {
+    m_entry = m_window->entry;
+    m_entry->installEventFilter(this);
+    connect(m_entry, &QLineEdit::returnPressed, this, &DemarrageForm::checkEntry);
+    connect(m_window->ok, &QPushButton::clicked, this, &DemarrageForm::checkEntry);
+    connect(m_window->cancel, &QPushButton::clicked, this, &DemarrageForm::chooseConsultation);
+}
+
+DemarrageForm::~DemarrageForm() {
+    if (m_entry) m_entry->removeEventFilter(this);
+}
+
+QWidget* DemarrageForm::window() const {
+    return m_window.get();
+}
+
+void DemarrageForm::opened() {
+    m_tentatives = 0;
+    m_window->adjustSize();
+    const QSize screen = m_ctx.screen().fullScreenSize();
+    m_window->move((screen.width() - m_window->width()) / 2,
+                   (screen.height() - m_window->height()) / 2);
+    m_entry->setFocus();
+}
+
+void DemarrageForm::activated() {
+    m_entry->setFocus();
+}
+
+// Leaving the box by Tab runs the check; a message box taking the focus
+// does not (it would run the check again from inside the check).
+bool DemarrageForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_entry && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            QMetaObject::invokeMethod(this, &DemarrageForm::checkEntry, Qt::QueuedConnection);
+    }
+    return forms::Form::eventFilter(watched, event);
+}
+
+void DemarrageForm::checkEntry() {
+    if (m_checking || isReleased()) return;
+    QScopedValueRollback<bool> guard(m_checking, true);
+    const QString entry = trimmedEntry(m_entry->text().toUpper());
+    if (entry.isEmpty()) return;
+    const StoredPassword stored = readConf(m_ctx);
+    switch (stored.kind) {
+        case StoredPassword::Kind::kAbsent:
+            definePassword(entry, stored);
+            break;
+        case StoredPassword::Kind::kUnusable:
+            refuseUnusable(stored);
+            break;
+        case StoredPassword::Kind::kHashed:
+        case StoredPassword::Kind::kClear:
+            verifyEntry(entry, stored);
+            break;
+    }
+}
+
+// A non-blank entry is checked first; a press that led to a message does
+// nothing more.
+void DemarrageForm::chooseConsultation() {
+    if (isReleased()) return;
+    if (!trimmedEntry(m_entry->text()).isEmpty()) {
+        checkEntry();
+        return;
+    }
+    finish(false);
+}
+
+void DemarrageForm::definePassword(const QString& entry, const StoredPassword& stored) {
+    if (storePassword(entry, stored.path))
+        m_ctx.dialogs().inform(MessageIcon::kExclamation, QString(), kConfirm);
+    clearEntry();
+}
+
+void DemarrageForm::verifyEntry(const QString& entry, const StoredPassword& stored) {
+    ++m_tentatives;
+    bool right = false;
+    {
+        BusyCursor busy;
+        right = stored.kind == StoredPassword::Kind::kHashed
+                    ? entryMatchesHash(entry, stored.sel, stored.empreinte)
+                    : entryMatchesClear(entry, stored.passe);
+    }
+    if (right)
+        acceptEntry(entry, stored);
+    else
+        refuseEntry();
+}
+
+void DemarrageForm::acceptEntry(const QString& entry, const StoredPassword& stored) {
+    // An old clear password is replaced by its stored form.
+    if (stored.kind == StoredPassword::Kind::kClear) storePassword(entry, stored.path);
+    finish(true);
+}
+
+void DemarrageForm::refuseEntry() {
+    m_ctx.dialogs().inform(MessageIcon::kStop, QString(), kWrong);
+    if (m_tentatives >= kMaxAttempts) {
+        m_ctx.dialogs().inform(MessageIcon::kStop, QStringLiteral("Gardalis"), kRejected);
+        quitter(m_ctx);
+        return;
+    }
+    clearEntry();
+}
+
+void DemarrageForm::refuseUnusable(const StoredPassword& stored) {
+    m_ctx.dialogs().inform(
+        MessageIcon::kStop, kErrorTitle,
+        QString::fromStdString(stored.problem.message()) + QStringLiteral("\n") + kUnusable);
+    clearEntry();
+}
+
+bool DemarrageForm::storePassword(const QString& entry, const std::string& path) {
+    auto sel = newSalt();
+    if (!sel) {
+        showNumberedError(m_ctx.dialogs(), sel.status());
+        return false;
+    }
+    std::string empreinte;
+    {
+        BusyCursor busy;
+        empreinte = hashEntry(entry, *sel);
+    }
+    if (xbase::Status st = writeConf(m_ctx, path, *sel, empreinte); !st) {
+        showNumberedError(m_ctx.dialogs(), st);
+        return false;
+    }
+    return true;
+}
+
+void DemarrageForm::finish(bool administrator) {
+    if (administrator)
+        m_ctx.access().grantAdministrator(m_ctx.choix());
+    else
+        m_ctx.access().revokeAdministrator();
+    // The record only: the grant above is what the access tests use.
+    if (xbase::Status st = writeAcces(m_ctx, administrator); !st)
+        showNumberedError(m_ctx.dialogs(), st);
+    release();
+    m_ctx.forms().open(QStringLiteral("fondacc"));
+}
+
+void DemarrageForm::clearEntry() {
+    if (isReleased()) return;
+    m_entry->clear();
+    m_entry->setFocus();
+}
+
+}  // namespace gardalis::shell

@@ -1,0 +1,64 @@
+// demarrage: the modal form that asks the administrator password of the
+// data folder. The right password gives this run full access on that
+// folder, "Annuler" starts it in consultation, three wrong entries end the
+// run; a folder without a password has its first entry define one. As it
+// closes it records the outcome in acces.mem and opens the background
+// screen.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/forms/form_registry.h"
+#include "shell/settings_files.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace gardalis::shell {
+
+class AppContext;
+class DemarrageWindow;
+
+class DemarrageForm : public forms::Form {
+    Q_OBJECT
+public:
+    static constexpr int kMaxAttempts = 3;
+
+    explicit DemarrageForm(AppContext& ctx);
+    ~DemarrageForm() override;
+
+    QWidget* window() const override;
+    bool insideMainWindow() const override { return false; }
+    bool modal() const override { return true; }
+
+    // The actions behind the controls, as the controls run them.
+    void checkEntry();          // Command2 "Ok", and Text1 left by Tab or Enter
+    void chooseConsultation();  // Option2 "Annuler"
+    // Entries tested against a stored password since the form opened.
+    int tentatives() const { return m_tentatives; }
+
+protected:
+    void opened() override;
+    void activated() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void definePassword(const QString& entry, const StoredPassword& stored);
+    void verifyEntry(const QString& entry, const StoredPassword& stored);
+    void acceptEntry(const QString& entry, const StoredPassword& stored);
+    void refuseEntry();
+    void refuseUnusable(const StoredPassword& stored);
+    // Stores the entry's salt and hash at `path`; false (shown) on failure.
+    bool storePassword(const QString& entry, const std::string& path);
+    void finish(bool administrator);
+    void clearEntry();
+
+    AppContext& m_ctx;
+    std::unique_ptr<DemarrageWindow> m_window;
+    QLineEdit* m_entry = nullptr;
+    int m_tentatives = 0;
+    bool m_checking = false;
+};
+
+}  // namespace gardalis::shell

@@ -1,0 +1,92 @@
+#include "shell/gardavrn.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSessionManager>
+#include <QTranslator>
+
+#include "platform/forms/clock.h"
+#include "platform/forms/form_registry.h"
+#include "platform/forms/qt_dialogs.h"
+#include "platform/forms/screen_info.h"
+#include "platform/xbase/file.h"
+#include "shell/app_context.h"
+#include "shell/quitter.h"
+#include "shell/shell_forms.h"
+#include "shell/startup.h"
+
+namespace gardalis::shell {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Gardalis");
+// Share of the screen the main window takes before it is maximised.
+constexpr double kRestoredShare = 0.75;
+
+// Dates day first, and Qt's own dialogs in French.
+void applyRunSettings(QApplication& app, QTranslator& translator) {
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    if (translator.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+    // Only quitter ends the run.
+    app.setQuitOnLastWindowClosed(false);
+}
+
+// Centred on the screen, then maximised from its top-left corner.
+void showMainWindow(ShellWindow& window, const forms::ScreenInfo& screen) {
+    const QSize full = screen.fullScreenSize();
+    const QSize restored(int(full.width() * kRestoredShare), int(full.height() * kRestoredShare));
+    window.resize(restored);
+    window.move((full.width() - restored.width()) / 2, (full.height() - restored.height()) / 2);
+    window.showMaximized();
+}
+
+}  // namespace
+
+ShellWindow::ShellWindow(std::function<void()> onClose)
+    : m_onClose(std::move(onClose)), m_host(new forms::FormHost(this)) {
+    setObjectName(QStringLiteral("gardavrn"));
+    setWindowTitle(kTitle);
+    setCentralWidget(m_host);
+}
+
+void ShellWindow::closeEvent(QCloseEvent* event) {
+    // The window goes only when the run ends.
+    event->ignore();
+    if (m_closeBoxShown && m_onClose) m_onClose();
+}
+
+int gardavrn(QApplication& app) {
+    const QString programFolder = QDir::currentPath();
+    QTranslator translator;
+    applyRunSettings(app, translator);
+
+    forms::QtScreenInfo screen;
+    forms::SystemClock clock;
+    forms::QtDialogs dialogs;
+    AppContext* running = nullptr;
+    ShellWindow window([&running] {
+        if (running) quitter(*running);
+    });
+    dialogs.setParentWindow(&window);
+    // Declared after the window, so its forms go before the window does.
+    AppContext ctx(xbase::FileSystem::local(), dialogs, screen, clock, programFolder);
+    running = &ctx;
+    ctx.setEndAction([] { QCoreApplication::exit(0); });
+    ctx.forms().setHost(window.host());
+    registerShellForms(ctx);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&ctx](QSessionManager&) { quitter(ctx); });
+
+    showMainWindow(window, screen);
+    executer(ctx);
+    // The menu bar of the run is built here, once the start-up is over.
+    if (ctx.ended()) return 0;
+    return app.exec();
+}
+
+}  // namespace gardalis::shell

@@ -1,0 +1,40 @@
+// gardavrn: the main program. It sets up the run (French dates, the main
+// window titled "Gardalis" and maximised, quitter as the handler of every
+// quit), runs the start-up program and then the event loop, until quitter
+// ends the run.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+class QApplication;
+
+namespace gardalis::forms {
+class FormHost;
+}
+
+namespace gardalis::shell {
+
+// The main window. Closing it asks quitter to end the run; while its close
+// box is taken away (a record form is open) a close request is ignored.
+class ShellWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit ShellWindow(std::function<void()> onClose);
+    forms::FormHost* host() const { return m_host; }
+    void setCloseBoxShown(bool shown) { m_closeBoxShown = shown; }
+    bool closeBoxShown() const { return m_closeBoxShown; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> m_onClose;
+    forms::FormHost* m_host;
+    bool m_closeBoxShown = true;
+};
+
+// The whole run; returns the program's exit code.
+int gardavrn(QApplication& app);
+
+}  // namespace gardalis::shell

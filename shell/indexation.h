@@ -1,0 +1,15 @@
+// The index rebuild as the shell runs it: the data folder is read again
+// from repertoire.mem, the fifteen tables are rebuilt with the dialogs
+// answering the rebuild's messages and file requests, and every failure
+// the rebuild reports is shown: a rebuild that could not finish is never
+// silent.
+#pragma once
+
+namespace gardalis::shell {
+
+class AppContext;
+
+// True when every table was rebuilt and compteurs.mem written.
+bool indexation(AppContext& ctx);
+
+}  // namespace gardalis::shell

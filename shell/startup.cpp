@@ -1,0 +1,134 @@
+#include "shell/startup.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/xbase/table.h"
+#include "shell/app_context.h"
+#include "shell/error_handlers.h"
+#include "shell/indexation.h"
+#include "shell/quitter.h"
+#include "shell/settings_files.h"
+
+namespace gardalis::shell {
+
+namespace {
+
+using forms::MessageIcon;
+
+const QString kDataTitle = QStringLiteral("Où sont les données ?");
+const QString kChooseFolder = QStringLiteral("Choisissez le répertoire de travail");
+const QString kWrongFolder = QStringLiteral("Mauvais répertoire.");
+const QString kProgram = QStringLiteral("executer");
+constexpr const char* kCheckedTable = "logiciel.dbf";
+
+bool askDataFolder(AppContext& ctx) {
+    ctx.dialogs().inform(MessageIcon::kInformation, kDataTitle, kChooseFolder);
+    const QString folder = ctx.dialogs().chooseFolder();
+    if (folder.isEmpty()) return false;
+    ctx.setChoix(withFinalSlash(folder));
+    // No handler is in force here: a refused write is shown plainly.
+    if (xbase::Status st = writeRepertoire(ctx, ctx.choix()); !st)
+        ctx.errors().raise(
+            ErrorFacts::of(st, QStringLiteral("écriture de repertoire.mem"), kProgram));
+    return true;
+}
+
+// choix from repertoire.mem, or from the folder dialog when there is none.
+// A damaged file is shown, then taken as missing.
+bool findDataFolder(AppContext& ctx) {
+    if (repertoireExists(ctx)) {
+        auto choix = readRepertoire(ctx);
+        if (choix) {
+            ctx.setChoix(*choix);
+            return true;
+        }
+        showNumberedError(ctx.dialogs(), choix.status());
+    }
+    return askDataFolder(ctx);
+}
+
+bool dataFileExists(AppContext& ctx, const char* name) {
+    return xbase::findFileAnyCase(ctx.fileSystem(), ctx.dataFile(name)).isOk();
+}
+
+// A folder without the software table is forgotten, so that the next
+// start asks again.
+bool checkDataFolder(AppContext& ctx) {
+    if (dataFileExists(ctx, kCheckedTable)) return true;
+    ctx.dialogs().inform(MessageIcon::kStop, kDataTitle, kWrongFolder);
+    if (xbase::Status st = removeRepertoire(ctx); !st) showNumberedError(ctx.dialogs(), st);
+    return false;
+}
+
+// The path of a table of the test, asking for it when it is missing;
+// empty when the user cancelled.
+std::string locateTable(AppContext& ctx, const char* name) {
+    auto found = xbase::findFileAnyCase(ctx.fileSystem(), ctx.dataFile(name));
+    if (found) return *found;
+    return ctx.dialogs().locateFile(QString::fromUtf8(name), forms::tableFilter()).toStdString();
+}
+
+xbase::Status openExclusively(AppContext& ctx, const std::string& path, const char* name) {
+    if (path.empty())
+        return {xbase::Code::kNotFound, "La table « " + ctx.dataFile(name) + " » est introuvable."};
+    auto table = xbase::Table::open(ctx.fileSystem(), path, {xbase::Access::kExclusive});
+    // Closed at once: the test holds no table after it.
+    return table ? xbase::Status() : table.status();
+}
+
+void readOnlyStart(AppContext& ctx) {
+    ctx.access().setReadOnlyRun(true);
+    ctx.forms().open(QStringLiteral("fondacc"));
+}
+
+void askPassword(AppContext& ctx) {
+    if (forms::Form* form = ctx.forms().open(QStringLiteral("demarrage")))
+        ctx.forms().waitUntilReleased(form);
+}
+
+}  // namespace
+
+void writeTest(AppContext& ctx) {
+    ctx.errors().install([&ctx](const ErrorFacts& facts) { gesterr3(ctx, facts); });
+    if (xbase::Status st = writeDroits(ctx); !st)
+        ctx.errors().raise(ErrorFacts::of(st, QStringLiteral("écriture de droits.mem"), kProgram));
+    ctx.errors().clear();
+}
+
+void exclusiveUseTest(AppContext& ctx) {
+    std::vector<std::string> paths;
+    for (const char* name : kExclusiveTables) paths.push_back(locateTable(ctx, name));
+    ctx.forms().releaseAll();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ctx.errors().install([&ctx](const ErrorFacts& facts) { gesterr2(ctx, facts); });
+        if (xbase::Status st = openExclusively(ctx, paths[i], kExclusiveTables[i]); !st)
+            ctx.errors().raise(ErrorFacts::of(st,
+                                              QStringLiteral("ouverture exclusive de %1")
+                                                  .arg(QString::fromUtf8(kExclusiveTables[i])),
+                                              kProgram));
+        ctx.errors().clear();
+        if (ctx.vars().erreur != 0) return;
+    }
+}
+
+void executer(AppContext& ctx) {
+    ctx.vars().erreur = 0;
+    if (!findDataFolder(ctx) || !checkDataFolder(ctx)) {
+        quitter(ctx);
+        return;
+    }
+    writeTest(ctx);
+    if (ctx.vars().erreur != 0) {
+        readOnlyStart(ctx);
+        return;
+    }
+    exclusiveUseTest(ctx);
+    if (ctx.vars().erreur == 0) indexation(ctx);
+    if (ctx.ended()) return;
+    askPassword(ctx);
+    if (ctx.ended()) return;
+    ctx.access().setReadOnlyRun(false);
+}
+
+}  // namespace gardalis::shell
