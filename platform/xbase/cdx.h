@@ -138,7 +138,7 @@ struct IndexOpenOptions {
     bool readOnly = false;
     CachePolicy cache = CachePolicy::kReloadEachCall;
     // Key type of each tag; may be empty. A tag whose key length disagrees
-    // with the spec given is marked damaged.
+    // with the key type given is marked damaged.
     std::function<TagKeySpec(const TagInfo&)> keySpecOf;
 };
 

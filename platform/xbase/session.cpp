@@ -395,51 +395,43 @@ Status View::positionByKey(std::string key) {
     return top();
 }
 
-Status View::top() {
-    uint32_t found = 0;
-    Record image;
-    GARDALIS_RETURN_IF_ERROR(walkRows(true, false, [&](uint32_t n, const Record& r) {
-        found = n;
-        image = r;
+Status View::firstOfWalk(bool forward, bool fromCurrent, uint32_t* found, Record* image) {
+    *found = 0;
+    if (!fromCurrent && m_scoped && m_scopeKey.empty()) return {};  // a blank link finds nothing
+    return walkRows(forward, fromCurrent, [&](uint32_t n, const Record& r) {
+        *found = n;
+        *image = r;
         return false;
-    }));
-    if (m_scoped && m_scopeKey.empty()) found = 0;
+    });
+}
+
+Status View::top() {
+    uint32_t found;
+    Record image;
+    GARDALIS_RETURN_IF_ERROR(firstOfWalk(true, false, &found, &image));
     return moveTo(found, found ? &image : nullptr);
 }
 
 Status View::bottom() {
-    uint32_t found = 0;
+    uint32_t found;
     Record image;
-    GARDALIS_RETURN_IF_ERROR(walkRows(false, false, [&](uint32_t n, const Record& r) {
-        found = n;
-        image = r;
-        return false;
-    }));
-    if (m_scoped && m_scopeKey.empty()) found = 0;
+    GARDALIS_RETURN_IF_ERROR(firstOfWalk(false, false, &found, &image));
     return moveTo(found, found ? &image : nullptr);
 }
 
 Status View::next() {
     if (m_recno == 0) return {};
-    uint32_t found = 0;
+    uint32_t found;
     Record image;
-    GARDALIS_RETURN_IF_ERROR(walkRows(true, true, [&](uint32_t n, const Record& r) {
-        found = n;
-        image = r;
-        return false;
-    }));
+    GARDALIS_RETURN_IF_ERROR(firstOfWalk(true, true, &found, &image));
     return moveTo(found, found ? &image : nullptr);
 }
 
 Status View::previous() {
     if (m_recno == 0) return bottom();
-    uint32_t found = 0;
+    uint32_t found;
     Record image;
-    GARDALIS_RETURN_IF_ERROR(walkRows(false, true, [&](uint32_t n, const Record& r) {
-        found = n;
-        image = r;
-        return false;
-    }));
+    GARDALIS_RETURN_IF_ERROR(firstOfWalk(false, true, &found, &image));
     if (!found) {
         // Before the first row: stay on it, at the beginning of the list.
         m_bof = true;

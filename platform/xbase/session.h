@@ -167,6 +167,8 @@ private:
     Status positionByKey(std::string key);
     // Visits visible rows passing the filter in the view's order (or
     // reversed), starting after/before the current row when `fromCurrent`.
+    // The first row a walk meets (*found 0 when none).
+    Status firstOfWalk(bool forward, bool fromCurrent, uint32_t* found, Record* image);
     Status walkRows(bool forward, bool fromCurrent,
                     const std::function<bool(uint32_t recno, const Record& rec)>& visit);
     Status walkRowsIn(Order* order, bool forward, bool fromCurrent,

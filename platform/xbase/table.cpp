@@ -64,6 +64,19 @@ void putLe32(char* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// A memo field's block number: 4 bytes LE, or 10 digits right-aligned
+// (blank for no memo) in the older variants.
+void putMemoPointer(char* p, int width, uint32_t block) {
+    if (width == 4) {
+        putLe32(p, block);
+        return;
+    }
+    std::string digits = block ? std::to_string(block) : std::string();
+    std::string text(static_cast<size_t>(width) - digits.size(), ' ');
+    text += digits;
+    std::memcpy(p, text.data(), static_cast<size_t>(width));
+}
+
 bool hasBacklink(uint8_t type) { return type == 0x30 || type == 0x31 || type == 0x32; }
 bool isFoxFamily(uint8_t type) { return hasBacklink(type) || type == kTypeFoxOld; }
 
@@ -594,14 +607,7 @@ Status Table::writePendingMemos(Record& rec) {
         }
         auto block = m_memo->write(pm.bytes, old, f.type == 'G' ? 2 : 1);
         if (!block) return block.status();
-        if (f.width == 4) {
-            putLe32(p, *block);
-        } else {
-            std::string digits = *block ? std::to_string(*block) : std::string();
-            std::string text(static_cast<size_t>(f.width) - digits.size(), ' ');
-            text += digits;
-            std::memcpy(p, text.data(), static_cast<size_t>(f.width));
-        }
+        putMemoPointer(p, f.width, *block);
     }
     rec.pendingMemos.clear();
     return {};
@@ -937,19 +943,23 @@ Status Table::setValue(Record& rec, int field, const Value& v) {
         auto& byte = rec.bytes[static_cast<size_t>(m_nullFlagsOffset) + static_cast<size_t>(f.nullBit / 8)];
         byte = static_cast<char>(static_cast<unsigned char>(byte) & ~(1u << (f.nullBit % 8)));
     }
+    // Text of a C or M field in the code page (binary fields: as given).
+    auto storedText = [&](std::string& bytes) -> Status {
+        if (std::holds_alternative<std::monostate>(v)) return {};
+        const auto* s = std::get_if<std::string>(&v);
+        if (!s) return mismatch();
+        if (f.isBinary()) {
+            bytes = *s;
+            return {};
+        }
+        Status st = encodeText(m_codePage, *s, bytes);
+        if (!st) return {st.code(), st.message() + " (champ " + fieldLabel(f) + ")"};
+        return {};
+    };
     switch (f.type) {
         case 'C': {
             std::string bytes;
-            if (std::holds_alternative<std::monostate>(v)) {
-            } else if (const auto* s = std::get_if<std::string>(&v)) {
-                if (f.isBinary()) bytes = *s;
-                else {
-                    Status st = encodeText(m_codePage, *s, bytes);
-                    if (!st) return {st.code(), st.message() + " (champ " + fieldLabel(f) + ")"};
-                }
-            } else {
-                return mismatch();
-            }
+            GARDALIS_RETURN_IF_ERROR(storedText(bytes));
             if (bytes.size() > width)
                 return {Code::kDoesNotFit, "Le texte « " + std::get<std::string>(v) +
                                                " » est trop long pour le champ " + fieldLabel(f) +
@@ -991,16 +1001,7 @@ Status Table::setValue(Record& rec, int field, const Value& v) {
         case 'M': {
             if (!m_memo) return damaged("pas de fichier mémo");
             std::string bytes;
-            if (std::holds_alternative<std::monostate>(v)) {
-            } else if (const auto* s = std::get_if<std::string>(&v)) {
-                if (f.isBinary()) bytes = *s;
-                else {
-                    Status st = encodeText(m_codePage, *s, bytes);
-                    if (!st) return {st.code(), st.message() + " (champ " + fieldLabel(f) + ")"};
-                }
-            } else {
-                return mismatch();
-            }
+            GARDALIS_RETURN_IF_ERROR(storedText(bytes));
             for (auto& pm : rec.pendingMemos)
                 if (pm.field == field) {
                     pm.bytes = std::move(bytes);
@@ -1196,14 +1197,7 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
         if (!data) return data.status();
         auto block = memo->write(*data, 0, from.type == 'G' ? 2 : 1);
         if (!block) return block.status();
-        if (to.width == 4) {
-            putLe32(&dst.bytes[to.offset], *block);
-        } else {
-            std::string digits = *block ? std::to_string(*block) : std::string();
-            std::string t(width - digits.size(), ' ');
-            t += digits;
-            std::memcpy(&dst.bytes[to.offset], t.data(), width);
-        }
+        putMemoPointer(&dst.bytes[to.offset], to.width, *block);
         return {};
     }
     if (from.type == to.type && from.width == to.width && from.decimals == to.decimals) {

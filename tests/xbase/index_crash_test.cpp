@@ -18,8 +18,10 @@
 #include "platform/xbase/session.h"
 #include "platform/xbase/table_index.h"
 #include "tests/support/temp_dir.h"
+#include "tests/xbase/index_check.h"
 
 using namespace gardalis::xbase;
+using gardalis::test::indexMatchesTable;
 using gardalis::test::TempDir;
 
 namespace {
@@ -33,30 +35,6 @@ std::string ref(int n) {
     return b;
 }
 
-// Whether every tag of the index file holds exactly the table's keys.
-Status indexMatchesTable(const std::string& path) {
-    auto t = Table::open(FileSystem::local(), path, {Access::kShared, true, false});
-    if (!t) return t.status();
-    auto idx = CompoundIndex::open(FileSystem::local(), indexPathOf(path), {true});
-    if (!idx) return idx.status();
-    std::vector<KeyList> lists;
-    for (const auto& tag : (*idx)->tags()) lists.emplace_back(tag.keyLength);
-    GARDALIS_RETURN_IF_ERROR((*t)->scan([&](const Record& r) {
-        for (size_t i = 0; i < lists.size(); ++i) {
-            int f = (*t)->fieldIndex((*idx)->tag(static_cast<int>(i)).keyExpression);
-            const FieldInfo& fi = (*t)->field(f);
-            lists[i].add(makeKey(fi.type, fi.width, fi.decimals, (*t)->rawField(r, f)), r.recno);
-        }
-        return true;
-    }));
-    std::vector<const KeyList*> expected;
-    for (auto& l : lists) {
-        l.sort();
-        expected.push_back(&l);
-    }
-    auto report = (*idx)->check(&expected);
-    return report ? Status() : report.status();
-}
 
 // The child commits new rows one by one and tells the parent each one that
 // committed; it changes an indexed field of an older row between them.
