@@ -12,6 +12,7 @@
 #include "platform/xbase/session.h"
 #include "platform/xbase/table_index.h"
 #include "tests/support/temp_dir.h"
+#include "tests/xbase/index_check.h"
 
 using namespace gardalis::xbase;
 using gardalis::test::TempDir;
@@ -41,27 +42,8 @@ void fill(Table& t, int first, int last) {
 
 // Every tag of the table's index file holds exactly the keys of the table.
 void expectIndexMatchesTable(const std::string& path) {
-    auto t = Table::open(FileSystem::local(), path, {Access::kShared, true, false});
-    ASSERT_TRUE(t.isOk()) << t.status().message();
-    auto idx = CompoundIndex::open(FileSystem::local(), indexPathOf(path), {true});
-    ASSERT_TRUE(idx.isOk()) << idx.status().message();
-    std::vector<KeyList> lists;
-    for (const auto& tag : (*idx)->tags()) lists.emplace_back(tag.keyLength);
-    ASSERT_TRUE((*t)->scan([&](const Record& r) {
-        for (size_t i = 0; i < lists.size(); ++i) {
-            int f = (*t)->fieldIndex((*idx)->tag(static_cast<int>(i)).keyExpression);
-            const FieldInfo& fi = (*t)->field(f);
-            lists[i].add(makeKey(fi.type, fi.width, fi.decimals, (*t)->rawField(r, f)), r.recno);
-        }
-        return true;
-    }).isOk());
-    std::vector<const KeyList*> expected;
-    for (auto& l : lists) {
-        l.sort();
-        expected.push_back(&l);
-    }
-    auto report = (*idx)->check(&expected);
-    EXPECT_TRUE(report.isOk()) << report.status().message();
+    Status st = gardalis::test::indexMatchesTable(path);
+    EXPECT_TRUE(st.isOk()) << st.message();
 }
 
 class TableIndexTest : public ::testing::Test {
