@@ -347,7 +347,9 @@ Status Table::parseHeader(const std::string& head, uint64_t fileSize) {
     m_recordLength = le16(&head[kRecordLenOffset]);
     m_tableFlags = static_cast<uint8_t>(head[kFlagsOffset]);
     m_codePageMark = static_cast<uint8_t>(head[kCodePageOffset]);
-    auto cp = codePageFromMark(m_codePageMark, m_path);
+    auto cp = m_codePageMark == 0 && m_options.unmarkedCodePage
+                  ? Result<CodePage>(*m_options.unmarkedCodePage)
+                  : codePageFromMark(m_codePageMark, m_path);
     if (!cp) return cp.status();
     m_codePage = *cp;
 

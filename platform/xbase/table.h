@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ struct OpenOptions {
     Access access = Access::kShared;
     bool readOnly = false;   // never writes; takes no write locks
     bool openIndex = true;   // open the compound index file with the table
+    // Code page of a table whose header carries no mark (0x00), which is
+    // otherwise taken as Windows-1252: DOS-era files are often 437 or 850.
+    std::optional<CodePage> unmarkedCodePage;
 };
 
 struct CreateOptions {

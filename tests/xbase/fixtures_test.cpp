@@ -195,6 +195,20 @@ TEST(Fixtures, MemoTextsOfEachDialect) {
     EXPECT_EQ(std::get<std::string>(*f5->get("obse")), "");
 }
 
+// A table without a code page mark is read as 1252 unless the caller knows
+// better: this DOS-era one is Catalan text in code page 850.
+TEST(Fixtures, UnmarkedCodePageChosenByTheCaller) {
+    OpenOptions options;
+    options.readOnly = true;
+    options.unmarkedCodePage = CodePage::k850;
+    auto t = Table::open(FileSystem::local(), fixture("dbase_f5.dbf"), options);
+    ASSERT_TRUE(t.isOk()) << t.status().message();
+    ASSERT_TRUE((*t)->goTo(2).isOk());
+    auto text = std::get<std::string>(*(*t)->get("obse"));
+    EXPECT_NE(text.find("màquines d'acompanyament"), std::string::npos);
+    EXPECT_NE(text.find("Puigcerdà"), std::string::npos);
+}
+
 // dbase_31 has seven nullable fields and a _NullFlags byte, zero in every
 // record; a copy with bits set reads those fields as NULL, bits handed out
 // in field order to the nullable fields only.
