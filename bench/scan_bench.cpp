@@ -294,15 +294,13 @@ void BM_TableScan(benchmark::State& state) {
         for (int f = 0; f < n; ++f) memo[size_t(f)] = table.field(f).isMemo();
         uint64_t rows = 0, memos = 0;
         Status st = table.scan([&](const Record& rec) {
+            if (!table.decodeRow(rec, values, false)) fail("value");
             for (int f = 0; f < n; ++f) {
-                if (memo[size_t(f)]) {
-                    std::string_view p = table.rawField(rec, f);
-                    uint32_t block = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
-                                     uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;
-                    memos += block != 0;
-                } else if (!table.valueInto(rec, f, values[size_t(f)])) {
-                    fail("value");
-                }
+                if (!memo[size_t(f)]) continue;
+                std::string_view p = table.rawField(rec, f);
+                uint32_t block = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
+                                 uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;
+                memos += block != 0;
             }
             benchmark::DoNotOptimize(values.data());
             ++rows;

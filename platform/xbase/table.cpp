@@ -780,6 +780,104 @@ Result<Value> Table::value(const Record& rec, int field) {
     return v;
 }
 
+namespace {
+
+// The N value of the usual text ("  -123.45", as many decimals as the
+// field's): false for anything else, which the general parser then reads.
+bool fastDecimal(std::string_view raw, int decimals, Decimal* out) {
+    size_t i = 0, n = raw.size();
+    while (i < n && raw[i] == ' ') ++i;
+    if (i == n) {
+        *out = Decimal::fromUnits(0, decimals);
+        return true;
+    }
+    bool neg = raw[i] == '-';
+    if (neg) ++i;
+    int64_t units = 0;
+    int digits = 0, after = -1;
+    for (; i < n; ++i) {
+        char c = raw[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 18) return false;
+            units = units * 10 + (c - '0');
+            if (after >= 0) ++after;
+        } else if (c == '.' && after < 0) {
+            after = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || (after < 0 ? 0 : after) != decimals) return false;
+    *out = Decimal::fromUnits(neg ? -units : units, decimals);
+    return true;
+}
+
+bool fastDate(std::string_view raw, Date* out) {
+    int v = 0;
+    for (int i = 0; i < 8; ++i) {
+        char c = raw[static_cast<size_t>(i)];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    auto d = Date::fromYmd(v / 10000, v / 100 % 100, v % 100);
+    if (!d) return false;
+    *out = *d;
+    return true;
+}
+
+}  // namespace
+
+Status Table::decodeRow(const Record& rec, std::vector<Value>& out, bool memoTexts) {
+    if (rec.bytes.size() != m_recordLength)
+        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
+    out.resize(m_fields.size());
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const FieldInfo& f = m_fields[i];
+        Value& v = out[i];
+        std::string_view raw(rec.bytes.data() + f.offset, static_cast<size_t>(f.width));
+        if (f.nullBit < 0 && rec.pendingMemos.empty()) {
+            // The usual cases, without a status each.
+            switch (f.type) {
+                case 'C': {
+                    if (f.isBinary()) break;
+                    size_t n = raw.size();
+                    // Wide text fields are mostly padding: eight blanks at a time first.
+                    for (uint64_t w; n >= 8 && (std::memcpy(&w, raw.data() + n - 8, 8), w == 0x2020202020202020u);)
+                        n -= 8;
+                    while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0')) --n;
+                    if (!std::holds_alternative<std::string>(v)) v = std::string();
+                    auto& s = std::get<std::string>(v);
+                    s.clear();
+                    decodeText(m_codePage, raw.substr(0, n), s);
+                    continue;
+                }
+                case 'N': {
+                    Decimal d;
+                    if (!fastDecimal(raw, f.decimals, &d)) break;
+                    v = d;
+                    continue;
+                }
+                case 'D': {
+                    Date d;
+                    if (raw[0] == ' ' && raw == "        ") d = Date();
+                    else if (!fastDate(raw, &d)) break;
+                    v = d;
+                    continue;
+                }
+                case 'L':
+                    v = (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
+                    continue;
+                default:
+                    if (!memoTexts && f.isMemo()) continue;
+                    break;
+            }
+        }
+        if (!memoTexts && f.isMemo()) continue;
+        GARDALIS_RETURN_IF_ERROR(valueInto(rec, static_cast<int>(i), v));
+    }
+    return {};
+}
+
 Status Table::valueInto(const Record& rec, int field, Value& out) {
     if (field < 0 || field >= fieldCount())
         return {Code::kNotFound, "Champ " + std::to_string(field + 1) + " inexistant dans « " + m_path + " »"};

@@ -137,6 +137,11 @@ public:
     Result<Value> value(const Record& rec, int field);
     // As value(), reusing the storage of `out` (fast scans).
     Status valueInto(const Record& rec, int field, Value& out);
+    // Every field of a record at once, into `out` (resized to the field
+    // count, storage reused): what a list reads for each row. With
+    // `memoTexts` false the memo fields are left as they are and their
+    // texts not read.
+    Status decodeRow(const Record& rec, std::vector<Value>& out, bool memoTexts = true);
     // Sets a field of the image. Texts longer than the field, numbers that
     // do not fit and characters outside the code page are refused.
     Status setValue(Record& rec, int field, const Value& v);

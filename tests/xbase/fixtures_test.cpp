@@ -248,14 +248,20 @@ TEST(Fixtures, EveryValueOfEveryRecordDecodes) {
         ASSERT_TRUE(t);
         std::vector<std::string> failures;
         Value v;
+        std::vector<Value> row;
         size_t values = 0;
         Status st = t->scan([&](const Record& rec) {
+            // A whole row at once reads the same values as field by field.
+            Status rs = t->decodeRow(rec, row);
             for (int i = 0; i < t->fieldCount(); ++i) {
                 Status vs = t->valueInto(rec, i, v);
                 ++values;
                 if (!vs && failures.size() < 10)
                     failures.push_back("record " + std::to_string(rec.recno) + " " + t->field(i).name + ": " +
                                        vs.message());
+                if (vs && rs && !(row[static_cast<size_t>(i)] == v) && failures.size() < 10)
+                    failures.push_back("record " + std::to_string(rec.recno) + " " + t->field(i).name +
+                                       ": row decoding differs");
             }
             return true;
         });
