@@ -1842,7 +1842,8 @@ Result<bool> IndexCursor::position(std::string_view key, uint32_t recno, bool hi
     return m_index.damaged(m_tag, offset, "arbre trop profond (boucle entre pages)");
 }
 
-Result<bool> IndexCursor::first() {
+// Down the left (or right) edge of the tree to its first (or last) entry.
+Result<bool> IndexCursor::edge(bool last) {
     CompoundIndex::CallScope scope(m_index);
     GARDALIS_RETURN_IF_ERROR(preflight());
     auto root = m_index.rootOf(m_tag);
@@ -1852,37 +1853,20 @@ Result<bool> IndexCursor::first() {
         auto fetched = m_index.fetch(m_tag, offset);
         if (!fetched) return fetched.status();
         const CdxNode& node = **fetched;
-        if (!node.isLeaf()) {
-            offset = node.children[0];
+        if (!node.isLeaf()) {  // interior pages are never empty (checked on reading)
+            offset = node.children[last ? node.count() - 1 : 0];
             continue;
         }
-        if (node.count() > 0) return settle(node, 0);
+        if (node.count() > 0) return settle(node, last ? node.count() - 1 : 0);
         m_valid = false;
         return false;  // an empty tag (only the root leaf may be empty)
     }
     return m_index.damaged(m_tag, offset, "arbre trop profond (boucle entre pages)");
 }
 
-Result<bool> IndexCursor::last() {
-    CompoundIndex::CallScope scope(m_index);
-    GARDALIS_RETURN_IF_ERROR(preflight());
-    auto root = m_index.rootOf(m_tag);
-    if (!root) return root.status();
-    uint32_t offset = *root;
-    for (int depth = 0; depth <= kMaxDepth; ++depth) {
-        auto fetched = m_index.fetch(m_tag, offset);
-        if (!fetched) return fetched.status();
-        const CdxNode& node = **fetched;
-        if (!node.isLeaf()) {
-            offset = node.children[node.count() - 1];
-            continue;
-        }
-        if (node.count() > 0) return settle(node, node.count() - 1);
-        m_valid = false;
-        return false;
-    }
-    return m_index.damaged(m_tag, offset, "arbre trop profond (boucle entre pages)");
-}
+Result<bool> IndexCursor::first() { return edge(false); }
+
+Result<bool> IndexCursor::last() { return edge(true); }
 
 Status IndexCursor::forEach(bool forward,
                             const std::function<bool(std::string_view, uint32_t)>& visit) {

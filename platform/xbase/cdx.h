@@ -340,6 +340,7 @@ private:
     Result<bool> position(std::string_view key, uint32_t recno, bool highPad, Bound bound);
     Result<bool> settle(const CdxNode& leaf, size_t idx);
     Result<bool> stepForward();
+    Result<bool> edge(bool last);
     Result<bool> stepBackward();
     Status preflight();
 

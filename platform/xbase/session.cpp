@@ -681,6 +681,16 @@ Result<NamedValues> View::scatter(const std::vector<std::string>& fields) {
     return out;
 }
 
+Status View::setNamed(Record& rec, const NamedValues& values) {
+    for (const auto& [name, v] : values) {
+        int f = m_table->fieldIndex(name);
+        if (f < 0)
+            return {Code::kNotFound, "Champ « " + name + " » inexistant dans « " + m_table->path() + " »"};
+        GARDALIS_RETURN_IF_ERROR(m_table->setValue(rec, f, v));
+    }
+    return {};
+}
+
 Status View::gather(const NamedValues& values) {
     if (m_recno == 0)
         return {Code::kRecordOutOfRange, "Aucun enregistrement courant dans « " + m_alias + " »"};
@@ -688,12 +698,7 @@ Status View::gather(const NamedValues& values) {
         // One write for all the values.
         Record rec;
         GARDALIS_RETURN_IF_ERROR(readRow(m_recno, rec));
-        for (const auto& [name, v] : values) {
-            int f = m_table->fieldIndex(name);
-            if (f < 0)
-                return {Code::kNotFound, "Champ « " + name + " » inexistant dans « " + m_table->path() + " »"};
-            GARDALIS_RETURN_IF_ERROR(m_table->setValue(rec, f, v));
-        }
+        GARDALIS_RETURN_IF_ERROR(setNamed(rec, values));
         GARDALIS_RETURN_IF_ERROR(m_table->writeRecord(rec));
         m_row = rec;
         return afterMove();
@@ -705,12 +710,7 @@ Status View::gather(const NamedValues& values) {
 Status View::insert(const NamedValues& values) {
     if (m_options.buffering == Buffering::kNone) {
         Record rec = m_table->blankRecord();
-        for (const auto& [name, v] : values) {
-            int f = m_table->fieldIndex(name);
-            if (f < 0)
-                return {Code::kNotFound, "Champ « " + name + " » inexistant dans « " + m_table->path() + " »"};
-            GARDALIS_RETURN_IF_ERROR(m_table->setValue(rec, f, v));
-        }
+        GARDALIS_RETURN_IF_ERROR(setNamed(rec, values));
         GARDALIS_RETURN_IF_ERROR(m_table->appendRecord(rec));
         m_scoped = false;
         return moveTo(rec.recno, &rec);

@@ -179,6 +179,8 @@ private:
     std::optional<std::string> rangeOf(Order* o);
     Order* orderServingFilter();
     Result<Pending*> pendingForChange();
+    // Sets named fields of a record image (unbuffered writes).
+    Status setNamed(Record& rec, const NamedValues& values);
     Status releaseLock(uint32_t recno);
     Order* currentOrder();
     const Record& currentImage() const;
