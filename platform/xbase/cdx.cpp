@@ -1144,6 +1144,15 @@ Status CompoundIndex::checkPointer(int tag, uint32_t offset, const char* what) {
 
 Status CompoundIndex::readPage(int tag, uint32_t offset, uint8_t* page) {
     GARDALIS_RETURN_IF_ERROR(checkPointer(tag, offset, "pointeur de page"));
+    // Through a mapping of the file where one is safe (local disks): each
+    // page read again at every call costs no system call then.
+    auto size = fileSize(false);
+    if (size && uint64_t(offset) + kPage <= *size) {
+        if (const char* mapped = m_file->map(*size)) {
+            std::memcpy(page, mapped + offset, kPage);
+            return {};
+        }
+    }
     return m_file->readExact(offset, page, kPage);
 }
 
