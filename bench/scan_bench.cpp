@@ -278,7 +278,7 @@ void timed(benchmark::State& state, const char* name, Pass pass) {
                                                   benchmark::Counter::kIsRate);
 }
 
-// (a) Table::scan decoding every field of every row into reused values.
+// (a) Table::scanInPlace decoding every field of every row into reused values.
 // Memo fields: only the block pointer is decoded, the memo text is not read
 // (a list shows whether there is a memo, not its text).
 void BM_TableScan(benchmark::State& state) {
@@ -290,13 +290,13 @@ void BM_TableScan(benchmark::State& state) {
         Table& table = **t;
         const int n = table.fieldCount();
         std::vector<Value> values(static_cast<size_t>(n));
-        std::vector<bool> memo(static_cast<size_t>(n));
-        for (int f = 0; f < n; ++f) memo[size_t(f)] = table.field(f).isMemo();
+        std::vector<int> memo;  // the memo fields, whose block pointer is read
+        for (int f = 0; f < n; ++f)
+            if (table.field(f).isMemo()) memo.push_back(f);
         uint64_t rows = 0, memos = 0;
-        Status st = table.scan([&](const Record& rec) {
+        Status st = table.scanInPlace([&](const RecordView& rec) {
             if (!table.decodeRow(rec, values, false)) fail("value");
-            for (int f = 0; f < n; ++f) {
-                if (!memo[size_t(f)]) continue;
+            for (int f : memo) {
                 std::string_view p = table.rawField(rec, f);
                 uint32_t block = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
                                  uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;

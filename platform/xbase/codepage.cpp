@@ -131,6 +131,21 @@ const char* nameOf(CodePage cp) {
 
 void decodeText(CodePage cp, std::string_view bytes, std::string& out) {
     const DecodeTable& t = decodeTable(cp);
+    // Short texts (field values) are built in a buffer of ours, each byte's
+    // form copied whole (four bytes) and the end moved by its length, then
+    // appended at once.
+    constexpr size_t kShort = 256;
+    if (bytes.size() <= kShort) {
+        char buf[kShort * 3 + 4];
+        char* o = buf;
+        for (char c : bytes) {
+            const auto& e = t.utf8[static_cast<unsigned char>(c)];
+            std::memcpy(o, e.data(), 4);
+            o += e[3];
+        }
+        out.append(buf, static_cast<size_t>(o - buf));
+        return;
+    }
     out.reserve(out.size() + bytes.size());
     for (size_t i = 0, n = bytes.size(); i < n;) {
         // A run of ASCII bytes is its own UTF-8: copied at once (scans spend their time here).

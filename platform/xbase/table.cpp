@@ -1,6 +1,7 @@
 #include "platform/xbase/table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <ctime>
 
@@ -406,6 +407,7 @@ Status Table::parseHeader(const std::string& head, uint64_t fileSize) {
         }
         if (bit > m_nullFlagsWidth * 8) return damaged("le champ _NullFlags est trop court");
     }
+    buildPlan();
     m_recordCount = count;
     m_headerBytes = head;
     return {};
@@ -714,19 +716,26 @@ Status Table::setDeleted(uint32_t recno, bool deleted) {
     return {};
 }
 
+uint32_t Table::scanChunkRecords() const {
+    return std::max<uint32_t>(1, static_cast<uint32_t>(kScanChunk / m_recordLength));
+}
+
+// Chunks read into a buffer of ours, not the mapping: a scan's memory
+// stays bounded whatever the size of the table.
+Status Table::readScanChunk(uint32_t first, uint32_t count, std::string& chunk) {
+    chunk.resize(size_t(count) * m_recordLength);
+    return m_file->readExact(m_headerLength + uint64_t(first - 1) * m_recordLength, chunk.data(), chunk.size());
+}
+
 Status Table::scan(const std::function<bool(const Record&)>& visit) {
     GARDALIS_RETURN_IF_ERROR(refresh());
-    const uint32_t perChunk = std::max<uint32_t>(1, static_cast<uint32_t>(kScanChunk / m_recordLength));
+    const uint32_t perChunk = scanChunkRecords();
     std::string chunk;
     Record rec;
     rec.bytes.resize(m_recordLength);
-    // Chunks read into a buffer of ours, not the mapping: a scan's memory
-    // stays bounded whatever the size of the table.
     for (uint32_t first = 1; first <= m_recordCount; first += perChunk) {
         uint32_t n = std::min(perChunk, m_recordCount - first + 1);
-        chunk.resize(size_t(n) * m_recordLength);
-        GARDALIS_RETURN_IF_ERROR(m_file->readExact(
-            m_headerLength + uint64_t(first - 1) * m_recordLength, chunk.data(), chunk.size()));
+        GARDALIS_RETURN_IF_ERROR(readScanChunk(first, n, chunk));
         for (uint32_t i = 0; i < n; ++i) {
             rec.recno = first + i;
             std::memcpy(rec.bytes.data(), chunk.data() + size_t(i) * m_recordLength, m_recordLength);
@@ -741,6 +750,11 @@ Status Table::scan(const std::function<bool(const Record&)>& visit) {
 std::string_view Table::rawField(const Record& rec, int field) const {
     const FieldInfo& f = m_fields[static_cast<size_t>(field)];
     return std::string_view(rec.bytes).substr(f.offset, static_cast<size_t>(f.width));
+}
+
+std::string_view Table::rawField(const RecordView& rec, int field) const {
+    const FieldInfo& f = m_fields[static_cast<size_t>(field)];
+    return rec.bytes.substr(f.offset, static_cast<size_t>(f.width));
 }
 
 Result<std::string> Table::memoBytes(const Record& rec, int field) {
@@ -782,98 +796,238 @@ Result<Value> Table::value(const Record& rec, int field) {
 
 namespace {
 
+// How decodeRow reads a field (FieldPlan::kind), decided once per table.
+enum DecodeKind : uint8_t {
+    kDecodeGeneral,   // through valueInto
+    kDecodeText,      // C, in the code page
+    kDecodeRawText,   // binary C: the bytes as stored
+    kDecodeNumber,    // N, F
+    kDecodeDate,      // D of 8 characters
+    kDecodeLogical,   // L
+    kDecodeInteger,   // I
+    kDecodeCurrency,  // Y
+    kDecodeDateTime,  // T
+    kDecodeDouble,    // B of 8 bytes
+    kDecodeMemo,      // M G W P: left alone when the memo texts are not asked for
+};
+
+// Words of eight bytes are read with the first byte lowest.
+static_assert(std::endian::native == std::endian::little, "decodeRow reads little-endian words");
+constexpr uint64_t kEightBlanks = 0x2020202020202020u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+uint64_t load64(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Length of a text without its trailing blanks and NULs, eight bytes at a
+// time: a byte OR 0x20 is 0x20 only for a blank or a NUL.
+size_t trimmedLength(const char* p, size_t n) {
+    for (; n >= 8; n -= 8) {
+        uint64_t kept = (load64(p + n - 8) | kEightBlanks) ^ kEightBlanks;
+        if (kept) return n - 8 + static_cast<size_t>(63 - std::countl_zero(kept)) / 8 + 1;
+    }
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+    return n;
+}
+
+// ASCII bytes are their own UTF-8.
+bool isAscii(const char* p, size_t n) {
+    uint64_t any = 0;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 <= n; i += 8) any |= load64(p + i);
+        any |= load64(p + n - 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+    }
+    return (any & kHighBits) == 0;
+}
+
 // The N value of the usual text ("  -123.45", as many decimals as the
 // field's): false for anything else, which the general parser then reads.
-bool fastDecimal(std::string_view raw, int decimals, Decimal* out) {
-    size_t i = 0, n = raw.size();
-    while (i < n && raw[i] == ' ') ++i;
+bool fastDecimal(const char* p, size_t n, int decimals, Decimal* out) {
+    size_t i = 0;
+    // Leading blanks eight at a time: numbers are right-aligned.
+    while (i + 8 <= n) {
+        const uint64_t rest = load64(p + i) ^ kEightBlanks;
+        if (rest != 0) {
+            i += static_cast<size_t>(std::countr_zero(rest)) / 8;
+            break;
+        }
+        i += 8;
+    }
+    while (i < n && p[i] == ' ') ++i;
     if (i == n) {
         *out = Decimal::fromUnits(0, decimals);
         return true;
     }
-    bool neg = raw[i] == '-';
-    if (neg) ++i;
-    int64_t units = 0;
-    int digits = 0, after = -1;
-    for (; i < n; ++i) {
-        char c = raw[i];
-        if (c >= '0' && c <= '9') {
-            if (++digits > 18) return false;
-            units = units * 10 + (c - '0');
-            if (after >= 0) ++after;
-        } else if (c == '.' && after < 0) {
-            after = 0;
-        } else {
-            return false;
-        }
+    const bool neg = p[i] == '-';
+    i += neg ? 1 : 0;
+    uint64_t units = 0;  // unsigned: long runs of digits wrap harmlessly, refused below
+    const size_t start = i;
+    while (i < n && static_cast<unsigned char>(p[i] - '0') <= 9) units = units * 10 + uint64_t(p[i++] - '0');
+    size_t digits = i - start, after = 0;
+    if (i < n && p[i] == '.') {
+        const size_t point = ++i;
+        while (i < n && static_cast<unsigned char>(p[i] - '0') <= 9) units = units * 10 + uint64_t(p[i++] - '0');
+        after = i - point;
+        digits += after;
     }
-    if (digits == 0 || (after < 0 ? 0 : after) != decimals) return false;
-    *out = Decimal::fromUnits(neg ? -units : units, decimals);
+    if (i != n || digits == 0 || digits > 18 || after != static_cast<size_t>(decimals)) return false;
+    const auto value = static_cast<int64_t>(units);
+    *out = Decimal::fromUnits(neg ? -value : value, decimals);
     return true;
 }
 
-bool fastDate(std::string_view raw, Date* out) {
-    int v = 0;
-    for (int i = 0; i < 8; ++i) {
-        char c = raw[static_cast<size_t>(i)];
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    auto d = Date::fromYmd(v / 10000, v / 100 % 100, v % 100);
-    if (!d) return false;
-    *out = *d;
+// Julian day of a "YYYYMMDD" date that exists; false for anything else
+// (blanks, zeros, impossible days), which Date::parseDbf then reads.
+bool fastJulianDay(const char* p, int32_t* jdn) {
+    uint64_t w = load64(p);
+    // Eight digits: each byte 0x30..0x39 (high nibble 3, and still 3 after adding 6).
+    if (((w & 0xF0F0F0F0F0F0F0F0u) | (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+        0x3333333333333333u)
+        return false;
+    // The eight digits as one number, two, four, then eight at a time.
+    w = ((w & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+    w = ((w & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    const auto v = static_cast<uint32_t>(((w & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+    const int year = static_cast<int>(v / 10000), month = static_cast<int>(v / 100 % 100),
+              day = static_cast<int>(v % 100);
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    // 31 days in months 1 3 5 7 8 10 12: the low bit of month + month / 8.
+    const int days = month == 2 ? 28 + (leap ? 1 : 0) : 30 + ((month + (month >> 3)) & 1);
+    if (day > days) return false;
+    const int a = (14 - month) / 12;
+    const int y = year + 4800 - a;
+    const int m = month + 12 * a - 3;
+    *jdn = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
     return true;
 }
 
 }  // namespace
 
+void Table::buildPlan() {
+    m_plan.clear();
+    m_plan.reserve(m_fields.size());
+    for (const FieldInfo& f : m_fields) {
+        FieldPlan p;
+        p.offset = f.offset;
+        p.width = static_cast<uint32_t>(f.width);
+        p.decimals = static_cast<uint8_t>(f.decimals);
+        if (f.nullBit >= 0) {
+            p.nullByte = static_cast<uint32_t>(m_nullFlagsOffset) + static_cast<uint32_t>(f.nullBit / 8);
+            p.nullMask = static_cast<uint8_t>(1u << (f.nullBit % 8));
+        }
+        switch (f.type) {
+            case 'C': p.kind = f.isBinary() ? kDecodeRawText : kDecodeText; break;
+            case 'N':
+            case 'F': p.kind = kDecodeNumber; break;
+            case 'D': p.kind = f.width == 8 ? kDecodeDate : kDecodeGeneral; break;
+            case 'L': p.kind = kDecodeLogical; break;
+            case 'I': p.kind = f.width >= 4 ? kDecodeInteger : kDecodeGeneral; break;
+            case 'Y': p.kind = f.width >= 8 ? kDecodeCurrency : kDecodeGeneral; break;
+            case 'T': p.kind = f.width >= 8 ? kDecodeDateTime : kDecodeGeneral; break;
+            case 'B': p.kind = f.width == 8 ? kDecodeDouble : kDecodeGeneral; break;
+            default: p.kind = f.isMemo() ? kDecodeMemo : kDecodeGeneral; break;
+        }
+        m_plan.push_back(p);
+    }
+}
+
 Status Table::decodeRow(const Record& rec, std::vector<Value>& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    out.resize(m_fields.size());
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        const FieldInfo& f = m_fields[i];
-        Value& v = out[i];
-        std::string_view raw(rec.bytes.data() + f.offset, static_cast<size_t>(f.width));
-        if (f.nullBit < 0 && rec.pendingMemos.empty()) {
-            // The usual cases, without a status each.
-            switch (f.type) {
-                case 'C': {
-                    if (f.isBinary()) break;
-                    size_t n = raw.size();
-                    // Wide text fields are mostly padding: eight blanks at a time first.
-                    for (uint64_t w; n >= 8 && (std::memcpy(&w, raw.data() + n - 8, 8), w == 0x2020202020202020u);)
-                        n -= 8;
-                    while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0')) --n;
-                    if (!std::holds_alternative<std::string>(v)) v = std::string();
-                    auto& s = std::get<std::string>(v);
-                    s.clear();
-                    decodeText(m_codePage, raw.substr(0, n), s);
-                    continue;
-                }
-                case 'N': {
-                    Decimal d;
-                    if (!fastDecimal(raw, f.decimals, &d)) break;
-                    v = d;
-                    continue;
-                }
-                case 'D': {
-                    Date d;
-                    if (raw[0] == ' ' && raw == "        ") d = Date();
-                    else if (!fastDate(raw, &d)) break;
-                    v = d;
-                    continue;
-                }
-                case 'L':
-                    v = (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
-                    continue;
-                default:
-                    if (!memoTexts && f.isMemo()) continue;
-                    break;
-            }
+    return decodeRowBytes(rec.bytes.data(), rec.recno, &rec, out, memoTexts);
+}
+
+Status Table::decodeRow(const RecordView& rec, std::vector<Value>& out, bool memoTexts) {
+    if (rec.bytes.size() != m_recordLength)
+        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
+    return decodeRowBytes(rec.bytes.data(), rec.recno, nullptr, out, memoTexts);
+}
+
+Status Table::decodeRowBytes(const char* bytes, uint32_t recno, const Record* rec, std::vector<Value>& out,
+                             bool memoTexts) {
+    // Held in locals: the stores into the values could otherwise alias them.
+    const FieldPlan* const plan = m_plan.data();
+    const size_t count = m_plan.size();
+    const CodePage codePage = m_codePage;
+    out.resize(count);
+    Value* const values = out.data();
+    for (size_t i = 0; i < count; ++i) {
+        const FieldPlan& f = plan[i];
+        Value& v = values[i];
+        if (f.kind == kDecodeMemo && !memoTexts) continue;
+        if (f.nullMask != 0 && (static_cast<unsigned char>(bytes[f.nullByte]) & f.nullMask) != 0) {
+            v = std::monostate{};
+            continue;
         }
-        if (!memoTexts && f.isMemo()) continue;
-        GARDALIS_RETURN_IF_ERROR(valueInto(rec, static_cast<int>(i), v));
+        // The usual cases, without a status each: the same values as valueInto.
+        const char* p = bytes + f.offset;
+        switch (f.kind) {
+            case kDecodeText:
+            case kDecodeRawText: {
+                const size_t n = trimmedLength(p, f.width);
+                auto* s = std::get_if<std::string>(&v);
+                if (!s) s = &v.emplace<std::string>();
+                s->clear();
+                if (f.kind == kDecodeRawText || isAscii(p, n)) s->append(p, n);
+                else decodeText(codePage, std::string_view(p, n), *s);
+                continue;
+            }
+            case kDecodeNumber: {
+                Decimal d;
+                if (!fastDecimal(p, f.width, f.decimals, &d)) break;
+                v = d;
+                continue;
+            }
+            case kDecodeDate: {
+                int32_t jdn = 0;
+                if (load64(p) == kEightBlanks) v = Date();
+                else if (fastJulianDay(p, &jdn)) v = Date::fromJulianDay(jdn);
+                else break;
+                continue;
+            }
+            case kDecodeLogical:
+                v = (p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
+                continue;
+            case kDecodeInteger:
+                v = static_cast<int32_t>(le32(p));
+                continue;
+            case kDecodeCurrency: {
+                uint64_t u = uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
+                v = Decimal::fromUnits(static_cast<int64_t>(u), 4);
+                continue;
+            }
+            case kDecodeDateTime: {
+                int32_t jdn = static_cast<int32_t>(le32(p));
+                DateTime t;
+                t.date = jdn > 0 ? Date::fromJulianDay(jdn) : Date();
+                t.milliseconds = static_cast<int32_t>(le32(p + 4));
+                v = t;
+                continue;
+            }
+            case kDecodeDouble: {
+                double d;
+                std::memcpy(&d, p, 8);
+                v = d;
+                continue;
+            }
+            default:
+                break;
+        }
+        // The rest (memo texts, unusual numbers and dates, other types): a
+        // view is copied into a record once for the row.
+        if (!rec) {
+            m_viewCopy.recno = recno;
+            m_viewCopy.bytes.assign(bytes, m_recordLength);
+            m_viewCopy.pendingMemos.clear();
+            rec = &m_viewCopy;
+        }
+        GARDALIS_RETURN_IF_ERROR(valueInto(*rec, static_cast<int>(i), v));
     }
     return {};
 }

@@ -2,6 +2,7 @@
 // records, field values, locks, pack and schema changes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +86,15 @@ struct Record {
     bool deleted() const { return !bytes.empty() && bytes[0] == '*'; }
 };
 
+// A record read in place: its stored bytes (deletion byte first), valid
+// only while the visitor of scanInPlace() runs. Carries no pending memo.
+struct RecordView {
+    uint32_t recno = 0;
+    std::string_view bytes;
+
+    bool deleted() const { return !bytes.empty() && bytes[0] == '*'; }
+};
+
 class Table {
 public:
     static Result<std::unique_ptr<Table>> open(FileSystem& fs, const std::string& path,
@@ -132,6 +142,10 @@ public:
     // Calls `visit` for every record in file order, reading in large chunks,
     // until it returns false. The record passed is reused between calls.
     Status scan(const std::function<bool(const Record&)>& visit);
+    // As scan(), without copying each record out of the chunk read: the
+    // visitor, called inline, gets a view valid during its call only.
+    template <class Visit>
+    Status scanInPlace(Visit&& visit);
 
     // -- Field values of a record image
     Result<Value> value(const Record& rec, int field);
@@ -142,11 +156,13 @@ public:
     // `memoTexts` false the memo fields are left as they are and their
     // texts not read.
     Status decodeRow(const Record& rec, std::vector<Value>& out, bool memoTexts = true);
+    Status decodeRow(const RecordView& rec, std::vector<Value>& out, bool memoTexts = true);
     // Sets a field of the image. Texts longer than the field, numbers that
     // do not fit and characters outside the code page are refused.
     Status setValue(Record& rec, int field, const Value& v);
     // The stored bytes of a field (index keys are made of them).
     std::string_view rawField(const Record& rec, int field) const;
+    std::string_view rawField(const RecordView& rec, int field) const;
     // Memo text of a record's memo field (pending text when set, else stored).
     Result<std::string> memoBytes(const Record& rec, int field);
 
@@ -215,6 +231,22 @@ private:
     Status copyConverted(const Record& src, int j, Table& shape, Record& dst, int i, MemoFile* memo);
     Status reopenAfterRewrite(std::unique_ptr<File> newFile);
     std::vector<FieldSpec> fieldSpecs() const;
+    uint32_t scanChunkRecords() const;
+    Status readScanChunk(uint32_t first, uint32_t count, std::string& chunk);
+    // How decodeRow reads each field, decided once per field list.
+    struct FieldPlan {
+        uint32_t offset = 0;
+        uint32_t width = 0;
+        uint8_t kind = 0;      // a DecodeKind (table.cpp)
+        uint8_t decimals = 0;
+        uint8_t nullMask = 0;  // bit of the null flag byte, 0 when not nullable
+        uint32_t nullByte = 0; // offset of that byte in the record
+    };
+    void buildPlan();
+    // decodeRow over the bytes of a record; `rec` is null for a view, whose
+    // rare cases are then read through a copy.
+    Status decodeRowBytes(const char* bytes, uint32_t recno, const Record* rec, std::vector<Value>& out,
+                          bool memoTexts);
     Status damaged(const std::string& what) const;
 
     FileSystem& m_fs;
@@ -237,6 +269,8 @@ private:
     uint32_t m_headerLength = 0;
     uint32_t m_recordLength = 0;
     std::vector<FieldInfo> m_fields;
+    std::vector<FieldPlan> m_plan;  // one per field, made with m_fields
+    Record m_viewCopy;              // a view's record, for the cases read by valueInto
     int m_nullFlagsOffset = -1;  // offset of _NullFlags in the record, or -1
     int m_nullFlagsWidth = 0;
     std::string m_headerBytes;   // header as read (rewrites copy the backlink)
@@ -244,6 +278,23 @@ private:
     bool m_eof = true;
     bool m_showDeleted = false;
 };
+
+template <class Visit>
+Status Table::scanInPlace(Visit&& visit) {
+    GARDALIS_RETURN_IF_ERROR(refresh());
+    const uint32_t perChunk = scanChunkRecords();
+    std::string chunk;
+    for (uint32_t first = 1; first <= m_recordCount; first += perChunk) {
+        const uint32_t n = std::min(perChunk, m_recordCount - first + 1);
+        GARDALIS_RETURN_IF_ERROR(readScanChunk(first, n, chunk));
+        for (uint32_t i = 0; i < n; ++i) {
+            const RecordView rec{first + i, std::string_view(chunk.data() + size_t(i) * m_recordLength,
+                                                             m_recordLength)};
+            if (!visit(rec)) return {};
+        }
+    }
+    return {};
+}
 
 // Lower-case ASCII copy of a name.
 std::string lowerAscii(std::string_view s);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -104,6 +105,117 @@ TEST(Table, RefusesValuesThatDoNotFit) {
     ASSERT_TRUE(t->goTo(1).isOk());
     EXPECT_EQ(std::get<Decimal>(*t->get("pxmat")), dec("-999999.99"));
     EXPECT_EQ(std::get<std::string>(*t->get("refmat")), "€€€€");
+}
+
+// Values read whole rows at a time are the values read field by field, in
+// every case the row decoder reads on its own: the same alternative, the
+// same number of decimals, the same refusals.
+TEST(Table, RowDecodingMatchesFieldDecoding) {
+    using namespace std::string_literals;
+    TempDir dir;
+    std::string path = dir.file("rows.dbf");
+    const std::vector<FieldSpec> fields = {{"code", 'C', 6},  {"texte", 'C', 20}, {"brut", 'C', 9},
+                                           {"prix", 'N', 10, 2}, {"qte", 'N', 6},   {"long", 'N', 19},
+                                           {"taux", 'F', 8, 3}, {"jour", 'D'},      {"ok", 'L'}};
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, fields).isOk());
+    {
+        // "brut" becomes a binary text field: descriptor flags byte 0x04.
+        constexpr long kBrutFlags = 32 + 32 * 2 + 18;
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_TRUE(f);
+        std::fseek(f, kBrutFlags, SEEK_SET);
+        std::fputc(0x04, f);
+        std::fclose(f);
+    }
+    // Stored images of each field, in the table's code page (1252).
+    const std::vector<std::vector<std::string>> images = {
+        {"abc   ", "      ", "\0\0\0\0\0\0"s, "ab\0 c "s, "\xC9" "cran ", "n\xB0 1 \0"s, "\xE9\xE8\xEA\xE0\xE7\xF9"},
+        {"Poste bureautique   ", "12345678901234567890", "abcdefgh            ", "abcdefghabcdefgh\0\0\0\0"s,
+         "Portable de pr\xEAt    ", "Imprimante r\xE9seau n\xB0", "                    ", "a       b        \0  "s},
+        {"\xFF\0ab \0   "s, "         ", "\0\0\0\0\0\0\0\0\0"s, "\x80\x81 x     "},
+        {"    123.45", "   -123.45", "      -.50", "          ", "      1.5 ", "  1,50    ", "    12.345", "  +12.00  ",
+         "abc       ", "-         ", "  1e3     ", "9999999.99", "         0", "     -0.00", ".         ", "   12.    "},
+        {"   -42", "  0042", "      ", "  42. ", "  -0  ", "4 2   ", "     -"},
+        {"1234567890123456789", " 123456789012345678", "-123456789012345678", "                   ",
+         "       0.5         "},
+        {"   1.500", "  -0.125", "1.5E+002", "        ", "   2.5  "},
+        {"20240229", "20230229", "        ", "00000000", "\0\0\0\0\0\0\0\0"s, "2024-1-1", "19991231", "00010101",
+         "99991231", "20241301", "20240431", "20240100", "0000 101", "18000228", "19000229", "20000229"},
+        {"T", "t", "Y", "F", " ", "?", "n"},
+    };
+    size_t rows = 0;
+    for (const auto& f : images) rows = std::max(rows, f.size());
+    {
+        auto t = openOk(path);
+        ASSERT_TRUE(t);
+        ASSERT_TRUE(t->field(2).isBinary());
+        for (size_t r = 0; r < rows; ++r) {
+            Record rec = t->blankRecord();
+            for (int i = 0; i < t->fieldCount(); ++i) {
+                const std::string& img = images[size_t(i)][r % images[size_t(i)].size()];
+                ASSERT_EQ(img.size(), size_t(t->field(i).width)) << t->field(i).name << " case " << r;
+                rec.bytes.replace(t->field(i).offset, img.size(), img);
+            }
+            ASSERT_TRUE(t->appendRecord(rec).isOk());
+        }
+    }
+    auto t = openOk(path);
+    ASSERT_TRUE(t);
+    auto same = [](const Value& a, const Value& b) {
+        if (a.index() != b.index() || !(a == b)) return false;
+        const auto* x = std::get_if<Decimal>(&a);
+        return !x || x->scale() == std::get<Decimal>(b).scale();
+    };
+    // Field by field, the reference; then the row from a record and from a view.
+    std::vector<std::vector<Value>> expected;
+    std::vector<bool> readable;
+    std::vector<Value> row;
+    ASSERT_TRUE(t->scan([&](const Record& rec) {
+                     std::vector<Value> values(size_t(t->fieldCount()));
+                     bool ok = true;
+                     for (int i = 0; i < t->fieldCount(); ++i) ok = t->valueInto(rec, i, values[size_t(i)]) && ok;
+                     expected.push_back(values);
+                     readable.push_back(ok);
+                     Status st = t->decodeRow(rec, row);
+                     EXPECT_EQ(st.isOk(), ok) << "record " << rec.recno << ": " << st.message();
+                     for (int i = 0; ok && st && i < t->fieldCount(); ++i)
+                         EXPECT_TRUE(same(row[size_t(i)], values[size_t(i)]))
+                             << "record " << rec.recno << " " << t->field(i).name << ": "
+                             << toDisplayText(row[size_t(i)]) << " / " << toDisplayText(values[size_t(i)]);
+                     return true;
+                 }).isOk());
+    ASSERT_EQ(expected.size(), rows);
+    // Some cases are refused: the comparison covers both outcomes.
+    EXPECT_NE(std::count(readable.begin(), readable.end(), false), 0);
+    EXPECT_NE(std::count(readable.begin(), readable.end(), true), 0);
+    size_t seen = 0;
+    ASSERT_TRUE(t->scanInPlace([&](const RecordView& rec) {
+                     const size_t r = rec.recno - 1;
+                     Status st = t->decodeRow(rec, row, false);
+                     EXPECT_EQ(st.isOk(), bool(readable[r])) << "record " << rec.recno << ": " << st.message();
+                     for (int i = 0; st && i < t->fieldCount(); ++i)
+                         EXPECT_TRUE(same(row[size_t(i)], expected[r][size_t(i)]))
+                             << "view of record " << rec.recno << " " << t->field(i).name;
+                     EXPECT_EQ(t->rawField(rec, 0), std::string_view(images[0][r % images[0].size()]));
+                     ++seen;
+                     return true;
+                 }).isOk());
+    EXPECT_EQ(seen, rows);
+}
+
+// Nothing more is visited once the visitor says stop.
+TEST(Table, ScanInPlaceStopsWhenAsked) {
+    TempDir dir;
+    std::string path = dir.file("t.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    auto t = openOk(path);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(t->appendBlank().isOk());
+    std::vector<uint32_t> seen;
+    ASSERT_TRUE(t->scanInPlace([&](const RecordView& rec) {
+                     seen.push_back(rec.recno);
+                     return rec.recno < 3;
+                 }).isOk());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3}));
 }
 
 TEST(Table, DeletedRowsHiddenOrShown) {
