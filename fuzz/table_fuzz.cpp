@@ -58,11 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return ++rows < 10000;
     });
     if (!st) requireMessage(st);
+    // Whole rows, in place and from records.
+    std::vector<Value> row;
+    rows = 0;
+    st = table.scanInPlace([&](const RecordView& view) {
+        Status one = table.decodeRow(view, row);
+        if (!one) requireMessage(one);
+        return ++rows < 10000;
+    });
+    if (!st) requireMessage(st);
     // The plain record-by-record path agrees with the scan on what exists.
     Record rec;
     for (uint32_t n = 1; n <= table.recordCount() && n <= 50; ++n) {
         Status one = table.readRecord(n, rec);
         if (!one) requireMessage(one);
+        else if (Status r = table.decodeRow(rec, row, false); !r) requireMessage(r);
     }
     if (table.readRecord(table.recordCount() + 1, rec).code() != Code::kRecordOutOfRange) std::abort();
     return 0;

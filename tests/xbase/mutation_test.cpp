@@ -131,6 +131,14 @@ Outcome readAll(const std::string& path) {
         return true;
     });
     if (!scanned) out.reads.push_back(scanned);
+    // Whole rows at once, as a list reads them.
+    std::vector<Value> row;
+    scanned = table.scanInPlace([&](const RecordView& view) {
+        Status st = table.decodeRow(view, row);
+        if (!st) out.reads.push_back(st);
+        return true;
+    });
+    if (!scanned) out.reads.push_back(scanned);
     // The record-at-a-time path as the forms use it.
     table.setShowDeleted(true);
     Status st = table.goTop();
