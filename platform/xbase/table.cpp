@@ -895,15 +895,8 @@ bool fastJulianDay(const char* p, int32_t* jdn) {
     const auto v = static_cast<uint32_t>(((w & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
     const int year = static_cast<int>(v / 10000), month = static_cast<int>(v / 100 % 100),
               day = static_cast<int>(v % 100);
-    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    // 31 days in months 1 3 5 7 8 10 12: the low bit of month + month / 8.
-    const int days = month == 2 ? 28 + (leap ? 1 : 0) : 30 + ((month + (month >> 3)) & 1);
-    if (day > days) return false;
-    const int a = (14 - month) / 12;
-    const int y = year + 4800 - a;
-    const int m = month + 12 * a - 3;
-    *jdn = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
+    *jdn = julianDayOf(year, month, day);
     return true;
 }
 

@@ -180,17 +180,10 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
 
 // Proleptic Gregorian calendar <-> Julian day number.
 Result<Date> Date::fromYmd(int year, int month, int day) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month))
         return Status{Code::kInvalidArgument, "Date impossible"};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    int dim = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-    if (day > dim) return Status{Code::kInvalidArgument, "Date impossible"};
-    int a = (14 - month) / 12;
-    int y = year + 4800 - a;
-    int m = month + 12 * a - 3;
-    int32_t jdn = day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
-    return Date(jdn);
+    return Date(julianDayOf(year, month, day));
 }
 
 void Date::toYmd(int* year, int* month, int* day) const {

@@ -53,6 +53,21 @@ private:
     int m_scale = 0;
 };
 
+// Days in a month of the proleptic Gregorian calendar.
+constexpr int daysInMonth(int year, int month) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    // 31 days in months 1 3 5 7 8 10 12: the low bit of month + month / 8.
+    return month == 2 ? 28 + (leap ? 1 : 0) : 30 + ((month + (month >> 3)) & 1);
+}
+
+// Julian day number of a date that exists (not checked here).
+constexpr int32_t julianDayOf(int year, int month, int day) {
+    const int a = (14 - month) / 12;
+    const int y = year + 4800 - a;
+    const int m = month + 12 * a - 3;
+    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
 // A calendar date; the empty date (a blank D field) is Date().
 class Date {
 public:
