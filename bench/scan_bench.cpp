@@ -114,6 +114,7 @@ struct Dataset {
     std::string sqlite;
     uint64_t tableBytes = 0;
     long rssAfterGeneration = 0;
+    bool kept = false;
 };
 
 void buildTable(const std::string& path) {
@@ -212,14 +213,27 @@ void buildSqlite(const std::string& path) {
 const Dataset& dataset() {
     static Dataset d = [] {
         Dataset ds;
-        char tmpl[] = "/tmp/gardalis-scan-bench-XXXXXX";
-        if (!::mkdtemp(tmpl)) fail("mkdtemp");
-        ds.dir = tmpl;
+        // GARDALIS_SCAN_BENCH_DIR keeps the generated files there between
+        // runs (for profiling); by default they go to a fresh temporary folder.
+        if (const char* keep = std::getenv("GARDALIS_SCAN_BENCH_DIR")) {
+            ds.dir = keep;
+            ds.kept = true;
+            std::filesystem::create_directories(ds.dir);
+        } else {
+            char tmpl[] = "/tmp/gardalis-scan-bench-XXXXXX";
+            if (!::mkdtemp(tmpl)) fail("mkdtemp");
+            ds.dir = tmpl;
+        }
         ds.table = ds.dir + "/materiel.dbf";
         ds.sqlite = ds.dir + "/materiel.sqlite";
         auto start = std::chrono::steady_clock::now();
-        buildTable(ds.table);
-        buildSqlite(ds.sqlite);
+        if (!ds.kept || !std::filesystem::exists(ds.table) || !std::filesystem::exists(ds.sqlite)) {
+            std::filesystem::remove(ds.table);
+            std::filesystem::remove(ds.dir + "/materiel.fpt");
+            std::filesystem::remove(ds.sqlite);
+            buildTable(ds.table);
+            buildSqlite(ds.sqlite);
+        }
         ds.tableBytes = std::filesystem::file_size(ds.table);
         // The table is valid: it opens with every row.
         auto t = Table::open(FileSystem::local(), ds.table, {Access::kShared, true});
@@ -235,6 +249,7 @@ const Dataset& dataset() {
 }
 
 void removeDataset() {
+    if (dataset().kept) return;
     std::error_code ec;
     std::filesystem::remove_all(dataset().dir, ec);
 }
@@ -278,9 +293,10 @@ void timed(benchmark::State& state, const char* name, Pass pass) {
                                                   benchmark::Counter::kIsRate);
 }
 
-// (a) Table::scanInPlace decoding every field of every row into reused values.
-// Memo fields: only the block pointer is decoded, the memo text is not read
-// (a list shows whether there is a memo, not its text).
+// (a) Table::scanInPlace decoding every field of every row into flat cells,
+// as a list reads its rows. Memo fields: only the block pointer is decoded,
+// the memo text is not read (a list shows whether there is a memo, not its
+// text).
 void BM_TableScan(benchmark::State& state) {
     const Dataset& ds = dataset();
     if (g_rssBeforeScan == 0) g_rssBeforeScan = maxRssKb();
@@ -288,21 +304,13 @@ void BM_TableScan(benchmark::State& state) {
         auto t = Table::open(FileSystem::local(), ds.table, {Access::kShared, true});
         if (!t) fail(t.status().message());
         Table& table = **t;
-        const int n = table.fieldCount();
-        std::vector<Value> values(static_cast<size_t>(n));
-        std::vector<int> memo;  // the memo fields, whose block pointer is read
-        for (int f = 0; f < n; ++f)
-            if (table.field(f).isMemo()) memo.push_back(f);
+        FlatRow row;
         uint64_t rows = 0, memos = 0;
+        const int memo = table.fieldIndex("divers");
         Status st = table.scanInPlace([&](const RecordView& rec) {
-            if (!table.decodeRow(rec, values, false)) fail("value");
-            for (int f : memo) {
-                std::string_view p = table.rawField(rec, f);
-                uint32_t block = uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
-                                 uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;
-                memos += block != 0;
-            }
-            benchmark::DoNotOptimize(values.data());
+            if (!table.decodeFlat(rec, row)) fail("value");
+            memos += row.memoBlock(memo) != 0;
+            benchmark::DoNotOptimize(row);
             ++rows;
             return true;
         });
@@ -311,6 +319,26 @@ void BM_TableScan(benchmark::State& state) {
     g_rssAfterScan = maxRssKb();
     state.counters["maxrss_before_MB"] = double(g_rssBeforeScan) / 1024;
     state.counters["maxrss_after_MB"] = double(g_rssAfterScan) / 1024;
+}
+
+// (a') The same scan into a vector of Values (a std::string per text), the
+// form a record's fields are read in one by one.
+void BM_TableScanValues(benchmark::State& state) {
+    const Dataset& ds = dataset();
+    timed(state, "scan values", [&] {
+        auto t = Table::open(FileSystem::local(), ds.table, {Access::kShared, true});
+        if (!t) fail(t.status().message());
+        Table& table = **t;
+        std::vector<Value> values;
+        uint64_t rows = 0;
+        Status st = table.scanInPlace([&](const RecordView& rec) {
+            if (!table.decodeRow(rec, values, false)) fail("value");
+            benchmark::DoNotOptimize(values.data());
+            ++rows;
+            return true;
+        });
+        if (!st || rows != kRows) fail("scan");
+    });
 }
 
 // (b) The same file read in 256 KB chunks, nothing decoded.
@@ -365,6 +393,7 @@ void BM_SqliteScan(benchmark::State& state) {
 // Argument 0: warm page cache (the table was just read); 1: the table's
 // pages dropped before each pass, so the read comes from the disk.
 BENCHMARK(BM_TableScan)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_TableScanValues)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Arg(0);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Arg(0);
 
@@ -378,6 +407,8 @@ int main(int argc, char** argv) {
     auto& best = bestSeconds();
     if (best.count("scan") && best.count("plain"))
         std::printf("ratio scan/plain  = %.2f  (target: at most 3)\n", best["scan"] / best["plain"]);
+    if (best.count("scan values") && best.count("plain"))
+        std::printf("ratio scan into values/plain = %.2f\n", best["scan values"] / best["plain"]);
     if (best.count("scan cold") && best.count("plain cold"))
         std::printf("ratio scan/plain, both from the disk = %.2f\n", best["scan cold"] / best["plain cold"]);
     if (best.count("scan") && best.count("sqlite"))

@@ -60,10 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!st) requireMessage(st);
     // Whole rows, in place and from records.
     std::vector<Value> row;
+    FlatRow flat;
     rows = 0;
     st = table.scanInPlace([&](const RecordView& view) {
         Status one = table.decodeRow(view, row);
         if (!one) requireMessage(one);
+        if (Status f = table.decodeFlat(view, flat, true); !f) requireMessage(f);
         return ++rows < 10000;
     });
     if (!st) requireMessage(st);

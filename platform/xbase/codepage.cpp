@@ -129,23 +129,38 @@ const char* nameOf(CodePage cp) {
     return "1252";
 }
 
-void decodeText(CodePage cp, std::string_view bytes, std::string& out) {
+size_t decodeTextTo(CodePage cp, const char* bytes, size_t n, char* out) {
     const DecodeTable& t = decodeTable(cp);
-    // Short texts (field values) are built in a buffer of ours, each byte's
-    // form copied whole (four bytes) and the end moved by its length, then
-    // appended at once.
+    char* o = out;
+    for (size_t i = 0; i < n;) {
+        // Eight ASCII bytes are their own UTF-8: copied at once.
+        if (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            if ((w & 0x8080808080808080u) == 0) {
+                std::memcpy(o, &w, 8);
+                o += 8;
+                i += 8;
+                continue;
+            }
+        }
+        // Each byte's form copied whole (four bytes), the end moved by its length.
+        const auto& e = t.utf8[static_cast<unsigned char>(bytes[i++])];
+        std::memcpy(o, e.data(), 4);
+        o += e[3];
+    }
+    return static_cast<size_t>(o - out);
+}
+
+void decodeText(CodePage cp, std::string_view bytes, std::string& out) {
+    // Short texts (field values) are built in a buffer of ours, then appended at once.
     constexpr size_t kShort = 256;
     if (bytes.size() <= kShort) {
         char buf[kShort * 3 + 4];
-        char* o = buf;
-        for (char c : bytes) {
-            const auto& e = t.utf8[static_cast<unsigned char>(c)];
-            std::memcpy(o, e.data(), 4);
-            o += e[3];
-        }
-        out.append(buf, static_cast<size_t>(o - buf));
+        out.append(buf, decodeTextTo(cp, bytes.data(), bytes.size(), buf));
         return;
     }
+    const DecodeTable& t = decodeTable(cp);
     out.reserve(out.size() + bytes.size());
     for (size_t i = 0, n = bytes.size(); i < n;) {
         // A run of ASCII bytes is its own UTF-8: copied at once (scans spend their time here).

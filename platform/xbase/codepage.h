@@ -24,6 +24,10 @@ const char* nameOf(CodePage cp);
 // Appends the UTF-8 form of `bytes` to `out`. Every byte has a meaning.
 void decodeText(CodePage cp, std::string_view bytes, std::string& out);
 std::string decodeText(CodePage cp, std::string_view bytes);
+// Writes the UTF-8 form of `n` bytes at `out`, which has room for 3 * n + 4
+// bytes (a byte of a code page is at most three bytes of UTF-8, and each is
+// stored four bytes at a time); returns the length written.
+size_t decodeTextTo(CodePage cp, const char* bytes, size_t n, char* out);
 
 // Appends the code-page bytes of UTF-8 `text` to `out`. Fails with kCodePage
 // on a character the code page cannot hold, and kInvalidArgument on bytes

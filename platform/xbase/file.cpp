@@ -8,6 +8,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -70,6 +71,21 @@ public:
         m_mapped = static_cast<const char*>(p);
         m_mapLength = room;
         return m_mapped;
+    }
+
+    void willRead(uint64_t offset, uint64_t length) override {
+#ifdef MADV_POPULATE_READ
+        // Maps the pages in one call instead of a fault per few pages; an
+        // older kernel refuses it, and the faults then do the same.
+        advise(offset, length, MADV_POPULATE_READ, false);
+#else
+        (void)offset;
+        (void)length;
+#endif
+    }
+
+    void doneReading(uint64_t offset, uint64_t length) override {
+        advise(offset, length, MADV_DONTNEED, true);
     }
 
     const std::string& path() const override { return m_path; }
@@ -149,6 +165,16 @@ public:
     }
 
 private:
+    // Pages wholly inside the range when `inside`, else every page it touches.
+    void advise(uint64_t offset, uint64_t length, int advice, bool inside) {
+        if (!m_mapped || offset >= m_mapLength) return;
+        length = std::min(length, m_mapLength - offset);
+        static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+        uint64_t from = inside ? (offset + page - 1) / page * page : offset / page * page;
+        uint64_t to = inside ? (offset + length) / page * page : std::min(m_mapLength, (offset + length + page - 1) / page * page);
+        if (to > from) ::madvise(const_cast<char*>(m_mapped) + from, to - from, advice);
+    }
+
     void unmap() {
         if (m_mapped) ::munmap(const_cast<char*>(m_mapped), m_mapLength);
         m_mapped = nullptr;

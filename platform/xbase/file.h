@@ -46,6 +46,17 @@ public:
         (void)length;
         return nullptr;
     }
+    // Hints on a range of the mapping: about to be read in order, or read
+    // and not needed for now (its pages leave this process's memory, not
+    // the file's cache). A long scan keeps its memory bounded with them.
+    virtual void willRead(uint64_t offset, uint64_t length) {
+        (void)offset;
+        (void)length;
+    }
+    virtual void doneReading(uint64_t offset, uint64_t length) {
+        (void)offset;
+        (void)length;
+    }
 
     // Reads exactly `size` bytes or fails with kDamaged ("file too short").
     Status readExact(uint64_t offset, void* buf, size_t size);

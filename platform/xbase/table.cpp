@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/xbase/cdx.h"
+#include "platform/xbase/field_scan.h"
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/memo.h"
 #include "platform/xbase/order.h"
@@ -508,6 +509,9 @@ Status Table::refresh() {
 }
 
 void Table::updateMap() {
+    // A scan reads records in place: a larger mapping would unmap them. The
+    // records appended meanwhile are read, not mapped, until it ends.
+    if (m_scanDepth > 0) return;
     m_map = m_file->map(uint64_t(m_headerLength) + uint64_t(m_recordCount) * m_recordLength);
     m_mappedRecords = m_map ? m_recordCount : 0;
 }
@@ -720,29 +724,30 @@ uint32_t Table::scanChunkRecords() const {
     return std::max<uint32_t>(1, static_cast<uint32_t>(kScanChunk / m_recordLength));
 }
 
-// Chunks read into a buffer of ours, not the mapping: a scan's memory
-// stays bounded whatever the size of the table.
+// Chunks read into a buffer of ours where the table is not mapped.
 Status Table::readScanChunk(uint32_t first, uint32_t count, std::string& chunk) {
     chunk.resize(size_t(count) * m_recordLength);
     return m_file->readExact(m_headerLength + uint64_t(first - 1) * m_recordLength, chunk.data(), chunk.size());
 }
 
+const char* Table::mappedChunk(uint32_t first, uint32_t count) {
+    if (!m_map || first + count - 1 > m_mappedRecords) return nullptr;
+    const uint64_t at = m_headerLength + uint64_t(first - 1) * m_recordLength;
+    m_file->willRead(at, uint64_t(count) * m_recordLength);
+    return m_map + at;
+}
+
+void Table::doneWithChunk(uint32_t first, uint32_t count) {
+    m_file->doneReading(m_headerLength + uint64_t(first - 1) * m_recordLength, uint64_t(count) * m_recordLength);
+}
+
 Status Table::scan(const std::function<bool(const Record&)>& visit) {
-    GARDALIS_RETURN_IF_ERROR(refresh());
-    const uint32_t perChunk = scanChunkRecords();
-    std::string chunk;
     Record rec;
-    rec.bytes.resize(m_recordLength);
-    for (uint32_t first = 1; first <= m_recordCount; first += perChunk) {
-        uint32_t n = std::min(perChunk, m_recordCount - first + 1);
-        GARDALIS_RETURN_IF_ERROR(readScanChunk(first, n, chunk));
-        for (uint32_t i = 0; i < n; ++i) {
-            rec.recno = first + i;
-            std::memcpy(rec.bytes.data(), chunk.data() + size_t(i) * m_recordLength, m_recordLength);
-            if (!visit(rec)) return {};
-        }
-    }
-    return {};
+    return scanInPlace([&](const RecordView& view) {
+        rec.recno = view.recno;
+        rec.bytes.assign(view.bytes);
+        return visit(rec);
+    });
 }
 
 // ---------------------------------------------------------------- values
@@ -757,28 +762,37 @@ std::string_view Table::rawField(const RecordView& rec, int field) const {
     return rec.bytes.substr(f.offset, static_cast<size_t>(f.width));
 }
 
+namespace {
+
+constexpr int64_t kUnreadablePointer = -1;  // not digits
+constexpr int64_t kImpossiblePointer = -2;  // beyond any memo file
+
+// Block number of a memo pointer: four bytes, or ten digits (blank: no memo).
+int64_t memoPointer(const char* p, int width) {
+    if (width == 4) return le32(p);
+    uint32_t block = 0;
+    for (int i = 0; i < width; ++i) {
+        const char c = p[i];
+        if (c == ' ' || c == '\0') continue;
+        if (c < '0' || c > '9') return kUnreadablePointer;
+        block = block * 10 + static_cast<uint32_t>(c - '0');
+        if (block > 0x0FFFFFFF) return kImpossiblePointer;
+    }
+    return block;
+}
+
+}  // namespace
+
 Result<std::string> Table::memoBytes(const Record& rec, int field) {
     for (const auto& pm : rec.pendingMemos)
         if (pm.field == field) return pm.bytes;
     const FieldInfo& f = m_fields[static_cast<size_t>(field)];
-    std::string_view raw = rawField(rec, field);
-    uint32_t block = 0;
-    if (f.width == 4) {
-        block = le32(raw.data());
-    } else {
-        bool blank = true;
-        for (char c : raw) {
-            if (c == ' ' || c == '\0') continue;
-            blank = false;
-            if (c < '0' || c > '9')
-                return damaged("pointeur mémo illisible dans le champ " + fieldLabel(f) +
-                               ", enregistrement " + std::to_string(rec.recno));
-            block = block * 10 + static_cast<uint32_t>(c - '0');
-            if (block > 0x0FFFFFFF)
-                return damaged("pointeur mémo impossible dans le champ " + fieldLabel(f));
-        }
-        if (blank) block = 0;
-    }
+    const int64_t pointer = memoPointer(rec.bytes.data() + f.offset, f.width);
+    if (pointer == kUnreadablePointer)
+        return damaged("pointeur mémo illisible dans le champ " + fieldLabel(f) + ", enregistrement " +
+                       std::to_string(rec.recno));
+    if (pointer == kImpossiblePointer) return damaged("pointeur mémo impossible dans le champ " + fieldLabel(f));
+    const auto block = static_cast<uint32_t>(pointer);
     if (block == 0) return std::string();
     if (!m_memo) return damaged("pas de fichier mémo");
     auto data = m_memo->read(block);
@@ -811,95 +825,6 @@ enum DecodeKind : uint8_t {
     kDecodeMemo,      // M G W P: left alone when the memo texts are not asked for
 };
 
-// Words of eight bytes are read with the first byte lowest.
-static_assert(std::endian::native == std::endian::little, "decodeRow reads little-endian words");
-constexpr uint64_t kEightBlanks = 0x2020202020202020u;
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-
-uint64_t load64(const char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-// Length of a text without its trailing blanks and NULs, eight bytes at a
-// time: a byte OR 0x20 is 0x20 only for a blank or a NUL.
-size_t trimmedLength(const char* p, size_t n) {
-    for (; n >= 8; n -= 8) {
-        uint64_t kept = (load64(p + n - 8) | kEightBlanks) ^ kEightBlanks;
-        if (kept) return n - 8 + static_cast<size_t>(63 - std::countl_zero(kept)) / 8 + 1;
-    }
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
-    return n;
-}
-
-// ASCII bytes are their own UTF-8.
-bool isAscii(const char* p, size_t n) {
-    uint64_t any = 0;
-    if (n >= 8) {
-        for (size_t i = 0; i + 8 <= n; i += 8) any |= load64(p + i);
-        any |= load64(p + n - 8);
-    } else {
-        for (size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
-    }
-    return (any & kHighBits) == 0;
-}
-
-// The N value of the usual text ("  -123.45", as many decimals as the
-// field's): false for anything else, which the general parser then reads.
-bool fastDecimal(const char* p, size_t n, int decimals, Decimal* out) {
-    size_t i = 0;
-    // Leading blanks eight at a time: numbers are right-aligned.
-    while (i + 8 <= n) {
-        const uint64_t rest = load64(p + i) ^ kEightBlanks;
-        if (rest != 0) {
-            i += static_cast<size_t>(std::countr_zero(rest)) / 8;
-            break;
-        }
-        i += 8;
-    }
-    while (i < n && p[i] == ' ') ++i;
-    if (i == n) {
-        *out = Decimal::fromUnits(0, decimals);
-        return true;
-    }
-    const bool neg = p[i] == '-';
-    i += neg ? 1 : 0;
-    uint64_t units = 0;  // unsigned: long runs of digits wrap harmlessly, refused below
-    const size_t start = i;
-    while (i < n && static_cast<unsigned char>(p[i] - '0') <= 9) units = units * 10 + uint64_t(p[i++] - '0');
-    size_t digits = i - start, after = 0;
-    if (i < n && p[i] == '.') {
-        const size_t point = ++i;
-        while (i < n && static_cast<unsigned char>(p[i] - '0') <= 9) units = units * 10 + uint64_t(p[i++] - '0');
-        after = i - point;
-        digits += after;
-    }
-    if (i != n || digits == 0 || digits > 18 || after != static_cast<size_t>(decimals)) return false;
-    const auto value = static_cast<int64_t>(units);
-    *out = Decimal::fromUnits(neg ? -value : value, decimals);
-    return true;
-}
-
-// Julian day of a "YYYYMMDD" date that exists; false for anything else
-// (blanks, zeros, impossible days), which Date::parseDbf then reads.
-bool fastJulianDay(const char* p, int32_t* jdn) {
-    uint64_t w = load64(p);
-    // Eight digits: each byte 0x30..0x39 (high nibble 3, and still 3 after adding 6).
-    if (((w & 0xF0F0F0F0F0F0F0F0u) | (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
-        0x3333333333333333u)
-        return false;
-    // The eight digits as one number, two, four, then eight at a time.
-    w = ((w & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
-    w = ((w & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-    const auto v = static_cast<uint32_t>(((w & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
-    const int year = static_cast<int>(v / 10000), month = static_cast<int>(v / 100 % 100),
-              day = static_cast<int>(v % 100);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
-    *jdn = julianDayOf(year, month, day);
-    return true;
-}
-
 }  // namespace
 
 void Table::buildPlan() {
@@ -917,7 +842,10 @@ void Table::buildPlan() {
         switch (f.type) {
             case 'C': p.kind = f.isBinary() ? kDecodeRawText : kDecodeText; break;
             case 'N':
-            case 'F': p.kind = kDecodeNumber; break;
+            case 'F':
+                p.kind = kDecodeNumber;
+                p.shortNumber = f.width <= 16 && f.decimals < f.width;
+                break;
             case 'D': p.kind = f.width == 8 ? kDecodeDate : kDecodeGeneral; break;
             case 'L': p.kind = kDecodeLogical; break;
             case 'I': p.kind = f.width >= 4 ? kDecodeInteger : kDecodeGeneral; break;
@@ -926,101 +854,225 @@ void Table::buildPlan() {
             case 'B': p.kind = f.width == 8 ? kDecodeDouble : kDecodeGeneral; break;
             default: p.kind = f.isMemo() ? kDecodeMemo : kDecodeGeneral; break;
         }
+        p.index = static_cast<uint32_t>(m_plan.size());
         m_plan.push_back(p);
     }
+    // Texts first, then numbers, then the rest: decodeFlat reads each group
+    // in a loop of its own, without a choice to make for each field.
+    auto group = [](const FieldPlan& p) {
+        return p.kind == kDecodeText || p.kind == kDecodeRawText ? 0 : p.kind == kDecodeNumber ? 1 : 2;
+    };
+    m_declined.reserve(m_plan.size());
+    std::stable_sort(m_plan.begin(), m_plan.end(),
+                     [&](const FieldPlan& a, const FieldPlan& b) { return group(a) < group(b); });
+    m_textsEnd = static_cast<size_t>(
+        std::find_if(m_plan.begin(), m_plan.end(), [&](const FieldPlan& p) { return group(p) > 0; }) -
+        m_plan.begin());
+    m_numbersEnd = static_cast<size_t>(
+        std::find_if(m_plan.begin(), m_plan.end(), [&](const FieldPlan& p) { return group(p) > 1; }) -
+        m_plan.begin());
 }
 
 Status Table::decodeRow(const Record& rec, std::vector<Value>& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    return decodeRowBytes(rec.bytes.data(), rec.recno, &rec, out, memoTexts);
+    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, m_rowScratch, memoTexts));
+    valuesOf(m_rowScratch, out);
+    return {};
 }
 
 Status Table::decodeRow(const RecordView& rec, std::vector<Value>& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    return decodeRowBytes(rec.bytes.data(), rec.recno, nullptr, out, memoTexts);
+    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, m_rowScratch, memoTexts));
+    valuesOf(m_rowScratch, out);
+    return {};
 }
 
-Status Table::decodeRowBytes(const char* bytes, uint32_t recno, const Record* rec, std::vector<Value>& out,
-                             bool memoTexts) {
-    // Held in locals: the stores into the values could otherwise alias them.
+void Table::valuesOf(const FlatRow& row, std::vector<Value>& out) {
+    out.resize(static_cast<size_t>(row.size()));
+    for (int i = 0; i < row.size(); ++i)
+        if (row.kind(i) != FlatRow::Kind::kMemoRef) row.valueInto(i, out[static_cast<size_t>(i)]);
+}
+
+Status Table::decodeFlat(const Record& rec, FlatRow& out, bool memoTexts) {
+    if (rec.bytes.size() != m_recordLength)
+        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
+    return decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, out, memoTexts);
+}
+
+Status Table::decodeFlat(const RecordView& rec, FlatRow& out, bool memoTexts) {
+    if (rec.bytes.size() != m_recordLength)
+        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
+    return decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, out, memoTexts);
+}
+
+Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out,
+                              bool memoTexts) {
+    using Kind = FlatRow::Kind;
+    // Held in locals: the stores into the cells could otherwise alias them.
     const FieldPlan* const plan = m_plan.data();
     const size_t count = m_plan.size();
     const CodePage codePage = m_codePage;
-    out.resize(count);
-    Value* const values = out.data();
-    for (size_t i = 0; i < count; ++i) {
+    const size_t length = m_recordLength;
+    // The record between padding (the words read around its fields stay
+    // inside), then room for its texts converted (three bytes at most for
+    // one) and the slack of decodeTextTo.
+    constexpr size_t kPad = fieldscan::kReachBack;
+    const size_t room = kPad + length + kPad + 3 * length + 8;
+    if (out.m_buffer.size() < room) out.m_buffer.resize(room, '\0');
+    char* buffer = out.m_buffer.data();
+    std::memcpy(buffer + kPad, bytes, length);
+    const char* const row = buffer + kPad;  // read there: in this cache line now, padded
+    size_t used = kPad + length + kPad;
+    out.m_recno = recno;
+    out.m_cells.resize(count);
+    FlatRow::Cell* const cells = out.m_cells.data();
+    auto isNull = [&](const FieldPlan& f) {
+        return f.nullMask != 0 && (static_cast<unsigned char>(row[f.nullByte]) & f.nullMask) != 0;
+    };
+    // The usual cases, without a status each: the same values as valueInto.
+    for (size_t i = 0; i < m_textsEnd; ++i) {
         const FieldPlan& f = plan[i];
-        Value& v = values[i];
-        if (f.kind == kDecodeMemo && !memoTexts) continue;
-        if (f.nullMask != 0 && (static_cast<unsigned char>(bytes[f.nullByte]) & f.nullMask) != 0) {
-            v = std::monostate{};
+        FlatRow::Cell& c = cells[f.index];
+        if (isNull(f)) {
+            c.kind = Kind::kNull;
             continue;
         }
-        // The usual cases, without a status each: the same values as valueInto.
-        const char* p = bytes + f.offset;
+        const char* p = row + f.offset;
+        const fieldscan::TextExtent e = fieldscan::textExtent(p, f.width);
+        c.kind = Kind::kText;
+        c.b = static_cast<uint32_t>(e.length);
+        if (f.kind == kDecodeRawText || e.ascii) {
+            c.a = static_cast<int64_t>(kPad + f.offset);  // as stored, in the record's copy
+        } else {
+            c.a = static_cast<int64_t>(used);
+            const size_t written = decodeTextTo(codePage, p, e.length, buffer + used);
+            c.b = static_cast<uint32_t>(written);
+            used += written;
+        }
+    }
+    // The fields the fast readers decline are read by valueInto once the
+    // others are done (it may move the buffer that `row` points into).
+    std::vector<uint32_t>& declined = m_declined;
+    declined.clear();
+    for (size_t i = m_textsEnd; i < m_numbersEnd; ++i) {
+        const FieldPlan& f = plan[i];
+        FlatRow::Cell& c = cells[f.index];
+        const char* p = row + f.offset;
+        int64_t units = 0;
+        const bool read = f.shortNumber ? fieldscan::shortDecimal(p, f.width, f.decimals, &units)
+                                        : fieldscan::plainDecimal(p, f.width, f.decimals, &units);
+        if (!read || isNull(f)) {
+            declined.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
+        c.kind = Kind::kDecimal;
+        c.a = units;
+        c.b = f.decimals;
+    }
+    for (size_t i = m_numbersEnd; i < count; ++i) {
+        const FieldPlan& f = plan[i];
+        FlatRow::Cell& c = cells[f.index];
+        const char* p = row + f.offset;
+        if (isNull(f)) {
+            c.kind = Kind::kNull;
+            continue;
+        }
         switch (f.kind) {
-            case kDecodeText:
-            case kDecodeRawText: {
-                const size_t n = trimmedLength(p, f.width);
-                auto* s = std::get_if<std::string>(&v);
-                if (!s) s = &v.emplace<std::string>();
-                s->clear();
-                if (f.kind == kDecodeRawText || isAscii(p, n)) s->append(p, n);
-                else decodeText(codePage, std::string_view(p, n), *s);
-                continue;
-            }
-            case kDecodeNumber: {
-                Decimal d;
-                if (!fastDecimal(p, f.width, f.decimals, &d)) break;
-                v = d;
-                continue;
-            }
             case kDecodeDate: {
                 int32_t jdn = 0;
-                if (load64(p) == kEightBlanks) v = Date();
-                else if (fastJulianDay(p, &jdn)) v = Date::fromJulianDay(jdn);
-                else break;
+                if (fieldscan::load64(p) != fieldscan::kEightBlanks && !fieldscan::julianDay(p, &jdn)) break;
+                c.kind = Kind::kDate;
+                c.a = jdn;
                 continue;
             }
             case kDecodeLogical:
-                v = (p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
+                c.kind = Kind::kLogical;
+                c.a = (p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
                 continue;
             case kDecodeInteger:
-                v = static_cast<int32_t>(le32(p));
+                c.kind = Kind::kInteger;
+                c.a = static_cast<int32_t>(le32(p));
                 continue;
-            case kDecodeCurrency: {
-                uint64_t u = uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
-                v = Decimal::fromUnits(static_cast<int64_t>(u), 4);
+            case kDecodeCurrency:
+                c.kind = Kind::kDecimal;
+                c.a = static_cast<int64_t>(uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32);
+                c.b = 4;
                 continue;
-            }
             case kDecodeDateTime: {
-                int32_t jdn = static_cast<int32_t>(le32(p));
-                DateTime t;
-                t.date = jdn > 0 ? Date::fromJulianDay(jdn) : Date();
-                t.milliseconds = static_cast<int32_t>(le32(p + 4));
-                v = t;
+                const auto jdn = static_cast<int32_t>(le32(p));
+                c.kind = Kind::kDateTime;
+                c.a = jdn > 0 ? jdn : 0;
+                c.b = le32(p + 4);
                 continue;
             }
-            case kDecodeDouble: {
-                double d;
-                std::memcpy(&d, p, 8);
-                v = d;
+            case kDecodeDouble:
+                c.kind = Kind::kDouble;
+                std::memcpy(&c.a, p, 8);
+                continue;
+            case kDecodeMemo: {
+                if (memoTexts) break;
+                // A pointer we cannot read counts as a memo: reading it reports the damage.
+                const int64_t pointer = memoPointer(p, static_cast<int>(f.width));
+                c.kind = Kind::kMemoRef;
+                c.a = pointer < 0 ? int64_t(UINT32_MAX) : pointer;
                 continue;
             }
             default:
                 break;
         }
-        // The rest (memo texts, unusual numbers and dates, other types): a
-        // view is copied into a record once for the row.
+        declined.push_back(static_cast<uint32_t>(i));
+    }
+    return declined.empty() ? Status{} : decodeSlowCells(bytes, recno, rec, out, used);
+}
+
+// The fields of a row the fast readers declined (memo texts, unusual
+// numbers and dates, NULL numbers, other types), read by valueInto: a view
+// is copied into a record once for the row.
+Status Table::decodeSlowCells(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, size_t used) {
+    using Kind = FlatRow::Kind;
+    for (uint32_t i : m_declined) {
+        const FieldPlan& f = m_plan[i];
+        FlatRow::Cell& c = out.m_cells[f.index];
         if (!rec) {
             m_viewCopy.recno = recno;
             m_viewCopy.bytes.assign(bytes, m_recordLength);
             m_viewCopy.pendingMemos.clear();
             rec = &m_viewCopy;
         }
-        GARDALIS_RETURN_IF_ERROR(valueInto(*rec, static_cast<int>(i), v));
+        Value& v = m_fallbackValue;
+        GARDALIS_RETURN_IF_ERROR(valueInto(*rec, static_cast<int>(f.index), v));
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            if (out.m_buffer.size() < used + s->size()) out.m_buffer.resize(used + s->size() + 4 * m_recordLength);
+            std::memcpy(out.m_buffer.data() + used, s->data(), s->size());
+            c.kind = Kind::kText;
+            c.a = static_cast<int64_t>(used);
+            c.b = static_cast<uint32_t>(s->size());
+            used += s->size();
+        } else if (const auto* d = std::get_if<Decimal>(&v)) {
+            c.kind = Kind::kDecimal;
+            c.a = d->units();
+            c.b = static_cast<uint32_t>(d->scale());
+        } else if (const auto* date = std::get_if<Date>(&v)) {
+            c.kind = Kind::kDate;
+            c.a = date->julianDay();
+        } else if (const auto* b = std::get_if<bool>(&v)) {
+            c.kind = Kind::kLogical;
+            c.a = *b;
+        } else if (const auto* n = std::get_if<int32_t>(&v)) {
+            c.kind = Kind::kInteger;
+            c.a = *n;
+        } else if (const auto* x = std::get_if<double>(&v)) {
+            c.kind = Kind::kDouble;
+            std::memcpy(&c.a, x, 8);
+        } else if (const auto* t = std::get_if<DateTime>(&v)) {
+            c.kind = Kind::kDateTime;
+            c.a = t->date.julianDay();
+            c.b = static_cast<uint32_t>(t->milliseconds);
+        } else {
+            c.kind = Kind::kNull;
+        }
     }
     return {};
 }

@@ -13,6 +13,7 @@
 
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/file.h"
+#include "platform/xbase/flat_row.h"
 #include "platform/xbase/status.h"
 #include "platform/xbase/value.h"
 
@@ -157,6 +158,11 @@ public:
     // texts not read.
     Status decodeRow(const Record& rec, std::vector<Value>& out, bool memoTexts = true);
     Status decodeRow(const RecordView& rec, std::vector<Value>& out, bool memoTexts = true);
+    // The same into flat cells, storage reused: the cheaper form, with one
+    // copy of the record and no allocation per field. With `memoTexts`
+    // false a memo field gives a kMemoRef cell and its text is not read.
+    Status decodeFlat(const Record& rec, FlatRow& out, bool memoTexts = false);
+    Status decodeFlat(const RecordView& rec, FlatRow& out, bool memoTexts = false);
     // Sets a field of the image. Texts longer than the field, numbers that
     // do not fit and characters outside the code page are refused.
     Status setValue(Record& rec, int field, const Value& v);
@@ -233,20 +239,26 @@ private:
     std::vector<FieldSpec> fieldSpecs() const;
     uint32_t scanChunkRecords() const;
     Status readScanChunk(uint32_t first, uint32_t count, std::string& chunk);
+    // Records first..first+count-1 in the mapping, or null when they are not all mapped.
+    const char* mappedChunk(uint32_t first, uint32_t count);
+    void doneWithChunk(uint32_t first, uint32_t count);
     // How decodeRow reads each field, decided once per field list.
     struct FieldPlan {
         uint32_t offset = 0;
         uint32_t width = 0;
         uint8_t kind = 0;      // a DecodeKind (table.cpp)
         uint8_t decimals = 0;
+        bool shortNumber = false;  // a number of at most sixteen bytes, read at once
         uint8_t nullMask = 0;  // bit of the null flag byte, 0 when not nullable
         uint32_t nullByte = 0; // offset of that byte in the record
+        uint32_t index = 0;    // the field's place in the record
     };
     void buildPlan();
-    // decodeRow over the bytes of a record; `rec` is null for a view, whose
+    // decodeFlat over the bytes of a record; `rec` is null for a view, whose
     // rare cases are then read through a copy.
-    Status decodeRowBytes(const char* bytes, uint32_t recno, const Record* rec, std::vector<Value>& out,
-                          bool memoTexts);
+    Status decodeFlatBytes(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, bool memoTexts);
+    static void valuesOf(const FlatRow& row, std::vector<Value>& out);
+    Status decodeSlowCells(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, size_t used);
     Status damaged(const std::string& what) const;
 
     FileSystem& m_fs;
@@ -259,6 +271,7 @@ private:
     // Records readable straight from a mapping of the file (local disks).
     const char* m_map = nullptr;
     uint32_t m_mappedRecords = 0;
+    int m_scanDepth = 0;        // scans running: the mapping must not move under them
     int m_headerLockDepth = 0;  // lockHeader() nests: the OS lock is taken once
     uint8_t m_type = kTypeFox;
     uint8_t m_tableFlags = 0;
@@ -269,8 +282,13 @@ private:
     uint32_t m_headerLength = 0;
     uint32_t m_recordLength = 0;
     std::vector<FieldInfo> m_fields;
-    std::vector<FieldPlan> m_plan;  // one per field, made with m_fields
+    std::vector<FieldPlan> m_plan;  // one per field, made with m_fields: texts, numbers, the rest
+    size_t m_textsEnd = 0;          // end of the texts in m_plan
+    size_t m_numbersEnd = 0;        // end of the numbers
+    std::vector<uint32_t> m_declined;  // places in m_plan of the fields decodeFlat reads slowly
     Record m_viewCopy;              // a view's record, for the cases read by valueInto
+    Value m_fallbackValue;          // a value read by valueInto for decodeFlat
+    FlatRow m_rowScratch;           // the row decodeRow converts into values
     int m_nullFlagsOffset = -1;  // offset of _NullFlags in the record, or -1
     int m_nullFlagsWidth = 0;
     std::string m_headerBytes;   // header as read (rewrites copy the backlink)
@@ -284,14 +302,24 @@ Status Table::scanInPlace(Visit&& visit) {
     GARDALIS_RETURN_IF_ERROR(refresh());
     const uint32_t perChunk = scanChunkRecords();
     std::string chunk;
+    // The mapping stays where it is until the scan ends (see updateMap).
+    ++m_scanDepth;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_scanDepth};
     for (uint32_t first = 1; first <= m_recordCount; first += perChunk) {
         const uint32_t n = std::min(perChunk, m_recordCount - first + 1);
-        GARDALIS_RETURN_IF_ERROR(readScanChunk(first, n, chunk));
+        const char* records = mappedChunk(first, n);
+        if (!records) {
+            GARDALIS_RETURN_IF_ERROR(readScanChunk(first, n, chunk));
+            records = chunk.data();
+        }
         for (uint32_t i = 0; i < n; ++i) {
-            const RecordView rec{first + i, std::string_view(chunk.data() + size_t(i) * m_recordLength,
-                                                             m_recordLength)};
+            const RecordView rec{first + i, std::string_view(records + size_t(i) * m_recordLength, m_recordLength)};
             if (!visit(rec)) return {};
         }
+        if (records != chunk.data()) doneWithChunk(first, n);
     }
     return {};
 }

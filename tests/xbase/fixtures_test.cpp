@@ -237,6 +237,13 @@ TEST(Fixtures, NullFlagsMarkNullValues) {
     EXPECT_EQ(std::get<int32_t>(*(*t)->get("categoryid")), 1);
     EXPECT_EQ(std::get<std::string>(*(*t)->get("productnam")), "Chai");
     EXPECT_EQ(std::get<Decimal>(*(*t)->get("unitprice")), Decimal::fromInt(18));
+    // The same in a whole row at once.
+    FlatRow row;
+    ASSERT_TRUE((*t)->decodeFlat((*t)->current(), row).isOk());
+    EXPECT_EQ(row.kind((*t)->fieldIndex("supplierid")), FlatRow::Kind::kNull);
+    EXPECT_EQ(row.kind((*t)->fieldIndex("quantitype")), FlatRow::Kind::kNull);
+    EXPECT_EQ(row.integer((*t)->fieldIndex("productid")), 1);
+    EXPECT_EQ(row.text((*t)->fieldIndex("productnam")), "Chai");
     ASSERT_TRUE((*t)->goTo(2).isOk());
     EXPECT_EQ(std::get<int32_t>(*(*t)->get("supplierid")), 1);
 }
@@ -249,10 +256,14 @@ TEST(Fixtures, EveryValueOfEveryRecordDecodes) {
         std::vector<std::string> failures;
         Value v;
         std::vector<Value> row;
+        FlatRow flat;
         size_t values = 0;
         Status st = t->scan([&](const Record& rec) {
             // A whole row at once reads the same values as field by field.
             Status rs = t->decodeRow(rec, row);
+            Status fs = t->decodeFlat(rec, flat, true);
+            if (fs.isOk() != rs.isOk() && failures.size() < 10)
+                failures.push_back("record " + std::to_string(rec.recno) + ": flat decoding " + fs.message());
             for (int i = 0; i < t->fieldCount(); ++i) {
                 Status vs = t->valueInto(rec, i, v);
                 ++values;
@@ -262,6 +273,9 @@ TEST(Fixtures, EveryValueOfEveryRecordDecodes) {
                 if (vs && rs && !(row[static_cast<size_t>(i)] == v) && failures.size() < 10)
                     failures.push_back("record " + std::to_string(rec.recno) + " " + t->field(i).name +
                                        ": row decoding differs");
+                if (vs && fs && !(flat.value(i) == v) && failures.size() < 10)
+                    failures.push_back("record " + std::to_string(rec.recno) + " " + t->field(i).name +
+                                       ": flat decoding differs");
             }
             return true;
         });

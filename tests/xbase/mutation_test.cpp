@@ -133,9 +133,11 @@ Outcome readAll(const std::string& path) {
     if (!scanned) out.reads.push_back(scanned);
     // Whole rows at once, as a list reads them.
     std::vector<Value> row;
+    FlatRow flat;
     scanned = table.scanInPlace([&](const RecordView& view) {
         Status st = table.decodeRow(view, row);
         if (!st) out.reads.push_back(st);
+        if (Status f = table.decodeFlat(view, flat); !f) out.reads.push_back(f);
         return true;
     });
     if (!scanned) out.reads.push_back(scanned);

@@ -74,6 +74,26 @@ TEST(Table, CreateAppendReadBack) {
     EXPECT_EQ(std::get<std::string>(*t->get("divers")), "");
     EXPECT_EQ(t->goTo(3).code(), Code::kRecordOutOfRange);
     EXPECT_EQ(t->goTo(0).code(), Code::kRecordOutOfRange);
+    // As a list reads them: the memo's text only when asked for, otherwise
+    // whether there is one.
+    const int memo = t->fieldIndex("divers");
+    std::vector<std::pair<uint32_t, std::string>> memos;
+    FlatRow flat, withTexts;
+    ASSERT_TRUE(t->scanInPlace([&](const RecordView& rec) {
+                     EXPECT_TRUE(t->decodeFlat(rec, flat).isOk());
+                     EXPECT_TRUE(t->decodeFlat(rec, withTexts, true).isOk());
+                     EXPECT_EQ(flat.recno(), rec.recno);
+                     EXPECT_EQ(flat.kind(memo), FlatRow::Kind::kMemoRef);
+                     EXPECT_EQ(withTexts.kind(memo), FlatRow::Kind::kText);
+                     memos.emplace_back(flat.memoBlock(memo), std::string(withTexts.text(memo)));
+                     return true;
+                 }).isOk());
+    ASSERT_EQ(memos.size(), 2u);
+    EXPECT_NE(memos[0].first, 0u);
+    EXPECT_EQ(memos[0].second.size(), 1000u + 7);
+    EXPECT_EQ(memos[1], std::make_pair(0u, std::string()));
+    EXPECT_EQ(withTexts.text(0), "");
+    EXPECT_TRUE(withTexts.decimal(t->fieldIndex("pxmat")).isZero());
 }
 
 TEST(Table, RefusesValuesThatDoNotFit) {
@@ -170,6 +190,7 @@ TEST(Table, RowDecodingMatchesFieldDecoding) {
     std::vector<std::vector<Value>> expected;
     std::vector<bool> readable;
     std::vector<Value> row;
+    FlatRow flat;
     ASSERT_TRUE(t->scan([&](const Record& rec) {
                      std::vector<Value> values(size_t(t->fieldCount()));
                      bool ok = true;
@@ -182,6 +203,12 @@ TEST(Table, RowDecodingMatchesFieldDecoding) {
                          EXPECT_TRUE(same(row[size_t(i)], values[size_t(i)]))
                              << "record " << rec.recno << " " << t->field(i).name << ": "
                              << toDisplayText(row[size_t(i)]) << " / " << toDisplayText(values[size_t(i)]);
+                     st = t->decodeFlat(rec, flat, true);
+                     EXPECT_EQ(st.isOk(), ok) << "record " << rec.recno << ": " << st.message();
+                     for (int i = 0; ok && st && i < t->fieldCount(); ++i)
+                         EXPECT_TRUE(same(flat.value(i), values[size_t(i)]))
+                             << "flat record " << rec.recno << " " << t->field(i).name << ": "
+                             << toDisplayText(flat.value(i)) << " / " << toDisplayText(values[size_t(i)]);
                      return true;
                  }).isOk());
     ASSERT_EQ(expected.size(), rows);
@@ -197,6 +224,11 @@ TEST(Table, RowDecodingMatchesFieldDecoding) {
                          EXPECT_TRUE(same(row[size_t(i)], expected[r][size_t(i)]))
                              << "view of record " << rec.recno << " " << t->field(i).name;
                      EXPECT_EQ(t->rawField(rec, 0), std::string_view(images[0][r % images[0].size()]));
+                     st = t->decodeFlat(rec, flat);
+                     EXPECT_EQ(st.isOk(), bool(readable[r])) << "record " << rec.recno << ": " << st.message();
+                     for (int i = 0; st && i < t->fieldCount(); ++i)
+                         EXPECT_TRUE(same(flat.value(i), expected[r][size_t(i)]))
+                             << "flat view of record " << rec.recno << " " << t->field(i).name;
                      ++seen;
                      return true;
                  }).isOk());

@@ -1,0 +1,191 @@
+// Reading the usual forms of stored fields at speed, with the same work
+// whatever the bytes (a wrong guess of a branch costs more than the
+// reading): trimmed texts, right-aligned numbers, YYYYMMDD dates. Each
+// function says when it declines; the general readers of table.cpp then
+// decide. Internal to the table code.
+//
+// The callers keep the sixteen bytes before each field readable (a record
+// copy with padding): words ending at a field's end may reach back there,
+// and what they read of it is masked out.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/xbase/value.h"
+
+namespace gardalis::xbase::fieldscan {
+
+static_assert(std::endian::native == std::endian::little, "fields are read as little-endian words");
+
+constexpr size_t kReachBack = 16;  // bytes before a field that must be readable
+constexpr uint64_t kEightBlanks = 0x2020202020202020u;
+
+inline uint64_t load64(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Eight digit values (0..9, one a byte, the first digit in the lowest
+// byte) as one number: two, four, then eight at a time.
+inline uint32_t eightDigits(uint64_t w) {
+    w = (w * 2561) >> 8 & 0x00FF00FF00FF00FFu;
+    w = (w * 6553601) >> 16 & 0x0000FFFF0000FFFFu;
+    return static_cast<uint32_t>((w * 42949672960001u) >> 32);
+}
+
+struct TextExtent {
+    size_t length;  // without trailing blanks and NULs
+    bool ascii;     // no byte above 0x7F: the bytes are their own UTF-8
+};
+
+#if defined(__SSE2__)
+
+inline uint32_t bitsOf(__m128i lanes) { return static_cast<uint32_t>(_mm_movemask_epi8(lanes)); }
+
+// Sixteen bytes at a time, the last vector ending at the field's end.
+inline TextExtent textExtent(const char* p, size_t width) {
+    const size_t vectors = (width + 15) / 16;
+    const size_t before = 16 * vectors - width;  // bytes of the first vector before the field
+    const char* q = p + width - 16 * vectors;
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i nul = _mm_setzero_si128();
+    uint32_t mask = (0xFFFFu << before) & 0xFFFFu;
+    uint32_t high = 0;
+    size_t length = 0;
+    for (size_t k = 0; k < vectors; ++k, mask = 0xFFFFu) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+        const uint32_t kept = ~bitsOf(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, nul))) & mask;
+        high |= bitsOf(v) & mask;
+        const size_t end = 16 * k + static_cast<size_t>(std::bit_width(kept)) - before;
+        length = kept ? end : length;
+    }
+    return {length, high == 0};
+}
+
+// Lanes 0..15 of a 32-byte table of 0xFF then 0x00 (or the reverse): the
+// masks of the first or the last lanes of a vector.
+inline const char* laneTable() {
+    alignas(16) static const unsigned char t[48] = {
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+    return reinterpret_cast<const char*>(t);
+}
+// Lanes n..15 set (n in 0..16).
+inline __m128i lanesFrom(size_t n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(laneTable() + 16 - n)); }
+// Lanes 0..n-1 set (n in 0..16).
+inline __m128i lanesBelow(size_t n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(laneTable() + 32 - n)); }
+
+// The units of an N field of at most sixteen bytes written the usual way:
+// blanks, an optional minus, digits, and with decimals a point exactly
+// `decimals` digits before the end ("  -123.45"); all blanks is zero.
+// False for any other form.
+inline bool shortDecimal(const char* p, size_t width, size_t decimals, int64_t* units) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + width - 16));
+    const uint32_t field = (0xFFFFu << (16 - width)) & 0xFFFFu;
+    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const uint32_t digits = bitsOf(isDigit) & field;
+    const uint32_t blanks = bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) & field;
+    const uint32_t minus = bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) & field;
+    const uint32_t points = bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))) & field;
+    const uint32_t pointAt = decimals ? 1u << (15 - decimals) : 0;  // lane of the point
+    const uint32_t shown = field & ~blanks;
+    const uint32_t first = shown & (0u - shown);  // lowest lane that is not blank
+    const bool ok = blanks == (field & (first - 1)) && (minus == 0 || minus == first) &&
+                    points == (shown ? pointAt : 0) && digits == (shown & ~minus & ~points) &&
+                    (shown == 0 || digits != 0);
+    if (!ok) return false;
+    // Digit values, 0 in every other lane; the point's lane taken out by
+    // moving the lanes before it up by one.
+    __m128i values = _mm_and_si128(_mm_sub_epi8(v, _mm_set1_epi8('0')), isDigit);
+    values = _mm_and_si128(values, lanesFrom(16 - width));
+    if (decimals) {
+        const size_t point = 15 - decimals;
+        const __m128i below = _mm_and_si128(values, lanesBelow(point));
+        const __m128i after = _mm_and_si128(values, lanesFrom(point + 1));
+        values = _mm_or_si128(_mm_slli_si128(below, 1), after);
+    }
+    const auto lo = static_cast<uint64_t>(_mm_cvtsi128_si64(values));
+    const auto hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(values, 8)));
+    const auto magnitude = static_cast<int64_t>(uint64_t(eightDigits(lo)) * 100000000u + eightDigits(hi));
+    *units = minus ? -magnitude : magnitude;
+    return true;
+}
+
+#else  // without SSE2: eight bytes at a time
+
+inline TextExtent textExtent(const char* p, size_t width) {
+    const size_t words = (width + 7) / 8;
+    const size_t before = 8 * words - width;
+    const char* q = p + width - 8 * words;
+    uint64_t mask = ~uint64_t(0) << (8 * before);
+    uint64_t any = 0;
+    size_t length = 0;
+    for (size_t k = 0; k < words; ++k, mask = ~uint64_t(0)) {
+        const uint64_t word = load64(q + 8 * k) & mask;  // masked bytes read as NULs: padding
+        any |= word;
+        // A byte OR 0x20 is 0x20 only for a blank or a NUL.
+        const uint64_t kept = (word | kEightBlanks) ^ kEightBlanks;
+        const auto top = static_cast<size_t>(63 - std::countl_zero(kept | 1)) / 8;
+        length = kept ? 8 * k + top + 1 - before : length;
+    }
+    return {length, (any & 0x8080808080808080u) == 0};
+}
+
+inline bool shortDecimal(const char*, size_t, size_t, int64_t*) { return false; }
+
+#endif
+
+// The same form as shortDecimal, of any width, a byte at a time.
+inline bool plainDecimal(const char* p, size_t n, size_t decimals, int64_t* out) {
+    size_t i = 0;
+    while (i < n && p[i] == ' ') ++i;
+    if (i == n) {
+        *out = 0;
+        return true;
+    }
+    const bool neg = p[i] == '-';
+    i += neg ? 1 : 0;
+    uint64_t units = 0;  // unsigned: long runs of digits wrap harmlessly, refused below
+    const size_t start = i;
+    while (i < n && static_cast<unsigned char>(p[i] - '0') <= 9) units = units * 10 + uint64_t(p[i++] - '0');
+    size_t digits = i - start, after = 0;
+    if (i < n && p[i] == '.') {
+        const size_t point = ++i;
+        while (i < n && static_cast<unsigned char>(p[i] - '0') <= 9) units = units * 10 + uint64_t(p[i++] - '0');
+        after = i - point;
+        digits += after;
+    }
+    if (i != n || digits == 0 || digits > 18 || after != decimals) return false;
+    const auto value = static_cast<int64_t>(units);
+    *out = neg ? -value : value;
+    return true;
+}
+
+// Julian day of a "YYYYMMDD" date that exists; false for anything else
+// (blanks, zeros, impossible days).
+inline bool julianDay(const char* p, int32_t* jdn) {
+    const uint64_t w = load64(p);
+    // Eight digits: each byte 0x30..0x39 (high nibble 3, and still 3 after adding 6).
+    if (((w & 0xF0F0F0F0F0F0F0F0u) | (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+        0x3333333333333333u)
+        return false;
+    // Pairs of digits: YY YY MM DD in the four 16-bit lanes.
+    const uint64_t pairs = ((w & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8 & 0x00FF00FF00FF00FFu;
+    const int year = static_cast<int>(pairs & 0xFF) * 100 + static_cast<int>(pairs >> 16 & 0xFF);
+    const int month = static_cast<int>(pairs >> 32 & 0xFF), day = static_cast<int>(pairs >> 48 & 0xFF);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
+    *jdn = julianDayOf(year, month, day);
+    return true;
+}
+
+}  // namespace gardalis::xbase::fieldscan
