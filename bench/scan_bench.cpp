@@ -293,30 +293,32 @@ void timed(benchmark::State& state, const char* name, Pass pass) {
                                                   benchmark::Counter::kIsRate);
 }
 
-// (a) Table::scanInPlace decoding every field of every row into flat cells,
-// as a list reads its rows. Memo fields: only the block pointer is decoded,
-// the memo text is not read (a list shows whether there is a memo, not its
-// text).
+// (a) Table::scanRows decoding every field of every row into flat cells,
+// as a list reads its rows; argument 1 says how: 0 with helper threads as
+// the machine allows, 1 on this thread alone. Memo fields: only the block
+// pointer is decoded, the memo text is not read (a list shows whether there
+// is a memo, not its text).
 void BM_TableScan(benchmark::State& state) {
     const Dataset& ds = dataset();
     if (g_rssBeforeScan == 0) g_rssBeforeScan = maxRssKb();
-    timed(state, "scan", [&] {
+    const bool alone = state.range(1) != 0;
+    timed(state, alone ? "scan alone" : "scan", [&] {
         auto t = Table::open(FileSystem::local(), ds.table, {Access::kShared, true});
         if (!t) fail(t.status().message());
         Table& table = **t;
-        FlatRow row;
         uint64_t rows = 0, memos = 0;
         const int memo = table.fieldIndex("divers");
-        Status st = table.scanInPlace([&](const RecordView& rec) {
-            if (!table.decodeFlat(rec, row)) fail("value");
-            memos += row.memoBlock(memo) != 0;
-            benchmark::DoNotOptimize(row);
-            ++rows;
-            return true;
-        });
+        Status st = table.scanRows(
+            [&](const FlatRow& row) {
+                memos += row.memoBlock(memo) != 0;
+                benchmark::DoNotOptimize(&row);
+                ++rows;
+                return true;
+            },
+            alone ? 0 : -1);
         if (!st || rows != kRows || memos != kRows / 10) fail("scan");
     });
-    g_rssAfterScan = maxRssKb();
+    g_rssAfterScan = std::max(g_rssAfterScan, maxRssKb());
     state.counters["maxrss_before_MB"] = double(g_rssBeforeScan) / 1024;
     state.counters["maxrss_after_MB"] = double(g_rssAfterScan) / 1024;
 }
@@ -392,7 +394,7 @@ void BM_SqliteScan(benchmark::State& state) {
 
 // Argument 0: warm page cache (the table was just read); 1: the table's
 // pages dropped before each pass, so the read comes from the disk.
-BENCHMARK(BM_TableScan)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Arg(0)->Arg(1);
+BENCHMARK(BM_TableScan)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Args({0, 0})->Args({1, 0})->Args({0, 1});
 BENCHMARK(BM_TableScanValues)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Arg(0);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Arg(0)->Arg(1);
 BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Arg(0);
@@ -407,6 +409,8 @@ int main(int argc, char** argv) {
     auto& best = bestSeconds();
     if (best.count("scan") && best.count("plain"))
         std::printf("ratio scan/plain  = %.2f  (target: at most 3)\n", best["scan"] / best["plain"]);
+    if (best.count("scan alone") && best.count("plain"))
+        std::printf("ratio scan on one thread/plain = %.2f\n", best["scan alone"] / best["plain"]);
     if (best.count("scan values") && best.count("plain"))
         std::printf("ratio scan into values/plain = %.2f\n", best["scan values"] / best["plain"]);
     if (best.count("scan cold") && best.count("plain cold"))

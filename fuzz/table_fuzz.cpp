@@ -69,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return ++rows < 10000;
     });
     if (!st) requireMessage(st);
+    st = table.scanRows([&](const FlatRow&) { return true; });
+    if (!st) requireMessage(st);
     // The plain record-by-record path agrees with the scan on what exists.
     Record rec;
     for (uint32_t n = 1; n <= table.recordCount() && n <= 50; ++n) {

@@ -29,6 +29,7 @@ public:
     };
 
     uint32_t recno() const { return m_recno; }
+    bool deleted() const { return m_deleted; }
     int size() const { return static_cast<int>(m_cells.size()); }
     Kind kind(int i) const { return cell(i).kind; }
 
@@ -70,6 +71,7 @@ private:
     const Cell& cell(int i) const { return m_cells[static_cast<size_t>(i)]; }
 
     uint32_t m_recno = 0;
+    bool m_deleted = false;
     std::vector<Cell> m_cells;
     // The record's bytes (texts stored as UTF-8 are read there, at their
     // field's offset), then the texts that needed converting.

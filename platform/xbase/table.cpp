@@ -851,7 +851,7 @@ void Table::buildPlan() {
             case 'I': p.kind = f.width >= 4 ? kDecodeInteger : kDecodeGeneral; break;
             case 'Y': p.kind = f.width >= 8 ? kDecodeCurrency : kDecodeGeneral; break;
             case 'T': p.kind = f.width >= 8 ? kDecodeDateTime : kDecodeGeneral; break;
-            case 'B': p.kind = f.width == 8 ? kDecodeDouble : kDecodeGeneral; break;
+            case 'B': p.kind = f.width == 8 ? kDecodeDouble : kDecodeMemo; break;  // else a classic binary memo
             default: p.kind = f.isMemo() ? kDecodeMemo : kDecodeGeneral; break;
         }
         p.index = static_cast<uint32_t>(m_plan.size());
@@ -862,7 +862,7 @@ void Table::buildPlan() {
     auto group = [](const FieldPlan& p) {
         return p.kind == kDecodeText || p.kind == kDecodeRawText ? 0 : p.kind == kDecodeNumber ? 1 : 2;
     };
-    m_declined.reserve(m_plan.size());
+    m_scratch.declined.reserve(m_plan.size());
     std::stable_sort(m_plan.begin(), m_plan.end(),
                      [&](const FieldPlan& a, const FieldPlan& b) { return group(a) < group(b); });
     m_textsEnd = static_cast<size_t>(
@@ -876,16 +876,16 @@ void Table::buildPlan() {
 Status Table::decodeRow(const Record& rec, std::vector<Value>& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, m_rowScratch, memoTexts));
-    valuesOf(m_rowScratch, out);
+    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, m_scratch.row, memoTexts, m_scratch));
+    valuesOf(m_scratch.row, out);
     return {};
 }
 
 Status Table::decodeRow(const RecordView& rec, std::vector<Value>& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, m_rowScratch, memoTexts));
-    valuesOf(m_rowScratch, out);
+    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, m_scratch.row, memoTexts, m_scratch));
+    valuesOf(m_scratch.row, out);
     return {};
 }
 
@@ -898,17 +898,17 @@ void Table::valuesOf(const FlatRow& row, std::vector<Value>& out) {
 Status Table::decodeFlat(const Record& rec, FlatRow& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    return decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, out, memoTexts);
+    return decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, out, memoTexts, m_scratch);
 }
 
 Status Table::decodeFlat(const RecordView& rec, FlatRow& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    return decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, out, memoTexts);
+    return decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, out, memoTexts, m_scratch);
 }
 
 Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out,
-                              bool memoTexts) {
+                              bool memoTexts, RowScratch& scratch) {
     using Kind = FlatRow::Kind;
     // Held in locals: the stores into the cells could otherwise alias them.
     const FieldPlan* const plan = m_plan.data();
@@ -926,6 +926,7 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
     const char* const row = buffer + kPad;  // read there: in this cache line now, padded
     size_t used = kPad + length + kPad;
     out.m_recno = recno;
+    out.m_deleted = bytes[0] == '*';
     out.m_cells.resize(count);
     FlatRow::Cell* const cells = out.m_cells.data();
     auto isNull = [&](const FieldPlan& f) {
@@ -954,7 +955,7 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
     }
     // The fields the fast readers decline are read by valueInto once the
     // others are done (it may move the buffer that `row` points into).
-    std::vector<uint32_t>& declined = m_declined;
+    std::vector<uint32_t>& declined = scratch.declined;
     declined.clear();
     for (size_t i = m_textsEnd; i < m_numbersEnd; ++i) {
         const FieldPlan& f = plan[i];
@@ -1024,24 +1025,25 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
         }
         declined.push_back(static_cast<uint32_t>(i));
     }
-    return declined.empty() ? Status{} : decodeSlowCells(bytes, recno, rec, out, used);
+    return declined.empty() ? Status{} : decodeSlowCells(bytes, recno, rec, out, used, scratch);
 }
 
 // The fields of a row the fast readers declined (memo texts, unusual
 // numbers and dates, NULL numbers, other types), read by valueInto: a view
 // is copied into a record once for the row.
-Status Table::decodeSlowCells(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, size_t used) {
+Status Table::decodeSlowCells(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, size_t used,
+                              RowScratch& scratch) {
     using Kind = FlatRow::Kind;
-    for (uint32_t i : m_declined) {
+    for (uint32_t i : scratch.declined) {
         const FieldPlan& f = m_plan[i];
         FlatRow::Cell& c = out.m_cells[f.index];
         if (!rec) {
-            m_viewCopy.recno = recno;
-            m_viewCopy.bytes.assign(bytes, m_recordLength);
-            m_viewCopy.pendingMemos.clear();
-            rec = &m_viewCopy;
+            scratch.viewCopy.recno = recno;
+            scratch.viewCopy.bytes.assign(bytes, m_recordLength);
+            scratch.viewCopy.pendingMemos.clear();
+            rec = &scratch.viewCopy;
         }
-        Value& v = m_fallbackValue;
+        Value& v = scratch.value;
         GARDALIS_RETURN_IF_ERROR(valueInto(*rec, static_cast<int>(f.index), v));
         if (const auto* s = std::get_if<std::string>(&v)) {
             if (out.m_buffer.size() < used + s->size()) out.m_buffer.resize(used + s->size() + 4 * m_recordLength);

@@ -147,6 +147,14 @@ public:
     // visitor, called inline, gets a view valid during its call only.
     template <class Visit>
     Status scanInPlace(Visit&& visit);
+    // Every record decoded (memo texts not read), in file order, until
+    // `visit` returns false; deleted rows too (FlatRow::deleted). A large
+    // table on a local disk is decoded ahead by up to `helpers` threads
+    // (-1: as the machine allows); `visit` is called on this thread all the
+    // same, in order. Records appended during the scan are not visited. A
+    // row that cannot be decoded ends the scan with its status, after the
+    // rows before it. `visit` must not rewrite the table (pack, fields).
+    Status scanRows(const std::function<bool(const FlatRow&)>& visit, int helpers = -1);
 
     // -- Field values of a record image
     Result<Value> value(const Record& rec, int field);
@@ -254,11 +262,22 @@ private:
         uint32_t index = 0;    // the field's place in the record
     };
     void buildPlan();
+    // What decoding a row needs of its own: one for this thread's calls,
+    // one for each thread of scanRows. Without memo texts, decoding reads
+    // nothing but the record and the table's description.
+    struct RowScratch {
+        std::vector<uint32_t> declined;  // places in m_plan of the fields read by valueInto
+        Record viewCopy;                 // a view's record, for those
+        Value value;                     // a value read by valueInto
+        FlatRow row;                     // the row decodeRow converts into values
+    };
     // decodeFlat over the bytes of a record; `rec` is null for a view, whose
     // rare cases are then read through a copy.
-    Status decodeFlatBytes(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, bool memoTexts);
+    Status decodeFlatBytes(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, bool memoTexts,
+                           RowScratch& scratch);
     static void valuesOf(const FlatRow& row, std::vector<Value>& out);
-    Status decodeSlowCells(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, size_t used);
+    Status decodeSlowCells(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, size_t used,
+                           RowScratch& scratch);
     Status damaged(const std::string& what) const;
 
     FileSystem& m_fs;
@@ -285,10 +304,7 @@ private:
     std::vector<FieldPlan> m_plan;  // one per field, made with m_fields: texts, numbers, the rest
     size_t m_textsEnd = 0;          // end of the texts in m_plan
     size_t m_numbersEnd = 0;        // end of the numbers
-    std::vector<uint32_t> m_declined;  // places in m_plan of the fields decodeFlat reads slowly
-    Record m_viewCopy;              // a view's record, for the cases read by valueInto
-    Value m_fallbackValue;          // a value read by valueInto for decodeFlat
-    FlatRow m_rowScratch;           // the row decodeRow converts into values
+    RowScratch m_scratch;
     int m_nullFlagsOffset = -1;  // offset of _NullFlags in the record, or -1
     int m_nullFlagsWidth = 0;
     std::string m_headerBytes;   // header as read (rewrites copy the backlink)
