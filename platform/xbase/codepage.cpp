@@ -129,6 +129,8 @@ const char* nameOf(CodePage cp) {
     return "1252";
 }
 
+const std::array<char, 4>* utf8Forms(CodePage cp) { return decodeTable(cp).utf8.data(); }
+
 size_t decodeTextTo(CodePage cp, const char* bytes, size_t n, char* out) {
     const DecodeTable& t = decodeTable(cp);
     char* o = out;

@@ -2,6 +2,7 @@
 // the engine's API speaks UTF-8.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ std::string decodeText(CodePage cp, std::string_view bytes);
 // bytes (a byte of a code page is at most three bytes of UTF-8, and each is
 // stored four bytes at a time); returns the length written.
 size_t decodeTextTo(CodePage cp, const char* bytes, size_t n, char* out);
+// Per byte of the code page, its UTF-8 form: up to three bytes, then the
+// length in the fourth.
+const std::array<char, 4>* utf8Forms(CodePage cp);
 
 // Appends the code-page bytes of UTF-8 `text` to `out`. Fails with kCodePage
 // on a character the code page cannot hold, and kInvalidArgument on bytes

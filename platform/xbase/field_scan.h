@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+#include <algorithm>
+#include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,6 +47,7 @@ inline uint32_t eightDigits(uint64_t w) {
 struct TextExtent {
     size_t length;  // without trailing blanks and NULs
     bool ascii;     // no byte above 0x7F: the bytes are their own UTF-8
+    uint64_t high;  // from TextMaps, fields of at most 56 bytes: which bytes are above 0x7F
 };
 
 #if defined(__SSE2__)
@@ -67,7 +71,7 @@ inline TextExtent textExtent(const char* p, size_t width) {
         const size_t end = 16 * k + static_cast<size_t>(std::bit_width(kept)) - before;
         length = kept ? end : length;
     }
-    return {length, high == 0};
+    return {length, high == 0, 0};
 }
 
 // Lanes 0..15 of a 32-byte table of 0xFF then 0x00 (or the reverse): the
@@ -87,27 +91,30 @@ inline __m128i lanesBelow(size_t n) { return _mm_loadu_si128(reinterpret_cast<co
 // The units of an N field of at most sixteen bytes written the usual way:
 // blanks, an optional minus, digits, and with decimals a point exactly
 // `decimals` digits before the end ("  -123.45"); all blanks is zero.
-// False for any other form.
-inline bool shortDecimal(const char* p, size_t width, size_t decimals, int64_t* units) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + width - 16));
+// False for any other form. `decimals` is below `width`.
+[[gnu::always_inline]] inline bool shortDecimal(const char* p, size_t width, size_t decimals, int64_t* units) {
+    const char* q = p + width - 16;  // the field is the last `width` lanes
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     const uint32_t field = (0xFFFFu << (16 - width)) & 0xFFFFu;
-    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
-                                          _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const __m128i x = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x);
     const uint32_t digits = bitsOf(isDigit) & field;
-    const uint32_t blanks = bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) & field;
-    const uint32_t minus = bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))) & field;
-    const uint32_t points = bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))) & field;
-    const uint32_t pointAt = decimals ? 1u << (15 - decimals) : 0;  // lane of the point
-    const uint32_t shown = field & ~blanks;
-    const uint32_t first = shown & (0u - shown);  // lowest lane that is not blank
-    const bool ok = blanks == (field & (first - 1)) && (minus == 0 || minus == first) &&
-                    points == (shown ? pointAt : 0) && digits == (shown & ~minus & ~points) &&
-                    (shown == 0 || digits != 0);
+    const uint32_t shown = ~bitsOf(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) & field;  // lanes not blank
+    if (shown == 0) {
+        *units = 0;
+        return true;
+    }
+    const uint32_t first = shown & (0u - shown);
+    const bool minus = q[std::countr_zero(shown)] == '-';
+    const uint32_t pointAt = decimals ? 1u << (15 - decimals) : 0;
+    // Blanks only before the text (the lanes shown run to the end), the
+    // point in its place, digits everywhere else after the sign, one at least.
+    const bool ok = (shown + first == 0x10000u) & (decimals == 0 || q[15 - decimals] == '.') &
+                    (digits == (shown & ~pointAt & ~(minus ? first : 0u))) & (digits != 0);
     if (!ok) return false;
     // Digit values, 0 in every other lane; the point's lane taken out by
     // moving the lanes before it up by one.
-    __m128i values = _mm_and_si128(_mm_sub_epi8(v, _mm_set1_epi8('0')), isDigit);
-    values = _mm_and_si128(values, lanesFrom(16 - width));
+    __m128i values = _mm_and_si128(_mm_and_si128(x, isDigit), lanesFrom(16 - width));
     if (decimals) {
         const size_t point = 15 - decimals;
         const __m128i below = _mm_and_si128(values, lanesBelow(point));
@@ -138,12 +145,120 @@ inline TextExtent textExtent(const char* p, size_t width) {
         const auto top = static_cast<size_t>(63 - std::countl_zero(kept | 1)) / 8;
         length = kept ? 8 * k + top + 1 - before : length;
     }
-    return {length, (any & 0x8080808080808080u) == 0};
+    return {length, (any & 0x8080808080808080u) == 0, 0};
 }
 
 inline bool shortDecimal(const char*, size_t, size_t, int64_t*) { return false; }
 
 #endif
+
+// Copies `n` bytes sixteen at a time (less only when `n` is below sixteen).
+inline void copyRecord(char* dst, const char* src, size_t n) {
+#if defined(__SSE2__)
+    if (n < 16) {
+        std::memcpy(dst, src, n);
+        return;
+    }
+    size_t k = 0;
+    for (; k + 16 <= n; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+    if (k < n)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16)));
+#else
+    std::memcpy(dst, src, n);
+#endif
+}
+
+// Copies `n` bytes (at most a few dozen) in blocks: may read and write up
+// to fifteen bytes past them.
+inline void copyShort(char* dst, const char* src, size_t n) {
+    for (size_t k = 0; k < n; k += 8) std::memcpy(dst + k, src + k, 8);
+}
+
+// The UTF-8 form of `n` bytes of a code page whose bytes above 0x7F are
+// the bits of `high`, from the table of utf8Forms(): the runs of ASCII
+// copied at once. May write fifteen bytes past what it returns.
+inline size_t convertRuns(const std::array<char, 4>* forms, const char* p, size_t n, uint64_t high, char* out) {
+    char* o = out;
+    size_t i = 0;
+    for (; high; high &= high - 1) {
+        const auto h = static_cast<size_t>(std::countr_zero(high));
+        copyShort(o, p + i, h - i);
+        o += h - i;
+        const std::array<char, 4>& form = forms[static_cast<unsigned char>(p[h])];
+        std::memcpy(o, form.data(), 4);
+        o += form[3];
+        i = h + 1;
+    }
+    copyShort(o, p + i, n - i);
+    return static_cast<size_t>(o - out) + (n - i);
+}
+
+// Two bits for each byte of a record, made in one pass: which bytes are
+// neither blank nor NUL, and which are above 0x7F. Then the extent of each
+// text field is read off them, whatever its width, without a loop per byte.
+class TextMaps {
+public:
+    // `bytes` may be read up to fifteen bytes past its `n`; they were best
+    // written by copyRecord (loads the size and place of its stores).
+    void make(const char* bytes, size_t n) {
+        const size_t vectors = (n + 15) / 16;
+        if (m_kept.size() < vectors + 4) {
+            m_kept.assign(vectors + 4, 0);  // eight bytes more: read by window()
+            m_high.assign(vectors + 4, 0);
+        }
+#if defined(__SSE2__)
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i nul = _mm_setzero_si128();
+        for (size_t k = 0; k < vectors; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+            m_kept[k] = static_cast<uint16_t>(~bitsOf(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, nul))));
+            m_high[k] = static_cast<uint16_t>(bitsOf(v));
+        }
+#else
+        for (size_t k = 0; k < vectors; ++k) {
+            uint16_t kept = 0, high = 0;
+            for (size_t b = 0; b < 16; ++b) {
+                const auto c = static_cast<unsigned char>(bytes[16 * k + b]);
+                kept = static_cast<uint16_t>(kept | (c != ' ' && c != 0) << b);
+                high = static_cast<uint16_t>(high | (c >> 7) << b);
+            }
+            m_kept[k] = kept;
+            m_high[k] = high;
+        }
+#endif
+    }
+
+    // Of the field of `width` bytes at `offset` in the bytes of make().
+    TextExtent extent(size_t offset, size_t width) const {
+        if (width <= 56) {
+            const uint64_t kept = window(m_kept.data(), offset, width);
+            const uint64_t high = window(m_high.data(), offset, width);
+            return {static_cast<size_t>(std::bit_width(kept)), high == 0, high};
+        }
+        size_t length = 0;
+        uint64_t high = 0;
+        for (size_t at = 0; at < width; at += 56) {
+            const size_t n = std::min<size_t>(56, width - at);
+            const uint64_t kept = window(m_kept.data(), offset + at, n);
+            high |= window(m_high.data(), offset + at, n);
+            length = kept ? at + static_cast<size_t>(std::bit_width(kept)) : length;
+        }
+        return {length, high == 0, 0};
+    }
+
+private:
+    // Bits at..at+n-1 of a map (n at most 56).
+    static uint64_t window(const uint16_t* map, size_t at, size_t n) {
+        uint64_t w;
+        std::memcpy(&w, reinterpret_cast<const char*>(map) + at / 8, 8);
+        return (w >> (at % 8)) & ((uint64_t(1) << n) - 1);
+    }
+
+    std::vector<uint16_t> m_kept, m_high;
+};
 
 // The same form as shortDecimal, of any width, a byte at a time.
 inline bool plainDecimal(const char* p, size_t n, size_t decimals, int64_t* out) {

@@ -919,10 +919,10 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
     // inside), then room for its texts converted (three bytes at most for
     // one) and the slack of decodeTextTo.
     constexpr size_t kPad = fieldscan::kReachBack;
-    const size_t room = kPad + length + kPad + 3 * length + 8;
+    const size_t room = kPad + length + kPad + 3 * length + 32;
     if (out.m_buffer.size() < room) out.m_buffer.resize(room, '\0');
     char* buffer = out.m_buffer.data();
-    std::memcpy(buffer + kPad, bytes, length);
+    fieldscan::copyRecord(buffer + kPad, bytes, length);
     const char* const row = buffer + kPad;  // read there: in this cache line now, padded
     size_t used = kPad + length + kPad;
     out.m_recno = recno;
@@ -933,6 +933,8 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
         return f.nullMask != 0 && (static_cast<unsigned char>(row[f.nullByte]) & f.nullMask) != 0;
     };
     // The usual cases, without a status each: the same values as valueInto.
+    if (m_textsEnd > 0) scratch.textMaps.make(row, length);
+    const std::array<char, 4>* const forms = utf8Forms(codePage);
     for (size_t i = 0; i < m_textsEnd; ++i) {
         const FieldPlan& f = plan[i];
         FlatRow::Cell& c = cells[f.index];
@@ -941,14 +943,15 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
             continue;
         }
         const char* p = row + f.offset;
-        const fieldscan::TextExtent e = fieldscan::textExtent(p, f.width);
+        const fieldscan::TextExtent e = scratch.textMaps.extent(f.offset, f.width);
         c.kind = Kind::kText;
         c.b = static_cast<uint32_t>(e.length);
         if (f.kind == kDecodeRawText || e.ascii) {
             c.a = static_cast<int64_t>(kPad + f.offset);  // as stored, in the record's copy
         } else {
             c.a = static_cast<int64_t>(used);
-            const size_t written = decodeTextTo(codePage, p, e.length, buffer + used);
+            const size_t written = f.width <= 56 ? fieldscan::convertRuns(forms, p, e.length, e.high, buffer + used)
+                                                 : decodeTextTo(codePage, p, e.length, buffer + used);
             c.b = static_cast<uint32_t>(written);
             used += written;
         }

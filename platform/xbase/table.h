@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/field_scan.h"
 #include "platform/xbase/file.h"
 #include "platform/xbase/flat_row.h"
 #include "platform/xbase/status.h"
@@ -270,6 +271,7 @@ private:
         Record viewCopy;                 // a view's record, for those
         Value value;                     // a value read by valueInto
         FlatRow row;                     // the row decodeRow converts into values
+        fieldscan::TextMaps textMaps;    // where the texts of a record end
     };
     // decodeFlat over the bytes of a record; `rec` is null for a view, whose
     // rare cases are then read through a copy.

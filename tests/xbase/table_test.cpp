@@ -136,7 +136,8 @@ TEST(Table, RowDecodingMatchesFieldDecoding) {
     std::string path = dir.file("rows.dbf");
     const std::vector<FieldSpec> fields = {{"code", 'C', 6},  {"texte", 'C', 20}, {"brut", 'C', 9},
                                            {"prix", 'N', 10, 2}, {"qte", 'N', 6},   {"long", 'N', 19},
-                                           {"taux", 'F', 8, 3}, {"jour", 'D'},      {"ok", 'L'}};
+                                           {"taux", 'F', 8, 3}, {"jour", 'D'},      {"ok", 'L'},
+                                           {"remarque", 'C', 70}};
     ASSERT_TRUE(Table::create(FileSystem::local(), path, fields).isOk());
     {
         // "brut" becomes a binary text field: descriptor flags byte 0x04.
@@ -149,11 +150,11 @@ TEST(Table, RowDecodingMatchesFieldDecoding) {
     }
     // Stored images of each field, in the table's code page (1252).
     const std::vector<std::vector<std::string>> images = {
-        {"abc   ", "      ", "\0\0\0\0\0\0"s, "ab\0 c "s, "\xC9" "cran ", "n\xB0 1 \0"s, "\xE9\xE8\xEA\xE0\xE7\xF9"},
+        {"abc   ", "      ", "\0\0\0\0\0\0"s, "ab\0 c "s, "\xC9" "cran ", "n\xB0 1 \0"s, "\xE9\xE8\xEA\xE0\xE7\xF9", "x     ", "\xE9     "},
         {"Poste bureautique   ", "12345678901234567890", "abcdefgh            ", "abcdefghabcdefgh\0\0\0\0"s,
          "Portable de pr\xEAt    ", "Imprimante r\xE9seau n\xB0", "                    ", "a       b        \0  "s},
         {"\xFF\0ab \0   "s, "         ", "\0\0\0\0\0\0\0\0\0"s, "\x80\x81 x     "},
-        {"    123.45", "   -123.45", "      -.50", "          ", "      1.5 ", "  1,50    ", "    12.345", "  +12.00  ",
+        {"    123.45", "   -123.45", "      -.50", "          ", "      1.5 ", "  1,50    ", "    12.345", "  +12.00  ", "    123x45", "   -123-45",
          "abc       ", "-         ", "  1e3     ", "9999999.99", "         0", "     -0.00", ".         ", "   12.    "},
         {"   -42", "  0042", "      ", "  42. ", "  -0  ", "4 2   ", "     -"},
         {"1234567890123456789", " 123456789012345678", "-123456789012345678", "                   ",
@@ -162,9 +163,20 @@ TEST(Table, RowDecodingMatchesFieldDecoding) {
         {"20240229", "20230229", "        ", "00000000", "\0\0\0\0\0\0\0\0"s, "2024-1-1", "19991231", "00010101",
          "99991231", "20241301", "20240431", "20240100", "0000 101", "18000228", "19000229", "20000229"},
         {"T", "t", "Y", "F", " ", "?", "n"},
+        // Wider than the texts read at once: accents before and after the 56th byte, trailing NULs.
+        {std::string(70, ' '), "\xC9" "cran d\xE9port\xE9 \xE0 l'accueil" + std::string(45, ' '),
+         std::string(60, 'a') + "\xE9t\xE9" + std::string(7, ' '), std::string(69, 'z') + "\xB0",
+         "x" + std::string(68, ' ') + "\xE9", "\xE9" + std::string(60, '\0') + "abc" + std::string(6, '\0')},
     };
-    size_t rows = 0;
-    for (const auto& f : images) rows = std::max(rows, f.size());
+    // One row per case: the field's case among the first case of every
+    // other field (all readable), so that a refusal is the case's own.
+    std::vector<std::pair<size_t, size_t>> rowCases;
+    for (size_t f = 0; f < images.size(); ++f)
+        for (size_t k = 0; k < images[f].size(); ++k) rowCases.emplace_back(f, k);
+    auto image = [&](size_t row, size_t field) -> const std::string& {
+        return images[field][rowCases[row].first == field ? rowCases[row].second : 0];
+    };
+    const size_t rows = rowCases.size();
     {
         auto t = openOk(path);
         ASSERT_TRUE(t);
@@ -172,7 +184,7 @@ TEST(Table, RowDecodingMatchesFieldDecoding) {
         for (size_t r = 0; r < rows; ++r) {
             Record rec = t->blankRecord();
             for (int i = 0; i < t->fieldCount(); ++i) {
-                const std::string& img = images[size_t(i)][r % images[size_t(i)].size()];
+                const std::string& img = image(r, size_t(i));
                 ASSERT_EQ(img.size(), size_t(t->field(i).width)) << t->field(i).name << " case " << r;
                 rec.bytes.replace(t->field(i).offset, img.size(), img);
             }
@@ -223,7 +235,7 @@ TEST(Table, RowDecodingMatchesFieldDecoding) {
                      for (int i = 0; st && i < t->fieldCount(); ++i)
                          EXPECT_TRUE(same(row[size_t(i)], expected[r][size_t(i)]))
                              << "view of record " << rec.recno << " " << t->field(i).name;
-                     EXPECT_EQ(t->rawField(rec, 0), std::string_view(images[0][r % images[0].size()]));
+                     EXPECT_EQ(t->rawField(rec, 0), std::string_view(image(r, 0)));
                      st = t->decodeFlat(rec, flat);
                      EXPECT_EQ(st.isOk(), bool(readable[r])) << "record " << rec.recno << ": " << st.message();
                      for (int i = 0; st && i < t->fieldCount(); ++i)
