@@ -123,7 +123,9 @@ inline __m128i lanesBelow(size_t n) { return _mm_loadu_si128(reinterpret_cast<co
     }
     const auto lo = static_cast<uint64_t>(_mm_cvtsi128_si64(values));
     const auto hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(values, 8)));
-    const auto magnitude = static_cast<int64_t>(uint64_t(eightDigits(lo)) * 100000000u + eightDigits(hi));
+    // Eight bytes or fewer (one more with a point): the first half is zeros.
+    const auto magnitude = static_cast<int64_t>(
+        width <= 8 + (decimals ? 1 : 0) ? eightDigits(hi) : uint64_t(eightDigits(lo)) * 100000000u + eightDigits(hi));
     *units = minus ? -magnitude : magnitude;
     return true;
 }

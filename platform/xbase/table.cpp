@@ -828,6 +828,7 @@ enum DecodeKind : uint8_t {
 }  // namespace
 
 void Table::buildPlan() {
+    m_utf8Forms = utf8Forms(m_codePage);
     m_plan.clear();
     m_plan.reserve(m_fields.size());
     for (const FieldInfo& f : m_fields) {
@@ -929,12 +930,12 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
     out.m_deleted = bytes[0] == '*';
     out.m_cells.resize(count);
     FlatRow::Cell* const cells = out.m_cells.data();
+    const bool nullable = m_nullFlagsOffset >= 0;
     auto isNull = [&](const FieldPlan& f) {
-        return f.nullMask != 0 && (static_cast<unsigned char>(row[f.nullByte]) & f.nullMask) != 0;
+        return nullable && f.nullMask != 0 && (static_cast<unsigned char>(row[f.nullByte]) & f.nullMask) != 0;
     };
     // The usual cases, without a status each: the same values as valueInto.
     if (m_textsEnd > 0) scratch.textMaps.make(row, length);
-    const std::array<char, 4>* const forms = utf8Forms(codePage);
     for (size_t i = 0; i < m_textsEnd; ++i) {
         const FieldPlan& f = plan[i];
         FlatRow::Cell& c = cells[f.index];
@@ -950,8 +951,9 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
             c.a = static_cast<int64_t>(kPad + f.offset);  // as stored, in the record's copy
         } else {
             c.a = static_cast<int64_t>(used);
-            const size_t written = f.width <= 56 ? fieldscan::convertRuns(forms, p, e.length, e.high, buffer + used)
-                                                 : decodeTextTo(codePage, p, e.length, buffer + used);
+            const size_t written = f.width <= 56
+                                       ? fieldscan::convertRuns(m_utf8Forms, p, e.length, e.high, buffer + used)
+                                       : decodeTextTo(codePage, p, e.length, buffer + used);
             c.b = static_cast<uint32_t>(written);
             used += written;
         }
@@ -1598,6 +1600,7 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
     std::unique_ptr<Table> shape(new Table(m_fs, tmpPath, OpenOptions{Access::kExclusive, false}));
     GARDALIS_RETURN_IF_ERROR(shape->parseHeader(header, ~uint64_t(0) >> 1));
     shape->m_codePage = m_codePage;
+    shape->m_utf8Forms = m_utf8Forms;
 
     uint32_t count = 0;
     uint64_t pos = header.size();

@@ -307,6 +307,7 @@ private:
     size_t m_textsEnd = 0;          // end of the texts in m_plan
     size_t m_numbersEnd = 0;        // end of the numbers
     RowScratch m_scratch;
+    const std::array<char, 4>* m_utf8Forms = nullptr;  // of m_codePage, for decodeFlat
     int m_nullFlagsOffset = -1;  // offset of _NullFlags in the record, or -1
     int m_nullFlagsWidth = 0;
     std::string m_headerBytes;   // header as read (rewrites copy the backlink)
