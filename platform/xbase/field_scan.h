@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <array>
 
-#if defined(__SSE2__)
+// GARDALIS_PLAIN_FIELD_SCAN builds the portable forms on x86 too (to test them).
+#if defined(__SSE2__) && !defined(GARDALIS_PLAIN_FIELD_SCAN)
+#define GARDALIS_FIELD_SCAN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -50,29 +52,9 @@ struct TextExtent {
     uint64_t high;  // from TextMaps, fields of at most 56 bytes: which bytes are above 0x7F
 };
 
-#if defined(__SSE2__)
+#if defined(GARDALIS_FIELD_SCAN_SSE2)
 
 inline uint32_t bitsOf(__m128i lanes) { return static_cast<uint32_t>(_mm_movemask_epi8(lanes)); }
-
-// Sixteen bytes at a time, the last vector ending at the field's end.
-inline TextExtent textExtent(const char* p, size_t width) {
-    const size_t vectors = (width + 15) / 16;
-    const size_t before = 16 * vectors - width;  // bytes of the first vector before the field
-    const char* q = p + width - 16 * vectors;
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i nul = _mm_setzero_si128();
-    uint32_t mask = (0xFFFFu << before) & 0xFFFFu;
-    uint32_t high = 0;
-    size_t length = 0;
-    for (size_t k = 0; k < vectors; ++k, mask = 0xFFFFu) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
-        const uint32_t kept = ~bitsOf(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, nul))) & mask;
-        high |= bitsOf(v) & mask;
-        const size_t end = 16 * k + static_cast<size_t>(std::bit_width(kept)) - before;
-        length = kept ? end : length;
-    }
-    return {length, high == 0, 0};
-}
 
 // Lanes 0..15 of a 32-byte table of 0xFF then 0x00 (or the reverse): the
 // masks of the first or the last lanes of a vector.
@@ -130,33 +112,11 @@ inline __m128i lanesBelow(size_t n) { return _mm_loadu_si128(reinterpret_cast<co
     return true;
 }
 
-#else  // without SSE2: eight bytes at a time
-
-inline TextExtent textExtent(const char* p, size_t width) {
-    const size_t words = (width + 7) / 8;
-    const size_t before = 8 * words - width;
-    const char* q = p + width - 8 * words;
-    uint64_t mask = ~uint64_t(0) << (8 * before);
-    uint64_t any = 0;
-    size_t length = 0;
-    for (size_t k = 0; k < words; ++k, mask = ~uint64_t(0)) {
-        const uint64_t word = load64(q + 8 * k) & mask;  // masked bytes read as NULs: padding
-        any |= word;
-        // A byte OR 0x20 is 0x20 only for a blank or a NUL.
-        const uint64_t kept = (word | kEightBlanks) ^ kEightBlanks;
-        const auto top = static_cast<size_t>(63 - std::countl_zero(kept | 1)) / 8;
-        length = kept ? 8 * k + top + 1 - before : length;
-    }
-    return {length, (any & 0x8080808080808080u) == 0, 0};
-}
-
-inline bool shortDecimal(const char*, size_t, size_t, int64_t*) { return false; }
-
 #endif
 
 // Copies `n` bytes sixteen at a time (less only when `n` is below sixteen).
 inline void copyRecord(char* dst, const char* src, size_t n) {
-#if defined(__SSE2__)
+#if defined(GARDALIS_FIELD_SCAN_SSE2)
     if (n < 16) {
         std::memcpy(dst, src, n);
         return;
@@ -211,7 +171,7 @@ public:
             m_kept.assign(vectors + 4, 0);  // eight bytes more: read by window()
             m_high.assign(vectors + 4, 0);
         }
-#if defined(__SSE2__)
+#if defined(GARDALIS_FIELD_SCAN_SSE2)
         const __m128i blank = _mm_set1_epi8(' ');
         const __m128i nul = _mm_setzero_si128();
         for (size_t k = 0; k < vectors; ++k) {
@@ -287,6 +247,12 @@ inline bool plainDecimal(const char* p, size_t n, size_t decimals, int64_t* out)
     *out = neg ? -value : value;
     return true;
 }
+
+#if !defined(GARDALIS_FIELD_SCAN_SSE2)
+inline bool shortDecimal(const char* p, size_t width, size_t decimals, int64_t* units) {
+    return plainDecimal(p, width, decimals, units);
+}
+#endif
 
 // Julian day of a "YYYYMMDD" date that exists; false for anything else
 // (blanks, zeros, impossible days).
