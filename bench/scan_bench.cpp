@@ -1,6 +1,9 @@
 // Full scan of a 1,000,000-row table shaped like `materiel`, side by side
 // with a plain sequential read of the same file and with SQLite reading the
-// same rows. Prints scan/plain and scan/sqlite and the peak memory.
+// same rows. Prints scan/plain (rows decoded into flat cells, with helper
+// threads and on one thread; rows decoded into Values), scan/sqlite and the
+// peak memory. GARDALIS_SCAN_BENCH_DIR keeps the generated files between
+// runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <fcntl.h>
