@@ -193,6 +193,25 @@ public:
 #endif
     }
 
+    // Where the bits of a field of at most 56 bytes lie in the maps.
+    struct Window {
+        uint32_t byte = 0;
+        uint32_t shift = 0;
+        uint64_t mask = 0;
+    };
+    static Window windowOf(size_t offset, size_t width) {
+        return {static_cast<uint32_t>(offset / 8), static_cast<uint32_t>(offset % 8),
+                width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1};
+    }
+    TextExtent extent(const Window& w) const {
+        uint64_t kept, high;
+        std::memcpy(&kept, reinterpret_cast<const char*>(m_kept.data()) + w.byte, 8);
+        std::memcpy(&high, reinterpret_cast<const char*>(m_high.data()) + w.byte, 8);
+        kept = kept >> w.shift & w.mask;
+        high = high >> w.shift & w.mask;
+        return {static_cast<size_t>(std::bit_width(kept)), high == 0, high};
+    }
+
     // Of the field of `width` bytes at `offset` in the bytes of make().
     TextExtent extent(size_t offset, size_t width) const {
         if (width <= 56) {

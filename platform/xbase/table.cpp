@@ -840,6 +840,7 @@ void Table::buildPlan() {
             p.nullByte = static_cast<uint32_t>(m_nullFlagsOffset) + static_cast<uint32_t>(f.nullBit / 8);
             p.nullMask = static_cast<uint8_t>(1u << (f.nullBit % 8));
         }
+        if (p.width <= kShortText) p.window = fieldscan::TextMaps::windowOf(f.offset, static_cast<size_t>(f.width));
         switch (f.type) {
             case 'C': p.kind = f.isBinary() ? kDecodeRawText : kDecodeText; break;
             case 'N':
@@ -930,6 +931,10 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
     out.m_deleted = bytes[0] == '*';
     out.m_cells.resize(count);
     FlatRow::Cell* const cells = out.m_cells.data();
+    // The fields the fast readers decline are read by valueInto once the
+    // others are done (it may move the buffer that `row` points into).
+    std::vector<uint32_t>& declined = scratch.declined;
+    declined.clear();
     const bool nullable = m_nullFlagsOffset >= 0;
     auto isNull = [&](const FieldPlan& f) {
         return nullable && f.nullMask != 0 && (static_cast<unsigned char>(row[f.nullByte]) & f.nullMask) != 0;
@@ -944,24 +949,21 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
             continue;
         }
         const char* p = row + f.offset;
-        const fieldscan::TextExtent e = scratch.textMaps.extent(f.offset, f.width);
+        const fieldscan::TextExtent e = f.width <= kShortText ? scratch.textMaps.extent(f.window)
+                                                              : scratch.textMaps.extent(f.offset, f.width);
         c.kind = Kind::kText;
         c.b = static_cast<uint32_t>(e.length);
         if (f.kind == kDecodeRawText || e.ascii) {
             c.a = static_cast<int64_t>(kPad + f.offset);  // as stored, in the record's copy
         } else {
             c.a = static_cast<int64_t>(used);
-            const size_t written = f.width <= 56
+            const size_t written = f.width <= kShortText
                                        ? fieldscan::convertRuns(m_utf8Forms, p, e.length, e.high, buffer + used)
                                        : decodeTextTo(codePage, p, e.length, buffer + used);
             c.b = static_cast<uint32_t>(written);
             used += written;
         }
     }
-    // The fields the fast readers decline are read by valueInto once the
-    // others are done (it may move the buffer that `row` points into).
-    std::vector<uint32_t>& declined = scratch.declined;
-    declined.clear();
     for (size_t i = m_textsEnd; i < m_numbersEnd; ++i) {
         const FieldPlan& f = plan[i];
         FlatRow::Cell& c = cells[f.index];

@@ -261,7 +261,9 @@ private:
         uint8_t nullMask = 0;  // bit of the null flag byte, 0 when not nullable
         uint32_t nullByte = 0; // offset of that byte in the record
         uint32_t index = 0;    // the field's place in the record
+        fieldscan::TextMaps::Window window;  // texts of at most kShortText bytes
     };
+    static constexpr uint32_t kShortText = 56;  // texts measured with one window of the maps
     void buildPlan();
     // What decoding a row needs of its own: one for this thread's calls,
     // one for each thread of scanRows. Without memo texts, decoding reads
