@@ -150,7 +150,7 @@ public:
     Status scanInPlace(Visit&& visit);
     // Every record decoded (memo texts not read), in file order, until
     // `visit` returns false; deleted rows too (FlatRow::deleted). A large
-    // table on a local disk is decoded ahead by up to `helpers` threads
+    // table is read and decoded ahead by up to `helpers` threads
     // (-1: as the machine allows); `visit` is called on this thread all the
     // same, in order. Records appended during the scan are not visited. A
     // row that cannot be decoded ends the scan with its status, after the
@@ -332,7 +332,8 @@ Status Table::scanInPlace(Visit&& visit) {
     for (uint32_t first = 1; first <= m_recordCount; first += perChunk) {
         const uint32_t n = std::min(perChunk, m_recordCount - first + 1);
         const char* records = mappedChunk(first, n);
-        if (!records) {
+        const bool mapped = records != nullptr;
+        if (!mapped) {
             GARDALIS_RETURN_IF_ERROR(readScanChunk(first, n, chunk));
             records = chunk.data();
         }
@@ -340,7 +341,7 @@ Status Table::scanInPlace(Visit&& visit) {
             const RecordView rec{first + i, std::string_view(records + size_t(i) * m_recordLength, m_recordLength)};
             if (!visit(rec)) return {};
         }
-        if (records != chunk.data()) doneWithChunk(first, n);
+        if (mapped) doneWithChunk(first, n);
     }
     return {};
 }

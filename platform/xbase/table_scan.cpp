@@ -1,5 +1,5 @@
-// Whole-table scans of decoded rows, decoded ahead on helper threads when
-// the table is large and mapped.
+// Whole-table scans of decoded rows, read and decoded ahead on helper
+// threads when the table is large.
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -51,7 +51,6 @@ Status Table::scanRows(const std::function<bool(const FlatRow&)>& visit, int hel
     uint32_t nextBatch = 0;
     bool stop = false;
 
-    ++m_scanDepth;  // the table's description stays as it is
     const uint32_t length = m_recordLength;
     auto decodeBatch = [&](uint32_t batch, Slot& slot, RowScratch& scratch) {
         const uint32_t first = batch * kBatchRows;  // 0-based
@@ -104,7 +103,6 @@ Status Table::scanRows(const std::function<bool(const FlatRow&)>& visit, int hel
         std::condition_variable& changed;
         bool& stop;
         std::vector<std::thread>& threads;
-        int& scanDepth;
         ~Finish() {
             {
                 std::lock_guard lock(mutex);
@@ -112,9 +110,8 @@ Status Table::scanRows(const std::function<bool(const FlatRow&)>& visit, int hel
             }
             changed.notify_all();
             for (auto& t : threads) t.join();
-            --scanDepth;
         }
-    } finish{mutex, changed, stop, threads, m_scanDepth};
+    } finish{mutex, changed, stop, threads};
     try {
         for (int i = 0; i < helpers; ++i) threads.emplace_back(work);
     } catch (const std::system_error&) {
