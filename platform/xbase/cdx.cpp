@@ -886,7 +886,7 @@ Status CompoundIndex::rebuild(FileSystem& fs, const std::string& path, std::vect
     }
     if (st) st = fs.rename(temp, path);
     if (!st) {
-        fs.remove(temp);
+        fs.discard(temp);
         return st;
     }
     return fs.syncDir(dirName(path));
@@ -1845,7 +1845,7 @@ Result<bool> IndexCursor::position(std::string_view key, uint32_t recno, bool hi
             return false;
         }
         // Past the end of this leaf: the first entry of the next one.
-        settle(node, node.count() - 1);
+        static_cast<void>(settle(node, node.count() - 1));  // only places the cursor
         return stepForward();
     }
     return m_index.damaged(m_tag, offset, "arbre trop profond (boucle entre pages)");

@@ -405,13 +405,13 @@ Status replaceFiles(FileSystem& fs, const std::string& journal,
         if (written) written = (*f)->sync();
         if (!written) {
             f->reset();
-            fs.remove(pending);
+            fs.discard(pending);
             return written;
         }
     }
     Status st = fs.rename(pending, journal);
     if (!st) {
-        fs.remove(pending);
+        fs.discard(pending);
         return st;
     }
     st = fs.syncDir(dir);
@@ -427,7 +427,7 @@ Status replaceFiles(FileSystem& fs, const std::string& journal,
 
 Status recoverReplacement(FileSystem& fs, const std::string& journal) {
     std::string dir = dirName(journal);
-    if (fs.exists(journal + ".nouveau")) fs.remove(journal + ".nouveau");
+    fs.discard(journal + ".nouveau");
     if (!fs.exists(journal)) return {};
     auto text = readWholeFile(fs, journal);
     if (!text) return text.status();

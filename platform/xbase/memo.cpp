@@ -55,7 +55,8 @@ public:
         return {};
     }
     ~AllocationGuard() {
-        if (m_held) m_file.unlock(kAllocationLock, 1);
+        // Closing the file drops the lock all the same.
+        if (m_held) static_cast<void>(m_file.unlock(kAllocationLock, 1));
     }
 
 private:

@@ -355,17 +355,17 @@ Status writeMemVars(FileSystem& fs, const std::string& path, const std::vector<M
         if (st) st = (*f)->sync();
         if (!st) {
             f->reset();
-            fs.remove(tmp);
+            fs.discard(tmp);
             return withPath(st, path);
         }
     }
     Status st = fs.rename(tmp, path);
     if (!st) {
-        fs.remove(tmp);
+        fs.discard(tmp);
         return withPath(st, path);
     }
     // The new file is in place; making the rename durable is best effort.
-    fs.syncDir(dirName(path));
+    fs.trySyncDir(dirName(path));
     return {};
 }
 

@@ -476,11 +476,11 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
             st = (*m)->write(0, MemoFile::emptyImage(kind, bs));
             if (st) st = (*m)->sync();
         }
-        if (!st) fs.remove(memoPath);
+        if (!st) fs.discard(memoPath);
     }
     if (!st) {
         f->reset();
-        fs.remove(path);
+        fs.discard(path);
     }
     return st;
 }
@@ -1583,7 +1583,7 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
         auto adopted = started ? MemoFile::adopt(std::move(*mf), kind) : Result<std::unique_ptr<MemoFile>>(started);
         if (!adopted) {
             mf->reset();
-            m_fs.remove(tmpMemo);
+            m_fs.discard(tmpMemo);
             return adopted.status();
         }
         newMemo = std::move(*adopted);
@@ -1592,7 +1592,7 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
     auto tf = m_fs.open(tmpPath, OpenMode::kCreate);
     if (!tf) {
         newMemo.reset();
-        if (!tmpMemo.empty()) m_fs.remove(tmpMemo);
+        if (!tmpMemo.empty()) m_fs.discard(tmpMemo);
         return tf.status();
     }
     std::unique_ptr<File> out = std::move(*tf);
@@ -1644,8 +1644,8 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
     if (!failed.isOk()) {
         out.reset();
         newMemo.reset();
-        m_fs.remove(tmpPath);
-        if (!tmpMemo.empty()) m_fs.remove(tmpMemo);
+        m_fs.discard(tmpPath);
+        if (!tmpMemo.empty()) m_fs.discard(tmpMemo);
         return failed;
     }
     std::vector<std::pair<std::string, std::string>> renames{{tmpPath, m_path}};
@@ -1656,8 +1656,8 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
         // Not committed: the old files stay in use.
         out.reset();
         newMemo.reset();
-        m_fs.remove(tmpPath);
-        if (!tmpMemo.empty()) m_fs.remove(tmpMemo);
+        m_fs.discard(tmpPath);
+        if (!tmpMemo.empty()) m_fs.discard(tmpMemo);
         return st;
     }
     m_memo.reset();

@@ -101,7 +101,7 @@ Status createDataFolder(FileSystem& fs, const std::string& dir) {
     if (st) st = writeBlankCounters(fs, dir);
     if (!st) {
         // A half-made data folder would pass for a real one: take it back.
-        for (const std::string& path : made) fs.remove(path);
+        for (const std::string& path : made) fs.discard(path);
         return {st.code(),
                 "Création du dossier de données « " + dir + " » impossible : " + st.message()};
     }
