@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/counters.h"
 #include "core/datafolder.h"
 #include "core/definitions.h"
 #include "platform/xbase/codepage.h"
@@ -174,13 +175,14 @@ Status turnFailed(const TableDef& def, const Status& st) {
     return {st.code(), "Réindexation de la table « " + def.name + " » impossible : " + st.message()};
 }
 
-// Replaces compteurs.mem (under the name it has, whatever its case).
+// Replaces compteurs.mem (under the name it has, whatever its case), under
+// the lock that a workstation taking a new reference holds.
 Status writeCounters(FileSystem& fs, const std::string& dir, const std::vector<CounterValue>& values) {
-    std::string path = xbase::joinPath(dir, kCountersFileName);
-    if (auto existing = xbase::findFileAnyCase(fs, path)) path = *existing;
+    const std::string path = countersFileOf(fs, dir);
     std::vector<xbase::MemVar> vars;
     for (const CounterValue& c : values) vars.push_back(xbase::MemVar::ofText(c.name, c.value));
-    Status st = xbase::writeMemVars(fs, path, vars);
+    auto lock = CountersLock::acquire(fs, path);
+    Status st = lock ? xbase::writeMemVars(fs, path, vars) : lock.status();
     if (!st)
         return {st.code(), "Les compteurs n'ont pas pu être écrits dans « " + path + " » : " + st.message()};
     return {};
