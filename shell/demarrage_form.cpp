@@ -11,12 +11,16 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-#include "shell/app_context.h"
-#include "shell/error_handlers.h"
+#include "core/context/app_context.h"
+#include "core/context/errors.h"
 #include "shell/password.h"
 #include "shell/quitter.h"
 
 namespace gardalis::shell {
+
+using core::AppContext;
+using core::kErrorTitle;
+using core::showNumberedError;
 
 namespace {
 

@@ -15,9 +15,12 @@
 class QLineEdit;
 class QPushButton;
 
+namespace gardalis::core {
+class AppContext;
+}
+
 namespace gardalis::shell {
 
-class AppContext;
 class DemarrageWindow;
 
 class DemarrageForm : public forms::Form {
@@ -25,7 +28,7 @@ class DemarrageForm : public forms::Form {
 public:
     static constexpr int kMaxAttempts = 3;
 
-    explicit DemarrageForm(AppContext& ctx);
+    explicit DemarrageForm(core::AppContext& ctx);
     ~DemarrageForm() override;
 
     QWidget* window() const override;
@@ -54,7 +57,7 @@ private:
     void finish(bool administrator);
     void clearEntry();
 
-    AppContext& m_ctx;
+    core::AppContext& m_ctx;
     std::unique_ptr<DemarrageWindow> m_window;
     QLineEdit* m_entry = nullptr;
     int m_tentatives = 0;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "core/context/app_context.h"
 #include "platform/xbase/memvars.h"
-#include "shell/app_context.h"
 
 namespace gardalis::shell {
+
+using core::AppContext;
+using core::withFinalSlash;
 
 namespace {
 

@@ -9,9 +9,11 @@
 
 #include "platform/xbase/status.h"
 
-namespace gardalis::shell {
-
+namespace gardalis::core {
 class AppContext;
+}
+
+namespace gardalis::shell {
 
 inline constexpr const char* kRepertoireFile = "repertoire.mem";  // program folder: choix
 inline constexpr const char* kAccesFile = "acces.mem";            // program folder: accestotal
@@ -19,20 +21,20 @@ inline constexpr const char* kDroitsFile = "droits.mem";          // data folder
 inline constexpr const char* kConfFile = "conf.dbf";              // data folder: the password
 
 // -- repertoire.mem
-bool repertoireExists(AppContext& ctx);
+bool repertoireExists(core::AppContext& ctx);
 // The remembered data folder, ending with '/'. kNotFound when the file or
 // its variable is missing; the engine's status when the file is damaged.
-xbase::Result<QString> readRepertoire(AppContext& ctx);
-xbase::Status writeRepertoire(AppContext& ctx, const QString& choix);
-xbase::Status removeRepertoire(AppContext& ctx);
+xbase::Result<QString> readRepertoire(core::AppContext& ctx);
+xbase::Status writeRepertoire(core::AppContext& ctx, const QString& choix);
+xbase::Status removeRepertoire(core::AppContext& ctx);
 
 // -- acces.mem: written for the record, never a grant. A missing or
 // unreadable file reads as false.
-xbase::Status writeAcces(AppContext& ctx, bool accestotal);
-bool readAcces(AppContext& ctx);
+xbase::Status writeAcces(core::AppContext& ctx, bool accestotal);
+bool readAcces(core::AppContext& ctx);
 
 // -- droits.mem: written only to prove that the data folder is writable.
-xbase::Status writeDroits(AppContext& ctx);
+xbase::Status writeDroits(core::AppContext& ctx);
 
 // -- conf.dbf
 struct StoredPassword {
@@ -50,9 +52,9 @@ struct StoredPassword {
     xbase::Status problem;  // kUnusable: why, naming the file
 };
 
-StoredPassword readConf(AppContext& ctx);
+StoredPassword readConf(core::AppContext& ctx);
 // Replaces the file at `path` by one holding exactly sel and empreinte.
-xbase::Status writeConf(AppContext& ctx, const std::string& path, const std::string& sel,
+xbase::Status writeConf(core::AppContext& ctx, const std::string& path, const std::string& sel,
                         const std::string& empreinte);
 
 }  // namespace gardalis::shell

@@ -3,17 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "core/context/app_context.h"
 #include "platform/xbase/table.h"
-#include "shell/app_context.h"
-#include "shell/error_handlers.h"
 #include "shell/indexation.h"
 #include "shell/quitter.h"
 #include "shell/settings_files.h"
 
 namespace gardalis::shell {
 
+using core::AppContext;
+
 namespace {
 
+using core::ErrorFacts;
+using core::showNumberedError;
+using core::withFinalSlash;
 using forms::MessageIcon;
 
 const QString kDataTitle = QStringLiteral("Où sont les données ?");
@@ -21,6 +25,23 @@ const QString kChooseFolder = QStringLiteral("Choisissez le répertoire de trava
 const QString kWrongFolder = QStringLiteral("Mauvais répertoire.");
 const QString kProgram = QStringLiteral("executer");
 constexpr const char* kCheckedTable = "logiciel.dbf";
+
+const QString kGesterr3AccessDenied = QStringLiteral(
+    "Vos droits d'accès réseau sont limités pour cette application.\n\n"
+    "Accès au logiciel en lecture seule");
+const QString kGesterr2AccessDenied = QStringLiteral(
+    "Un autre ordinateur utilise actuellement l'application, l'indexation ne peut donc pas "
+    "s'effectuer. !");
+
+// gesterr3 and gesterr2 differ only in their message for a refused access.
+void startupTestHandler(AppContext& ctx, const ErrorFacts& facts, const QString& accessDenied) {
+    if (facts.number == core::kErrorAccessDenied)
+        ctx.dialogs().inform(MessageIcon::kInformation, QStringLiteral("Gardalis"), accessDenied);
+    else
+        showNumberedError(ctx.dialogs(), facts);
+    ctx.errors().clear();
+    ctx.vars().erreur = facts.number;
+}
 
 bool askDataFolder(AppContext& ctx) {
     ctx.dialogs().inform(MessageIcon::kInformation, kDataTitle, kChooseFolder);
@@ -88,6 +109,14 @@ void askPassword(AppContext& ctx) {
 }
 
 }  // namespace
+
+void gesterr3(AppContext& ctx, const ErrorFacts& facts) {
+    startupTestHandler(ctx, facts, kGesterr3AccessDenied);
+}
+
+void gesterr2(AppContext& ctx, const ErrorFacts& facts) {
+    startupTestHandler(ctx, facts, kGesterr2AccessDenied);
+}
 
 void writeTest(AppContext& ctx) {
     ctx.errors().install([&ctx](const ErrorFacts& facts) { gesterr3(ctx, facts); });

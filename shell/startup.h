@@ -8,9 +8,13 @@
 
 #include <array>
 
-namespace gardalis::shell {
+#include "core/context/errors.h"
 
+namespace gardalis::core {
 class AppContext;
+}
+
+namespace gardalis::shell {
 
 // The tables of the exclusive-use test, in the order they are tried.
 inline constexpr std::array<const char*, 4> kExclusiveTables = {"logiciel.dbf", "materiel.dbf",
@@ -18,16 +22,21 @@ inline constexpr std::array<const char*, 4> kExclusiveTables = {"logiciel.dbf", 
 
 // Returns once the password form has closed, or the background screen has
 // opened in a read-only run, or the run has ended (ctx.ended()).
-void executer(AppContext& ctx);
+void executer(core::AppContext& ctx);
 
 // Writes droits.mem into the data folder under gesterr3: ctx.vars().erreur
 // stays 0 when the folder can be written.
-void writeTest(AppContext& ctx);
+void writeTest(core::AppContext& ctx);
 
 // Opens the four tables for exclusive use one after the other, each under
 // gesterr2, and stops at the first that fails: ctx.vars().erreur stays 0
 // when no other workstation holds one of them. Releases every open form
 // before it tries the tables.
-void exclusiveUseTest(AppContext& ctx);
+void exclusiveUseTest(core::AppContext& ctx);
+
+// The handler of the write test of the data folder.
+void gesterr3(core::AppContext& ctx, const core::ErrorFacts& facts);
+// The handler of the exclusive-use test of the four main tables.
+void gesterr2(core::AppContext& ctx, const core::ErrorFacts& facts);
 
 }  // namespace gardalis::shell
