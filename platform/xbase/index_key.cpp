@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/xbase/bytes.h"
+
 namespace gardalis::xbase {
 namespace {
 
@@ -20,12 +22,12 @@ void encodeDouble(double v, char* out) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     bits = (bits & kDoubleSignBit) ? ~bits : (bits | kDoubleSignBit);
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bits >> (56 - 8 * i));
+    putBe64(out, bits);
 }
 
 void encodeInteger(int32_t v, char* out) {
     uint32_t bits = static_cast<uint32_t>(v) ^ kIntegerSignBit;
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(bits >> (24 - 8 * i));
+    putBe32(out, bits);
 }
 
 // The value of N/F text: spaces around, an optional sign (blanks may follow
@@ -127,11 +129,7 @@ void writeKey(char type, int width, std::string_view stored, char* out) {
         }
         case 'I': {
             int32_t v = 0;
-            if (stored.size() >= kStoredIntegerLength) {
-                uint32_t u = 0;
-                for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(stored[i]);
-                v = static_cast<int32_t>(u);
-            }
+            if (stored.size() >= kStoredIntegerLength) v = static_cast<int32_t>(le32(stored.data()));
             encodeInteger(v, out);
             return;
         }
@@ -162,8 +160,7 @@ std::string integerKey(int32_t value) {
 
 double decodeNumericKey(std::string_view key) {
     if (key.size() != kNumericKeyLength) return 0;
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<unsigned char>(key[static_cast<size_t>(i)]);
+    uint64_t bits = be64(key.data());
     bits = (bits & kDoubleSignBit) ? (bits & ~kDoubleSignBit) : ~bits;
     double v;
     std::memcpy(&v, &bits, sizeof v);
@@ -172,8 +169,7 @@ double decodeNumericKey(std::string_view key) {
 
 int32_t decodeIntegerKey(std::string_view key) {
     if (key.size() != kIntegerKeyLength) return 0;
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits = (bits << 8) | static_cast<unsigned char>(key[static_cast<size_t>(i)]);
+    uint32_t bits = be32(key.data());
     return static_cast<int32_t>(bits ^ kIntegerSignBit);
 }
 

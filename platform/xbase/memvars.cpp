@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/codepage.h"
 
 namespace gardalis::xbase {
@@ -69,30 +71,13 @@ std::string lowerName(std::string_view name) {
     return out;
 }
 
-void putLe16(std::string& out, size_t at, uint16_t v) {
-    out[at] = static_cast<char>(v & 0xFF);
-    out[at + 1] = static_cast<char>(v >> 8);
-}
-
-uint16_t getLe16(std::string_view in, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(in[at]) |
-                                 (static_cast<uint8_t>(in[at + 1]) << 8));
-}
-
 void appendDouble(std::string& out, double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (size_t i = 0; i < kDoubleSize; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    char bytes[kDoubleSize];
+    putLe64(bytes, std::bit_cast<uint64_t>(v));
+    out.append(bytes, kDoubleSize);
 }
 
-double getDouble(std::string_view in, size_t at) {
-    uint64_t bits = 0;
-    for (size_t i = 0; i < kDoubleSize; ++i)
-        bits |= uint64_t(static_cast<uint8_t>(in[at + i])) << (8 * i);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+double getDouble(std::string_view in, size_t at) { return std::bit_cast<double>(le64(in.data() + at)); }
 
 Status invalid(const std::string& path, const std::string& what) {
     return {Code::kInvalidArgument,
@@ -122,7 +107,7 @@ Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
                 return {Code::kDoesNotFit, "Impossible d'enregistrer « " + path +
                                                " » : texte trop long pour la variable « " +
                                                var.name + " »"};
-            putLe16(header, kLengthLowOffset, static_cast<uint16_t>(value.size()));
+            putLe16(&header[kLengthLowOffset], static_cast<uint32_t>(value.size()));
             break;
         }
         case MemType::kNumber: {
@@ -152,7 +137,7 @@ Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
     out += header;
     if (longName) {
         std::string len(kLongNameLengthSize, '\0');
-        putLe16(len, 0, static_cast<uint16_t>(upper.size()));
+        putLe16(len.data(), static_cast<uint32_t>(upper.size()));
         out += len;
         out += upper;
     }
@@ -261,7 +246,7 @@ Result<std::vector<MemVar>> decodeMemVars(std::string_view bytes, const std::str
             // Long-name form.
             if (bytes.size() - pos < kLongNameLengthSize)
                 return damaged(path, "longueur du nom de variable tronquée", pos);
-            size_t len = getLe16(bytes, pos);
+            size_t len = le16(bytes.data() + pos);
             pos += kLongNameLengthSize;
             if (len == 0 || len > kMemMaxNameLength)
                 return damaged(path, "longueur de nom de variable impossible (" +
@@ -281,7 +266,7 @@ Result<std::vector<MemVar>> decodeMemVars(std::string_view bytes, const std::str
         const std::string inVar = " dans la variable « " + name + " »";
         switch (letter) {
             case 'C': {
-                size_t len = getLe16(header, kLengthLowOffset);
+                size_t len = le16(header.data() + kLengthLowOffset);
                 if (len == 0) return damaged(path, "longueur de texte nulle" + inVar, start);
                 if (bytes.size() - pos < len) return damaged(path, "texte tronqué" + inVar, pos);
                 std::string_view raw = bytes.substr(pos, len);

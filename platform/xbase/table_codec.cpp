@@ -150,8 +150,7 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
             return {};
         case 'Y': {
             if (raw.size() < 8) return damaged("champ monétaire trop court");
-            uint64_t u = uint64_t(le32(raw.data())) | uint64_t(le32(raw.data() + 4)) << 32;
-            out = Decimal::fromUnits(static_cast<int64_t>(u), 4);
+            out = Decimal::fromUnits(static_cast<int64_t>(le64(raw.data())), 4);
             return {};
         }
         case 'T': {

@@ -206,7 +206,7 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
                 continue;
             case kDecodeCurrency:
                 c.kind = Kind::kDecimal;
-                c.a = static_cast<int64_t>(uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32);
+                c.a = static_cast<int64_t>(le64(p));
                 c.b = 4;
                 continue;
             case kDecodeDateTime: {
