@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/xbase/ascii.h"
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx.h"
 
@@ -256,8 +257,6 @@ inline bool sameEntry(const CdxNode& n, size_t i, std::string_view key, uint32_t
 std::vector<std::pair<size_t, size_t>> partition(const CdxNode& n, bool appendBias);
 
 bool validTagName(std::string_view name);
-std::string upperAscii(std::string_view s);
-std::string lowerAsciiCopy(std::string_view s);
 
 }  // namespace cdx
 

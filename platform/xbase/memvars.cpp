@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/xbase/ascii.h"
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/format.h"
 
 namespace gardalis::xbase {
 namespace {
@@ -52,9 +54,6 @@ Status damaged(const std::string& path, const std::string& what, size_t offset) 
                                 " (octet " + std::to_string(offset) + ")"};
 }
 
-char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
@@ -65,11 +64,6 @@ bool isValidName(std::string_view name) {
     return true;
 }
 
-std::string lowerName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) c = lowerChar(c);
-    return out;
-}
 
 void appendDouble(std::string& out, double v) {
     char bytes[kDoubleSize];
@@ -86,8 +80,7 @@ Status invalid(const std::string& path, const std::string& what) {
 
 // Appends the header (and long name) and value of one variable.
 Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
-    std::string upper = var.name;
-    for (char& c : upper) c = upperChar(c);
+    std::string upper = upperAscii(var.name);
     const bool longName = upper.size() > kShortNameMax;
     const char letter = static_cast<char>(var.type);
 
@@ -149,7 +142,7 @@ Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
 std::string temporaryPath(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return path + ".tmp" + std::to_string(::getpid()) + "-" +
+    return path + kRewriteSuffix + std::to_string(::getpid()) + "-" +
            std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ull) + "-" +
            std::to_string(counter++);
 }
@@ -162,7 +155,7 @@ Status withPath(const Status& st, const std::string& path) {
 
 MemVar MemVar::ofText(std::string name, std::string value) {
     MemVar v;
-    v.name = lowerName(name);
+    v.name = lowerAscii(name);
     v.type = MemType::kText;
     v.text = std::move(value);
     return v;
@@ -170,7 +163,7 @@ MemVar MemVar::ofText(std::string name, std::string value) {
 
 MemVar MemVar::ofNumber(std::string name, double value, int decimals) {
     MemVar v;
-    v.name = lowerName(name);
+    v.name = lowerAscii(name);
     v.type = MemType::kNumber;
     v.number = value;
     v.decimals = decimals;
@@ -183,7 +176,7 @@ MemVar MemVar::ofDecimal(std::string name, const Decimal& value) {
 
 MemVar MemVar::ofDate(std::string name, Date value) {
     MemVar v;
-    v.name = lowerName(name);
+    v.name = lowerAscii(name);
     v.type = MemType::kDate;
     v.date = value;
     return v;
@@ -191,7 +184,7 @@ MemVar MemVar::ofDate(std::string name, Date value) {
 
 MemVar MemVar::ofLogical(std::string name, bool value) {
     MemVar v;
-    v.name = lowerName(name);
+    v.name = lowerAscii(name);
     v.type = MemType::kLogical;
     v.logical = value;
     return v;
@@ -218,7 +211,7 @@ Result<std::string> encodeMemVars(const std::vector<MemVar>& vars, const std::st
         if (!isValidName(v.name))
             return invalid(path, "nom de variable impossible « " + v.name + " »");
         for (size_t j = 0; j < i; ++j)
-            if (lowerName(vars[j].name) == lowerName(v.name))
+            if (lowerAscii(vars[j].name) == lowerAscii(v.name))
                 return invalid(path, "variable « " + v.name + " » donnée deux fois");
         GARDALIS_RETURN_IF_ERROR(encodeVar(v, path, out));
     }
@@ -259,7 +252,7 @@ Result<std::vector<MemVar>> decodeMemVars(std::string_view bytes, const std::str
             name = std::string(field.substr(0, std::min(field.find('\0'), kShortNameMax + 1)));
         }
         if (!isValidName(name)) return damaged(path, "nom de variable illisible", start);
-        name = lowerName(name);
+        name = lowerAscii(name);
 
         MemVar var;
         var.name = name;
@@ -366,7 +359,7 @@ Result<std::vector<MemVar>> readMemVars(FileSystem& fs, const std::string& path)
 }
 
 const MemVar* findMemVar(const std::vector<MemVar>& vars, std::string_view name, MemType type) {
-    const std::string wanted = lowerName(name);
+    const std::string wanted = lowerAscii(name);
     const MemVar* found = nullptr;
     for (const MemVar& v : vars)
         if (v.name == wanted) found = &v;
@@ -375,7 +368,7 @@ const MemVar* findMemVar(const std::vector<MemVar>& vars, std::string_view name,
 
 Result<MemVar> requireMemVar(const std::vector<MemVar>& vars, std::string_view name, MemType type,
                              const std::string& path) {
-    const std::string wanted = lowerName(name);
+    const std::string wanted = lowerAscii(name);
     const MemVar* found = nullptr;
     for (const MemVar& v : vars)
         if (v.name == wanted) found = &v;

@@ -52,7 +52,9 @@ constexpr size_t kScanChunk = 256 * 1024;
 // (blank for no memo) in the older variants.
 void putMemoPointer(char* p, int width, uint32_t block);
 
-inline bool hasBacklink(uint8_t type) { return type == 0x30 || type == 0x31 || type == 0x32; }
+inline bool hasBacklink(uint8_t type) {
+    return type == kTypeFox || type == kTypeFoxAutoInc || type == kTypeFoxVarchar;
+}
 inline bool isFoxFamily(uint8_t type) { return hasBacklink(type) || type == kTypeFoxOld; }
 
 bool knownType(uint8_t type);
