@@ -279,7 +279,7 @@ Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const
             return invalid("Pas de clé d'index possible pour le champ de l'étiquette « " + name + " »");
         if (t.keys.keyLength() != kl || !t.keys.valid())
             return invalid("Clés de longueur incorrecte pour l'étiquette « " + name + " »");
-        std::string expr = t.keyExpression.empty() ? lowerAsciiCopy(t.name) : t.keyExpression;
+        std::string expr = t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression;
         if (expr.size() + 2 > kPoolSize)
             return invalid("Expression de clé trop longue pour l'étiquette « " + name + " »");
         for (size_t i = 0; i < t.keys.size(); ++i)
@@ -339,7 +339,7 @@ Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const
         auto& t = tags[i];
         uint8_t fill = keyFillByte(t.key.type);
         uint32_t root = emitTree(plans[i], t.keys, fill, headers[i] + kHeaderSize, image);
-        std::string expr = t.keyExpression.empty() ? lowerAsciiCopy(t.name) : t.keyExpression;
+        std::string expr = t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression;
         uint8_t opts = kPlainTagOptions | (t.candidate ? kTagCandidate : 0);
         encodeTagHeader(base + headers[i], root, t.keys.keyLength(), opts, t.descending, expr, {});
     }
@@ -349,7 +349,7 @@ Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const
 Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
                             const IndexBuildOptions& options) {
     IndexBuildOptions opts = options;
-    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, ".dbf");
+    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, kTableExtension);
     auto image = buildImage(tags, opts);
     if (!image) return image.status();
     auto file = fs.open(path, OpenMode::kCreate);
@@ -362,10 +362,10 @@ Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector
 Status CompoundIndex::rebuild(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
                               const IndexBuildOptions& options) {
     IndexBuildOptions opts = options;
-    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, ".dbf");
+    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, kTableExtension);
     auto image = buildImage(tags, opts);
     if (!image) return image.status();
-    std::string temp = path + ".nouveau";
+    std::string temp = path + kReplacementSuffix;
     Status st;
     {
         auto file = fs.open(temp, OpenMode::kCreate);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/xbase/ascii.h"
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx.h"
 
 namespace gardalis::xbase {
@@ -84,24 +86,6 @@ constexpr size_t kMaxCachedNodes = 16384;  // the cache starts over beyond this
 constexpr size_t kUnderfullDivisor = 3;  // a node below 1/3 full asks for a merge
 constexpr size_t kMergeNumerator = 2;    // ... done when the pair fills at most 2/3
 constexpr size_t kMergeDenominator = 3;
-
-inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint32_t be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-inline void putLe16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void putLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void putBe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
 
 inline std::string offsetText(uint32_t offset) { return std::to_string(offset); }
 
@@ -273,8 +257,6 @@ inline bool sameEntry(const CdxNode& n, size_t i, std::string_view key, uint32_t
 std::vector<std::pair<size_t, size_t>> partition(const CdxNode& n, bool appendBias);
 
 bool validTagName(std::string_view name);
-std::string upperAscii(std::string_view s);
-std::string lowerAsciiCopy(std::string_view s);
 
 }  // namespace cdx
 

@@ -89,7 +89,7 @@ Status CompoundIndex::load() {
                                   std::to_string(m_directory.keyLength) + ", options " +
                                   std::to_string(m_directory.options) + ")");
     m_directory.fill = kCharacterFill;
-    m_directory.keySpec = {'C', kDirectoryKeyLength, 0};
+    m_directory.keySpec = {FieldType::kCharacter, kDirectoryKeyLength, 0};
     m_directoryState = {};
     auto root = rootOf(-1);
     if (!root) return root.status();

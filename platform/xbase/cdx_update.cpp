@@ -169,7 +169,7 @@ Result<CompoundIndex::Outcome> CompoundIndex::removeAt(int tag, uint32_t offset,
             GARDALIS_RETURN_IF_ERROR(splitAndWrite(tag, copy, false, out));
             return out;
         }
-        size_t used = kLeafSpace - (page[kLeafFree] | (page[kLeafFree + 1] << 8));
+        size_t used = kLeafSpace - le16(page + kLeafFree);
         out.changed = pos == node.count() - 1;
         out.entries.push_back(lastOf(copy));
         out.underfull = used * kUnderfullDivisor < kLeafSpace;

@@ -122,7 +122,7 @@ public:
         for (int i = 0; i < m_table.fieldCount(); ++i) {
             const FieldInfo& f = m_table.field(i);
             if (f.isMemo() || !isIndexableType(f.type) || orderKeyLength(f) == 0) continue;
-            if (f.type == 'B' && f.width != 8) continue;  // a classic binary memo
+            if (f.type == FieldType::kDouble && f.width != 8) continue;  // a classic binary memo
             m_orders.push_back(std::make_unique<MemoryOrder>(f.name, i, keyedFirstField && i == 0,
                                                              orderKeyLength(f)));
         }
@@ -184,7 +184,7 @@ std::string orderKey(const FieldInfo& f, std::string_view raw) {
 
 Result<std::string> searchKey(const Table& table, int field, const Value& value) {
     const FieldInfo& f = table.field(field);
-    if (f.type == 'C') {
+    if (f.type == FieldType::kCharacter) {
         // Texts seek by prefix: their bytes in the table's code page, unpadded.
         const auto* s = std::get_if<std::string>(&value);
         if (!s)

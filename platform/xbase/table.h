@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xbase/ascii.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/field_scan.h"
 #include "platform/xbase/file.h"
 #include "platform/xbase/flat_row.h"
+#include "platform/xbase/format.h"
 #include "platform/xbase/status.h"
 #include "platform/xbase/value.h"
 
@@ -23,19 +25,9 @@ namespace gardalis::xbase {
 class MemoFile;
 class TableIndex;
 
-// Table type bytes (header byte 0).
-enum : uint8_t {
-    kTypeClassic = 0x03,       // no memo
-    kTypeClassicMemo = 0x83,   // .dbt, dialect 1
-    kTypeClassicMemo2 = 0x8B,  // .dbt, dialect 2
-    kTypeFoxOld = 0xF5,        // .fpt, 10-digit memo pointers
-    kTypeFox = 0x30,           // .fpt, 4-byte pointers, 263-byte backlink: what we write
-    kTypeFoxAutoInc = 0x31,
-};
-
 struct FieldInfo {
     std::string name;      // lower case ("refmat"), as the system names fields
-    char type = 'C';       // C N F D L M G I Y T B (and V Q W P, read as raw bytes)
+    char type = FieldType::kCharacter;       // C N F D L M G I Y T B (and V Q W P, read as raw bytes)
     int width = 0;
     int decimals = 0;
     uint8_t flags = 0;     // descriptor byte 18
@@ -43,7 +35,7 @@ struct FieldInfo {
     int nullBit = -1;      // bit of _NullFlags saying NULL, or -1
     int lengthBit = -1;    // bit of _NullFlags saying "length in the last byte" (V, Q)
 
-    bool isMemo() const { return type == 'M' || type == 'G' || type == 'W' || type == 'P'; }
+    bool isMemo() const { return type == FieldType::kMemo || type == FieldType::kGeneral || type == FieldType::kBlob || type == FieldType::kPicture; }
     bool isBinary() const { return (flags & 0x04) != 0; }
     // Types the engine writes; the others are read only (shown, not edited).
     bool isWritable() const;
@@ -52,7 +44,7 @@ struct FieldInfo {
 // A field of a table to create or to add.
 struct FieldSpec {
     std::string name;
-    char type = 'C';
+    char type = FieldType::kCharacter;
     int width = 0;  // 0 for D, L, M: their own width
     int decimals = 0;
 };
@@ -71,7 +63,7 @@ struct OpenOptions {
 struct CreateOptions {
     uint8_t typeByte = kTypeFox;
     CodePage codePage = CodePage::k1252;
-    uint16_t memoBlockSize = 64;
+    uint16_t memoBlockSize = kDefaultMemoBlockSize;
 };
 
 // A record image: the stored bytes (deletion byte first) and the memo
@@ -238,6 +230,7 @@ private:
     void updateMap();
     Status requireWritable(const char* what) const;
     Status requireExclusive(const char* what) const;
+    Status requireRecord(uint32_t recno);
     Status writePendingMemos(Record& rec);
     uint64_t recordLockOffset(uint32_t recno) const;
     uint64_t headerLockOffset() const;
@@ -345,8 +338,5 @@ Status Table::scanInPlace(Visit&& visit) {
     }
     return {};
 }
-
-// Lower-case ASCII copy of a name.
-std::string lowerAscii(std::string_view s);
 
 }  // namespace gardalis::xbase

@@ -140,16 +140,16 @@ private:
 
 std::string indexPathOf(const std::string& tablePath) {
     // MATERIEL.DBF -> MATERIEL.CDX, materiel.dbf -> materiel.cdx
-    std::string ext = ".cdx";
+    std::string ext = kIndexExtension;
     auto dot = tablePath.rfind('.');
     if (dot != std::string::npos && dot + 1 < tablePath.size() && tablePath[dot + 1] >= 'A' &&
         tablePath[dot + 1] <= 'Z')
-        ext = ".CDX";
+        ext = upperAscii(ext);
     return withExtension(tablePath, ext);
 }
 
 Result<std::unique_ptr<TableIndex>> openTableIndex(Table& table) {
-    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), ".cdx"));
+    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), kIndexExtension));
     if (!found) {
         return Status{Code::kNotFound, "Fichier d'index introuvable pour la table « " + table.path() + " »"};
     }
