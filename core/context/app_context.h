@@ -21,7 +21,6 @@ namespace gardalis::core {
 
 // The process-wide variables with fixed names that forms hand each other.
 struct SharedVariables {
-    int erreur = 0;                          // number caught by the start-up tests' handlers
     QString filtre;                          // the key a caller keeps while it opens a record form
     QString soncompteur;                     // counter of the record form opened last ("nbmat")
     QString etat = QStringLiteral("aucun");  // "aucun" while no report prints
