@@ -346,33 +346,36 @@ Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const
     return image;
 }
 
-Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
-                            const IndexBuildOptions& options) {
-    IndexBuildOptions opts = options;
-    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, kTableExtension);
-    auto image = buildImage(tags, opts);
-    if (!image) return image.status();
+namespace {
+
+// The image of a build, the table named after the index when the options name none.
+Result<std::string> imageFor(const std::string& path, std::vector<TagBuild>& tags, IndexBuildOptions options) {
+    if (options.tablePath.empty()) options.tablePath = withExtension(path, kTableExtension);
+    return CompoundIndex::buildImage(tags, options);
+}
+
+Status writeNewFile(FileSystem& fs, const std::string& path, const std::string& bytes, bool sync) {
     auto file = fs.open(path, OpenMode::kCreate);
     if (!file) return file.status();
-    GARDALIS_RETURN_IF_ERROR((*file)->write(0, *image));
-    if (opts.sync) GARDALIS_RETURN_IF_ERROR((*file)->sync());
-    return {};
+    GARDALIS_RETURN_IF_ERROR((*file)->write(0, bytes));
+    return sync ? (*file)->sync() : Status{};
+}
+
+}  // namespace
+
+Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
+                            const IndexBuildOptions& options) {
+    auto image = imageFor(path, tags, options);
+    if (!image) return image.status();
+    return writeNewFile(fs, path, *image, options.sync);
 }
 
 Status CompoundIndex::rebuild(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
                               const IndexBuildOptions& options) {
-    IndexBuildOptions opts = options;
-    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, kTableExtension);
-    auto image = buildImage(tags, opts);
+    auto image = imageFor(path, tags, options);
     if (!image) return image.status();
     std::string temp = path + kReplacementSuffix;
-    Status st;
-    {
-        auto file = fs.open(temp, OpenMode::kCreate);
-        if (!file) return file.status();
-        st = (*file)->write(0, *image);
-        if (st && opts.sync) st = (*file)->sync();
-    }
+    Status st = writeNewFile(fs, temp, *image, options.sync);
     if (st) st = fs.rename(temp, path);
     if (!st) {
         fs.discard(temp);

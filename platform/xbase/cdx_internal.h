@@ -80,6 +80,13 @@ constexpr int kEmptyLeafEntrySize = 3;  // what the reference writer uses on emp
 constexpr int kMaxEntrySize = 8;        // an entry is read as one 64-bit integer
 
 constexpr int kMaxDepth = 32;              // far deeper than any real tree: a loop
+// What the walks find wrong in a damaged tree.
+constexpr const char* kTreeTooDeep = "arbre trop profond (boucle entre pages)";
+constexpr const char* kEntriesOutOfOrder = "entrées hors d'ordre dans la feuille";
+constexpr const char* kLeavesOutOfOrder = "feuilles hors d'ordre (boucle entre pages)";
+constexpr const char* kEndlessChain = "chaîne de feuilles sans fin";
+constexpr const char* kNeighbourNotLeaf = "voisine d'une feuille qui n'est pas une feuille";
+constexpr const char* kDirectoryChanged = "le répertoire a changé depuis l'ouverture";
 constexpr size_t kMaxCachedNodes = 16384;  // the cache starts over beyond this
 // Hysteresis between merging and splitting, so that alternating inserts and
 // removes at one place do not grow the file page by page.

@@ -291,6 +291,11 @@ Result<CompoundIndex::NodePtr> CompoundIndex::fetch(int tag, uint32_t offset) {
     return adopt(tag, offset, page);
 }
 
+Result<CompoundIndex::NodePtr> CompoundIndex::fetchLevel(int tag, uint32_t offset, int depth) {
+    if (depth > kMaxDepth) return damaged(tag, offset, kTreeTooDeep);
+    return fetch(tag, offset);
+}
+
 // A page just read: the cached node when the bytes are the same, else decoded anew.
 Result<CompoundIndex::NodePtr> CompoundIndex::adopt(int tag, uint32_t offset, const uint8_t* page) {
     const TagInfo& info = infoOf(tag);

@@ -151,20 +151,24 @@ Status withPath(const Status& st, const std::string& path) {
     return {st.code(), "Impossible d'enregistrer « " + path + " » : " + st.message()};
 }
 
+// A variable of the type, its name in lower case, its value still to set.
+MemVar named(std::string_view name, MemType type) {
+    MemVar v;
+    v.name = lowerAscii(name);
+    v.type = type;
+    return v;
+}
+
 }  // namespace
 
 MemVar MemVar::ofText(std::string name, std::string value) {
-    MemVar v;
-    v.name = lowerAscii(name);
-    v.type = MemType::kText;
+    MemVar v = named(name, MemType::kText);
     v.text = std::move(value);
     return v;
 }
 
 MemVar MemVar::ofNumber(std::string name, double value, int decimals) {
-    MemVar v;
-    v.name = lowerAscii(name);
-    v.type = MemType::kNumber;
+    MemVar v = named(name, MemType::kNumber);
     v.number = value;
     v.decimals = decimals;
     return v;
@@ -175,17 +179,13 @@ MemVar MemVar::ofDecimal(std::string name, const Decimal& value) {
 }
 
 MemVar MemVar::ofDate(std::string name, Date value) {
-    MemVar v;
-    v.name = lowerAscii(name);
-    v.type = MemType::kDate;
+    MemVar v = named(name, MemType::kDate);
     v.date = value;
     return v;
 }
 
 MemVar MemVar::ofLogical(std::string name, bool value) {
-    MemVar v;
-    v.name = lowerAscii(name);
-    v.type = MemType::kLogical;
+    MemVar v = named(name, MemType::kLogical);
     v.logical = value;
     return v;
 }

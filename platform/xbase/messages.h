@@ -36,6 +36,12 @@ inline Status tableBeingRewritten(const std::string& path) {
     return {Code::kAccessDenied, "Accès refusé : la table « " + path + " » est en cours de réécriture"};
 }
 
+// A candidate key (a record's reference) another record holds: 1884.
+inline Status duplicateReference(std::string_view shown, std::string_view field, const std::string& path) {
+    return {Code::kDuplicateKey, "Référence en double « " + std::string(shown) + " » dans le champ « " +
+                                     std::string(field) + " » de la table « " + path + " »"};
+}
+
 // What a memo field of a table without a memo file is (damage).
 constexpr const char* kNoMemoFile = "pas de fichier mémo";
 

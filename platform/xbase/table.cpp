@@ -5,6 +5,7 @@
 
 #include "platform/xbase/memo.h"
 #include "platform/xbase/messages.h"
+#include "platform/xbase/table_decode.h"
 #include "platform/xbase/table_format.h"
 #include "platform/xbase/table_index.h"
 
@@ -15,7 +16,7 @@ using namespace dbf;
 // ---------------------------------------------------------------- open
 
 Table::Table(FileSystem& fs, std::string path, OpenOptions options)
-    : m_fs(fs), m_path(std::move(path)), m_options(options) {}
+    : m_fs(fs), m_path(std::move(path)), m_options(options), m_scratch(std::make_unique<RowScratch>()) {}
 
 Table::~Table() = default;
 

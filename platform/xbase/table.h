@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +14,6 @@
 
 #include "platform/xbase/ascii.h"
 #include "platform/xbase/codepage.h"
-#include "platform/xbase/field_scan.h"
 #include "platform/xbase/file.h"
 #include "platform/xbase/flat_row.h"
 #include "platform/xbase/format.h"
@@ -244,30 +244,11 @@ private:
     // Records first..first+count-1 in the mapping, or null when they are not all mapped.
     const char* mappedChunk(uint32_t first, uint32_t count);
     void doneWithChunk(uint32_t first, uint32_t count);
-    // How decodeRow reads each field, decided once per field list.
-    struct FieldPlan {
-        uint32_t offset = 0;
-        uint32_t width = 0;
-        uint8_t kind = 0;      // a DecodeKind (table.cpp)
-        uint8_t decimals = 0;
-        bool shortNumber = false;  // a number of at most sixteen bytes, read at once
-        uint8_t nullMask = 0;  // bit of the null flag byte, 0 when not nullable
-        uint32_t nullByte = 0; // offset of that byte in the record
-        uint32_t index = 0;    // the field's place in the record
-        fieldscan::TextMaps::Window window;  // texts of at most kShortText bytes
-    };
-    static constexpr uint32_t kShortText = 56;  // texts measured with one window of the maps
+    // How decodeRow reads each field, decided once per field list, and
+    // what decoding a row needs of its own (table_decode.h).
+    struct FieldPlan;
+    struct RowScratch;
     void buildPlan();
-    // What decoding a row needs of its own: one for this thread's calls,
-    // one for each thread of scanRows. Without memo texts, decoding reads
-    // nothing but the record and the table's description.
-    struct RowScratch {
-        std::vector<uint32_t> declined;  // places in m_plan of the fields read by valueInto
-        Record viewCopy;                 // a view's record, for those
-        Value value;                     // a value read by valueInto
-        FlatRow row;                     // the row decodeRow converts into values
-        fieldscan::TextMaps textMaps;    // where the texts of a record end
-    };
     // decodeFlat over the bytes of a record; `rec` is null for a view, whose
     // rare cases are then read through a copy.
     Status decodeFlatBytes(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, bool memoTexts,
@@ -301,7 +282,7 @@ private:
     std::vector<FieldPlan> m_plan;  // one per field, made with m_fields: texts, numbers, the rest
     size_t m_textsEnd = 0;          // end of the texts in m_plan
     size_t m_numbersEnd = 0;        // end of the numbers
-    RowScratch m_scratch;
+    std::unique_ptr<RowScratch> m_scratch;  // for this thread's calls
     const std::array<char, 4>* m_utf8Forms = nullptr;  // of m_codePage, for decodeFlat
     int m_nullFlagsOffset = -1;  // offset of _NullFlags in the record, or -1
     int m_nullFlagsWidth = 0;

@@ -2,8 +2,8 @@
 // field list and the fast readers of field_scan.h.
 #include <algorithm>
 
-#include "platform/xbase/field_scan.h"
 #include "platform/xbase/messages.h"
+#include "platform/xbase/table_decode.h"
 #include "platform/xbase/table_format.h"
 
 namespace gardalis::xbase {
@@ -66,7 +66,7 @@ void Table::buildPlan() {
     auto group = [](const FieldPlan& p) {
         return p.kind == kDecodeText || p.kind == kDecodeRawText ? 0 : p.kind == kDecodeNumber ? 1 : 2;
     };
-    m_scratch.declined.reserve(m_plan.size());
+    m_scratch->declined.reserve(m_plan.size());
     std::stable_sort(m_plan.begin(), m_plan.end(),
                      [&](const FieldPlan& a, const FieldPlan& b) { return group(a) < group(b); });
     m_textsEnd = static_cast<size_t>(
@@ -80,16 +80,16 @@ void Table::buildPlan() {
 Status Table::decodeRow(const Record& rec, std::vector<Value>& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return messages::recordOfAnotherTable();
-    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, m_scratch.row, memoTexts, m_scratch));
-    valuesOf(m_scratch.row, out);
+    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, m_scratch->row, memoTexts, *m_scratch));
+    valuesOf(m_scratch->row, out);
     return {};
 }
 
 Status Table::decodeRow(const RecordView& rec, std::vector<Value>& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return messages::recordOfAnotherTable();
-    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, m_scratch.row, memoTexts, m_scratch));
-    valuesOf(m_scratch.row, out);
+    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, m_scratch->row, memoTexts, *m_scratch));
+    valuesOf(m_scratch->row, out);
     return {};
 }
 
@@ -102,13 +102,13 @@ void Table::valuesOf(const FlatRow& row, std::vector<Value>& out) {
 Status Table::decodeFlat(const Record& rec, FlatRow& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return messages::recordOfAnotherTable();
-    return decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, out, memoTexts, m_scratch);
+    return decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, out, memoTexts, *m_scratch);
 }
 
 Status Table::decodeFlat(const RecordView& rec, FlatRow& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
         return messages::recordOfAnotherTable();
-    return decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, out, memoTexts, m_scratch);
+    return decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, out, memoTexts, *m_scratch);
 }
 
 Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out,

@@ -4,6 +4,7 @@
 
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/messages.h"
 #include "platform/xbase/table.h"
 
 namespace gardalis::xbase {
@@ -81,11 +82,7 @@ public:
         return {};
     }
 
-    std::vector<Order*> orders() override {
-        std::vector<Order*> r;
-        for (auto& o : m_orders) r.push_back(o.get());
-        return r;
-    }
+    std::vector<Order*> orders() override { return viewsOf(m_orders); }
     bool persistent() const override { return true; }
 
     Status checkCandidates(const Record* before, const Record& after) override {
@@ -96,11 +93,9 @@ public:
             auto held = m_index->contains(o->tag(), key, after.recno);
             if (!held) return held.status();
             if (*held) {
-                return {Code::kDuplicateKey,
-                        "Référence en double « " +
-                            keyDisplayText(m_table.field(o->field()).type, key, m_table.codePage()) +
-                            " » dans le champ « " + m_table.field(o->field()).name +
-                            " » de la table « " + m_table.path() + " »"};
+                const FieldInfo& f = m_table.field(o->field());
+                return messages::duplicateReference(keyDisplayText(f.type, key, m_table.codePage()), f.name,
+                                                    m_table.path());
             }
         }
         return {};
