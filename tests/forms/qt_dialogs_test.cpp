@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/forms/qt_dialogs.h"
 #include "platform/forms/wait_window.h"
@@ -20,14 +21,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // Presses the button of that caption of the message box shown next.
-void pressWhenShown(const QString& caption, QString* seenText = nullptr) {
-    QTimer::singleShot(0, [caption, seenText] {
+void pressWhenShown(const QString& caption, QString* seenText = nullptr,
+                    QString* seenTitle = nullptr) {
+    QTimer::singleShot(0, [caption, seenText, seenTitle] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
-            pressWhenShown(caption, seenText);
+            pressWhenShown(caption, seenText, seenTitle);
             return;
         }
         if (seenText) *seenText = box->text();
+        if (seenTitle) *seenTitle = box->windowHandle()->title();
         for (QAbstractButton* b : box->buttons())
             if (b->text() == caption) b->click();
     });
@@ -46,6 +49,19 @@ TEST(QtDialogsTest, YesNoBoxesAnswerWithTheButtonPressed) {
     pressWhenShown(QStringLiteral("OK"));
     EXPECT_EQ(dialogs.message({MessageIcon::kStop, QString(), QStringLiteral("Rejet")}),
               Answer::kOk);
+}
+
+// An empty title would get the application's name from the platform.
+TEST(QtDialogsTest, ABlankTitleShowsNothingAndATitleShowsAsItIs) {
+    QtDialogs dialogs;
+    QString title;
+    pressWhenShown(QStringLiteral("OK"), nullptr, &title);
+    dialogs.inform(MessageIcon::kStop, QString(), QStringLiteral("Mauvais mot de passe"));
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_TRUE(title.trimmed().isEmpty()) << title.toStdString();
+    pressWhenShown(QStringLiteral("OK"), nullptr, &title);
+    dialogs.inform(MessageIcon::kStop, QStringLiteral("Gardalis"), QStringLiteral("Rejet"));
+    EXPECT_EQ(title, QStringLiteral("Gardalis"));
 }
 
 TEST(QtDialogsTest, TheWaitWindowLastsItsTime) {
