@@ -101,7 +101,9 @@ Status createDataFolder(FileSystem& fs, const std::string& dir) {
     if (st) st = writeBlankCounters(fs, dir);
     if (!st) {
         // A half-made data folder would pass for a real one: take it back.
-        for (const std::string& path : made) fs.remove(path);
+        // Best effort: the failure that stopped the making is the one
+        // reported.
+        for (const std::string& path : made) (void)fs.remove(path);
         return {st.code(),
                 "Création du dossier de données « " + dir + " » impossible : " + st.message()};
     }
