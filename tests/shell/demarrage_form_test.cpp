@@ -26,13 +26,10 @@ using xbase::MemVar;
 
 namespace {
 
+using test::readBytes;
+
 const QString kConfirm = QStringLiteral("Re-saisissez votre mot de passe pour confirmer");
 const QString kWrong = QStringLiteral("Mauvais mot de passe");
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class DemarrageFormTest : public ::testing::Test {
 protected:
