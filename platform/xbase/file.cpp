@@ -13,12 +13,13 @@
 #include <cstring>
 
 #include "platform/xbase/format.h"
+#include "platform/xbase/os_error.h"
 
 namespace gardalis::xbase {
 namespace {
 
 Status errnoStatus(int err, const std::string& what, const std::string& path) {
-    std::string msg = what + " « " + path + " » : " + std::strerror(err);
+    std::string msg = what + " « " + path + " » : " + osErrorText(err);
     switch (err) {
         case EACCES:
         case EPERM:

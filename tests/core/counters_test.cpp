@@ -15,14 +15,11 @@
 namespace gardalis::core {
 namespace {
 
+using test::readBytes;
+
 using xbase::Code;
 using xbase::FileSystem;
 using xbase::MemVar;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class CountersTest : public ::testing::Test {
 protected:

@@ -19,12 +19,9 @@ using xbase::MemVar;
 
 namespace {
 
-using V = EntryVerdict;
+using test::readBytes;
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using V = EntryVerdict;
 
 enum class Conf { kNone, kHashed, kClear, kDamaged, kNeither };
 // What conf.dbf holds after the entries.
