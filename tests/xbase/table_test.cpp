@@ -8,6 +8,7 @@
 
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/memo.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/xbase/table_rows.h"
 

@@ -18,6 +18,7 @@
 #include "shell/settings_files.h"
 #include "shell/tables/datafolder.h"
 #include "tests/qtsupport/qt_test_support.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace gardalis::test {
@@ -75,7 +76,7 @@ struct ShellHarness {
 
     TempDir programDir;
     TempDir dataDir;
-    xbase::FaultyFileSystem fs{xbase::FileSystem::local()};
+    test::FaultyFileSystem fs{xbase::FileSystem::local()};
     LoggingFileSystem logged{fs};
     forms::ScriptedDialogs dialogs{failTest()};
     forms::FixedScreenInfo screen{QSize(1024, 768)};
