@@ -10,6 +10,7 @@
 
 #include "platform/xbase/memvars.h"
 #include "shell/password.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 using namespace gardalis;
@@ -187,7 +188,7 @@ protected:
     std::string choix() const { return dir.path() + "/"; }
 
     test::TempDir dir;
-    xbase::FaultyFileSystem fs{xbase::FileSystem::local()};
+    test::FaultyFileSystem fs{xbase::FileSystem::local()};
 };
 
 TEST_F(PasswordRulesTest, EachEntryDoesWhatTheRulesSay) {
