@@ -24,7 +24,7 @@ public:
     virtual void chooseFilterCondition(const QString& field, const QString& caption) = 0;
     // The record page, shown by a double-click or Enter when it is enabled.
     virtual bool recordPageEnabled() const = 0;
-    virtual void showRecordPage() = 0;
+    virtual void openRecordPage() = 0;
     // An engine failure the grid met (a missing tag, a row it cannot read).
     virtual void reportError(const xbase::Status& status) = 0;
 };

@@ -84,6 +84,14 @@ void RecordGrid::applyColumnWidths() {
     m_header->setFixedHeight(std::max(kHeaderHeight, QFontMetrics(m_header->font()).height() + 4));
 }
 
+void RecordGrid::unbind() {
+    QAbstractItemModel* old = QTableView::model();
+    setModel(nullptr);
+    delete old;
+    m_model = nullptr;
+    m_source = nullptr;
+}
+
 void RecordGrid::setColumnCount(int count) {
     if (!m_model) return;
     m_shownColumns = std::clamp(count, 0, m_model->columnCount() - 1);
@@ -157,7 +165,7 @@ void RecordGrid::headerRightClick(int column) {
 }
 
 void RecordGrid::openRecord() {
-    if (m_host.recordPageEnabled()) m_host.showRecordPage();
+    if (m_host.recordPageEnabled()) m_host.openRecordPage();
 }
 
 xbase::Status RecordGrid::reload() {
@@ -170,7 +178,7 @@ xbase::Status RecordGrid::reload() {
 }
 
 void RecordGrid::showCurrentRow() {
-    if (!m_model) return;
+    if (!m_model || !selectionModel()) return;
     QScopedValueRollback guard(m_syncing, true);
     m_model->contentsChanged();
     const int row = m_source->currentRow();

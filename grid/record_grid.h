@@ -26,6 +26,8 @@ public:
     // Binds column i to field i of the source's table, with the captions
     // in field order; widths from the fields and captions, rows 25 high.
     xbase::Status bind(RowSource& source, const QStringList& captions);
+    // Leaves the source (the form's views are about to close).
+    void unbind();
     ViewModel* viewModel() const { return m_model; }
     RowSource* source() const { return m_source; }
     GridHeader* gridHeader() const { return m_header; }

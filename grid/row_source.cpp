@@ -113,6 +113,11 @@ Status RowSource::restoreCurrent(uint32_t recno) {
     return m_view.next();
 }
 
+Status RowSource::moveToRow(int row) {
+    if (row < 0 || row >= rowCount()) return restoreCurrent(0);
+    return m_view.goTo(recnoAt(row));
+}
+
 Status RowSource::setFilter(const xbase::Filter& filter) {
     GARDALIS_RETURN_IF_ERROR(m_view.setFilter(filter));
     m_filter = filter;

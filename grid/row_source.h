@@ -45,6 +45,10 @@ public:
     int rowOf(uint32_t recno) const;
     // Position of the view's current row, -1 when it is not listed.
     int currentRow() const { return rowOf(m_view.recno()); }
+    // The record numbers in list order.
+    const std::vector<uint32_t>& recnos() const { return m_rows; }
+    // Makes a listed row the view's current row; -1: past the last row.
+    xbase::Status moveToRow(int row);
     // Reads one row as this form sees it.
     RowData read(int row);
 

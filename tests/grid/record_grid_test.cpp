@@ -38,7 +38,7 @@ public:
         chosen << field + QLatin1Char(':') + caption;
     }
     bool recordPageEnabled() const override { return recordPageOn; }
-    void showRecordPage() override { ++recordPageShown; }
+    void openRecordPage() override { ++recordPageShown; }
     void reportError(const xbase::Status& st) override { errors << QString::fromStdString(st.message()); }
 };
 
