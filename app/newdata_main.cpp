@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/datafolder.h"
 #include "platform/xbase/file.h"
-#include "shell/tables/datafolder.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     auto& fs = gardalis::xbase::FileSystem::local();
 
     // Refuse before anything is made, the folder included.
-    auto existing = gardalis::tables::existingTables(fs, dir);
+    auto existing = gardalis::core::existingTables(fs, dir);
     if (!existing.empty()) {
         std::fprintf(stderr,
                      "Le dossier « %s » contient déjà la table « %s » : aucun fichier n'a été "
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
                      ec ? ec.message().c_str() : "ce n'est pas un dossier");
         return kExitRefused;
     }
-    gardalis::xbase::Status st = gardalis::tables::createDataFolder(fs, dir);
+    gardalis::xbase::Status st = gardalis::core::createDataFolder(fs, dir);
     if (!st) {
         std::fprintf(stderr, "%s\n", st.message().c_str());
         return kExitRefused;

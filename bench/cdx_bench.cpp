@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/file.h"
 #include "platform/xbase/index_key.h"
@@ -70,10 +71,8 @@ constexpr int kRefmat = 0, kNumsalle = 12, kUtilisateu = 13;
 
 size_t recordLength() { return fields().back().offset + static_cast<size_t>(fields().back().width); }
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "cdx_bench: %s\n", what.c_str());
-    std::exit(1);
-}
+using gardalis::bench::fail;
+using gardalis::bench::must;
 
 std::string pad(std::string s, int width) {
     s.resize(static_cast<size_t>(width), ' ');
@@ -463,7 +462,7 @@ void BM_CdxUpdate(benchmark::State& state) {
     auto report = ix->check();
     if (!report) fail(report.status().message());
     ix.reset();
-    FileSystem::local().remove(dataset().cdx);
+    must(FileSystem::local().remove(dataset().cdx));
 }
 
 void BM_SqliteUpdate(benchmark::State& state) {

@@ -10,11 +10,13 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
+#include "core/definitions.h"
 #include "platform/xbase/session.h"
-#include "shell/tables/definitions.h"
 
 using namespace gardalis;
 using namespace gardalis::xbase;
+using gardalis::bench::must;
 
 namespace {
 
@@ -38,8 +40,8 @@ Data& data() {
                     .string();
         std::filesystem::create_directories(d.dir);
         d.table = d.dir + "/materiel.dbf";
-        const auto* def = tables::findTable("materiel");
-        Table::create(FileSystem::local(), d.table, def->fields);
+        const auto* def = core::findTable("materiel");
+        must(Table::create(FileSystem::local(), d.table, def->fields));
         auto t = Table::open(FileSystem::local(), d.table, {Access::kExclusive, false, false});
         sqlite3_open((d.dir + "/bench.sqlite").c_str(), &d.db);
         sqlite3_exec(d.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
@@ -59,14 +61,14 @@ Data& data() {
             std::string des = designation(i);
             std::string salle = "S" + std::to_string(i % 300);
             Decimal price = Decimal::fromUnits(i * 37 % 500000, 2);
-            tab.setValue(r, 0, std::string(ref));
-            tab.setValue(r, 1, std::string(kTypes[i % 5]));
-            tab.setValue(r, 2, des);
-            tab.setValue(r, 3, std::string("miso"));
-            tab.setValue(r, 7, price);
-            tab.setValue(r, 6, *Date::fromYmd(2000 + i % 25, 1 + i % 12, 1 + i % 28));
-            tab.setValue(r, 12, salle);
-            tab.appendRecord(r);
+            must(tab.setValue(r, 0, std::string(ref)));
+            must(tab.setValue(r, 1, std::string(kTypes[i % 5])));
+            must(tab.setValue(r, 2, des));
+            must(tab.setValue(r, 3, std::string("miso")));
+            must(tab.setValue(r, 7, price));
+            must(tab.setValue(r, 6, *Date::fromYmd(2000 + i % 25, 1 + i % 12, 1 + i % 28)));
+            must(tab.setValue(r, 12, salle));
+            must(tab.appendRecord(r));
             sqlite3_bind_text(ins, 1, ref, -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(ins, 2, kTypes[i % 5], -1, SQLITE_STATIC);
             sqlite3_bind_text(ins, 3, des.c_str(), -1, SQLITE_TRANSIENT);
@@ -83,7 +85,7 @@ Data& data() {
         for (const char* c : {"refmat", "typemat", "designmat", "marque", "pxmat", "dachat", "numsalle"})
             sqlite3_exec(d.db, (std::string("CREATE INDEX i_") + c + " ON materiel(" + c + ")").c_str(), nullptr,
                          nullptr, nullptr);
-        tab.buildIndex(false);
+        must(tab.buildIndex(false));
         return d;
     }();
     return d;
@@ -94,7 +96,7 @@ void viewCount(benchmark::State& state, bool throughTag) {
     ViewOptions o;
     o.filterThroughTags = throughTag;
     View* v = *s.open(data().table, "materiel", o);
-    v->setFilter({{"designmat", CompareOp::kEqual, std::string(kPrefix)}});
+    must(v->setFilter({{"designmat", CompareOp::kEqual, std::string(kPrefix)}}));
     uint32_t n = 0;
     for (auto _ : state) {
         n = *v->count();
@@ -106,17 +108,17 @@ void viewCount(benchmark::State& state, bool throughTag) {
 void viewFirst50(benchmark::State& state, bool throughTag) {
     Session s(FileSystem::local());
     View* v = *s.open(data().table, "materiel");
-    if (throughTag) v->setOrder("designmat");
-    v->setFilter({{"designmat", CompareOp::kEqual, std::string(kPrefix)}});
+    if (throughTag) must(v->setOrder("designmat"));
+    must(v->setFilter({{"designmat", CompareOp::kEqual, std::string(kPrefix)}}));
     Table& t = v->table();
     std::vector<Value> values(static_cast<size_t>(t.fieldCount()));
     for (auto _ : state) {
         int listed = 0;
-        v->forEachRow([&](uint32_t, const Record& rec) {
-            for (int f = 0; f < t.fieldCount(); ++f) t.valueInto(rec, f, values[static_cast<size_t>(f)]);
+        must(v->forEachRow([&](uint32_t, const Record& rec) {
+            for (int f = 0; f < t.fieldCount(); ++f) must(t.valueInto(rec, f, values[static_cast<size_t>(f)]));
             benchmark::DoNotOptimize(values);
             return ++listed < 50;
-        });
+        }));
         if (listed != 50) state.SkipWithError("fewer than 50 rows");
     }
 }

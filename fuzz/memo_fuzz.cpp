@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/memory_fs.h"
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/file.h"
 #include "platform/xbase/memo.h"
 #include "platform/xbase/table.h"
@@ -77,7 +78,7 @@ std::vector<Variant>& variants() {
                     uint32_t p = kPointers[i] + (f == 1 && kPointers[i] < 0xFFFFFFFF ? 1 : 0);
                     char* at = &img[headerLength + i * recordLength + offsets[f]];
                     if (width == 4) {
-                        for (int b = 0; b < 4; ++b) at[b] = static_cast<char>(p >> (8 * b));
+                        putLe32(at, p);
                     } else {
                         std::string digits = std::to_string(p);
                         if (digits.size() > 10) digits = digits.substr(0, 10);

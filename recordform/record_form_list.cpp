@@ -3,7 +3,7 @@
 #include <QTabWidget>
 
 #include "recordform/record_form_set.h"
-#include "shell/app_context.h"
+#include "core/context/app_context.h"
 
 namespace gardalis::recordform {
 

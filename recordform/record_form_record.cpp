@@ -3,8 +3,8 @@
 #include <QTabWidget>
 
 #include "recordform/record_form_set.h"
-#include "shell/app_context.h"
-#include "shell/error_handlers.h"
+#include "core/context/app_context.h"
+#include "core/context/errors.h"
 
 namespace gardalis::recordform {
 
@@ -15,16 +15,16 @@ using forms::MessageIcon;
 // The save's own error handler, in force for its commit only.
 class SaveErrorHandler {
 public:
-    explicit SaveErrorHandler(shell::AppContext& ctx) : m_ctx(ctx) {
+    explicit SaveErrorHandler(core::AppContext& ctx) : m_ctx(ctx) {
         // The row stays as typed: the user corrects it or cancels.
-        m_ctx.errors().install([this](const shell::ErrorFacts& facts) { shell::gesterr(m_ctx, facts, {}); });
+        m_ctx.errors().install([this](const core::ErrorFacts& facts) { core::gesterr(m_ctx, facts, {}); });
     }
     ~SaveErrorHandler() { m_ctx.errors().clear(); }
     SaveErrorHandler(const SaveErrorHandler&) = delete;
     SaveErrorHandler& operator=(const SaveErrorHandler&) = delete;
 
 private:
-    shell::AppContext& m_ctx;
+    core::AppContext& m_ctx;
 };
 
 }  // namespace
@@ -167,7 +167,7 @@ SaveOutcome RecordFormSet::commitMain() {
     outcome.errorCode = st.number();
     outcome.message = QString::fromStdString(st.message());
     if (m_main->failedRecno() != 0) outcome.failedRows.push_back(m_main->failedRecno());
-    m_ctx.errors().raise(shell::ErrorFacts::of(st));
+    m_ctx.errors().raise(core::ErrorFacts::of(st));
     return outcome;
 }
 

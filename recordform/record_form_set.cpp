@@ -6,8 +6,8 @@
 
 #include "recordform/picture_button.h"
 #include "recordform/screen_fit.h"
-#include "shell/app_context.h"
-#include "shell/error_handlers.h"
+#include "core/context/app_context.h"
+#include "core/context/errors.h"
 
 namespace gardalis::recordform {
 
@@ -23,7 +23,7 @@ constexpr int kFarFromOrigin = 8;
 
 }  // namespace
 
-RecordFormSet::RecordFormSet(shell::AppContext& ctx) : m_ctx(ctx), m_session(ctx.fileSystem()) {}
+RecordFormSet::RecordFormSet(core::AppContext& ctx) : m_ctx(ctx), m_session(ctx.fileSystem()) {}
 
 RecordFormSet::~RecordFormSet() {
     // The list lets go of the views before they close.
@@ -55,7 +55,7 @@ bool RecordFormSet::openData() {
     auto main = openDataEnvironment(m_session);
     if (!main || !*main) {
         const std::string why = main ? std::string("aucune table") : main.status().message();
-        m_ctx.dialogs().inform(MessageIcon::kStop, shell::kErrorTitle,
+        m_ctx.dialogs().inform(MessageIcon::kStop, core::kErrorTitle,
                                QStringLiteral("Le formulaire « %1 » ne peut pas ouvrir sa table :\n%2")
                                    .arg(m_definition.caption, QString::fromStdString(why)));
         return false;
@@ -353,7 +353,7 @@ bool RecordFormSet::recordPageEnabled() const {
 }
 
 void RecordFormSet::showError(const xbase::Status& status) {
-    shell::showNumberedError(m_ctx.dialogs(), status);
+    core::showNumberedError(m_ctx.dialogs(), status);
 }
 
 bool RecordFormSet::mayChange() {

@@ -28,7 +28,7 @@
 #include "recordform/record_form_window.h"
 #include "recordform/record_page.h"
 
-namespace gardalis::shell {
+namespace gardalis::core {
 class AppContext;
 }
 
@@ -68,12 +68,12 @@ struct Counts {
 class RecordFormSet : public forms::Form, private grid::GridHost {
     Q_OBJECT
 public:
-    explicit RecordFormSet(shell::AppContext& ctx);
+    explicit RecordFormSet(core::AppContext& ctx);
     ~RecordFormSet() override;
 
     QWidget* window() const override;
     RecordFormWindow* formWindow() const { return m_window.get(); }
-    shell::AppContext& context() const { return m_ctx; }
+    core::AppContext& context() const { return m_ctx; }
 
     // -- the form
     void activate();
@@ -211,7 +211,7 @@ private:
     std::vector<uint32_t> shownRowsToDelete();
     void markAndCommit(const std::vector<uint32_t>& rows);
 
-    shell::AppContext& m_ctx;
+    core::AppContext& m_ctx;
     xbase::Session m_session;
     xbase::View* m_main = nullptr;
     std::unique_ptr<grid::RowSource> m_rows;
@@ -230,7 +230,7 @@ private:
 // Registers an instance under its module name, so that it opens by name
 // (several at once).
 template <class Form, class... Args>
-void registerRecordForm(forms::FormRegistry& registry, const QString& module, shell::AppContext& ctx,
+void registerRecordForm(forms::FormRegistry& registry, const QString& module, core::AppContext& ctx,
                         Args&... args) {
     registry.registerForm(module, [&ctx, &args...] { return std::make_unique<Form>(ctx, args...); });
 }

@@ -3,10 +3,12 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include "core/context/app_context.h"
 #include "platform/forms/fitting.h"
-#include "shell/app_context.h"
 
 namespace gardalis::shell {
+
+using core::AppContext;
 
 namespace {
 
@@ -54,7 +56,7 @@ void FondaccForm::opened() {
 }
 
 void FondaccForm::fit() {
-    SharedVariables& vars = m_ctx.vars();
+    core::SharedVariables& vars = m_ctx.vars();
     if (vars.hauteur > 0 && vars.largeur > 0) {
         const forms::ScaleFactors factors{double(m_window->width()) / vars.largeur,
                                           double(m_window->height()) / vars.hauteur};

@@ -10,9 +10,12 @@
 
 #include "platform/forms/form_registry.h"
 
+namespace gardalis::core {
+class AppContext;
+}
+
 namespace gardalis::shell {
 
-class AppContext;
 class FondaccWindow;
 
 class FondaccForm : public forms::Form {
@@ -21,7 +24,7 @@ public:
     // The size the screen is designed at; it is fitted to the screen at once.
     static constexpr QSize kDesignSize{800, 600};
 
-    explicit FondaccForm(AppContext& ctx);
+    explicit FondaccForm(core::AppContext& ctx);
     ~FondaccForm() override;
 
     QWidget* window() const override;
@@ -36,7 +39,7 @@ protected:
     void activated() override;
 
 private:
-    AppContext& m_ctx;
+    core::AppContext& m_ctx;
     std::unique_ptr<FondaccWindow> m_window;
 };
 

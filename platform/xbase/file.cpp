@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/xbase/format.h"
+
 namespace gardalis::xbase {
 namespace {
 
@@ -397,7 +399,7 @@ Status replaceFiles(FileSystem& fs, const std::string& journal,
     std::string text;
     for (const auto& [from, to] : renames) text += baseName(from) + "\t" + baseName(to) + "\n";
     text += "fin\n";
-    std::string pending = journal + ".nouveau";
+    std::string pending = journal + kReplacementSuffix;
     {
         auto f = fs.open(pending, OpenMode::kCreate);
         if (!f) return f.status();
@@ -405,13 +407,13 @@ Status replaceFiles(FileSystem& fs, const std::string& journal,
         if (written) written = (*f)->sync();
         if (!written) {
             f->reset();
-            fs.remove(pending);
+            fs.discard(pending);
             return written;
         }
     }
     Status st = fs.rename(pending, journal);
     if (!st) {
-        fs.remove(pending);
+        fs.discard(pending);
         return st;
     }
     st = fs.syncDir(dir);
@@ -427,7 +429,7 @@ Status replaceFiles(FileSystem& fs, const std::string& journal,
 
 Status recoverReplacement(FileSystem& fs, const std::string& journal) {
     std::string dir = dirName(journal);
-    if (fs.exists(journal + ".nouveau")) fs.remove(journal + ".nouveau");
+    fs.discard(journal + kReplacementSuffix);
     if (!fs.exists(journal)) return {};
     auto text = readWholeFile(fs, journal);
     if (!text) return text.status();

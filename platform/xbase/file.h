@@ -77,6 +77,16 @@ public:
     // Makes renames and creations in the folder durable.
     virtual Status syncDir(const std::string& dir) = 0;
 
+    // Removes a temporary file left by a step that failed or was given up.
+    // Best effort: the failure being reported is the step's own, and a
+    // leftover temporary is overwritten by the next attempt.
+    void discard(const std::string& path) {
+        if (exists(path)) static_cast<void>(remove(path));
+    }
+    // Makes a folder's renames durable where that can only be best effort:
+    // the new file is already in place.
+    void trySyncDir(const std::string& dir) { static_cast<void>(syncDir(dir)); }
+
     // The real file system of this machine.
     static FileSystem& local();
 };

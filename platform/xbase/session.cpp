@@ -44,7 +44,8 @@ bool holds(CompareOp op, int c) {
 Session::~Session() { closeAll(); }
 
 void Session::closeAll() {
-    for (auto& v : m_views) v->revertAll();
+    // Closing drops every lock and pending row whatever revertAll reports.
+    for (auto& v : m_views) static_cast<void>(v->revertAll());
     m_views.clear();
 }
 
@@ -596,7 +597,7 @@ Result<View::Pending*> View::pendingForChange() {
     Pending p;
     Status st = readRow(m_recno, p.original);
     if (!st) {
-        m_table->unlockRecord(m_recno);
+        static_cast<void>(m_table->unlockRecord(m_recno));  // the read's failure is the one to report
         return st;
     }
     p.edited = p.original;
@@ -717,7 +718,7 @@ Status View::insert(const NamedValues& values) {
     }
     GARDALIS_RETURN_IF_ERROR(appendBlank());
     Status st = gather(values);
-    if (!st) revert();
+    if (!st) static_cast<void>(revert());  // drops the new row; the gather's failure is reported
     return st;
 }
 
@@ -805,29 +806,36 @@ Status View::commit() {
     }
     if (!st) {
         // Rows [0, written - 1) went to the table before the failure.
+        Status undo;
         for (size_t i = 0; i + 1 < written; ++i) {
             Final& f = finals[i];
+            Status step;
             if (isNewRow(f.id)) {
-                m_table->setDeleted(f.image.recno, true);
+                step = m_table->setDeleted(f.image.recno, true);
             } else {
                 Record back = f.stored;
-                m_table->writeRecord(back);
+                step = m_table->writeRecord(back);
             }
+            if (!step && undo) undo = step;
         }
-        m_table->unlockHeader();
+        Status unlocked = m_table->unlockHeader();
+        if (!undo)
+            return {st.code(), st.message() + " ; la remise en état a échoué : " + undo.message()};
+        if (!unlocked) return unlocked;
         return st;
     }
     uint32_t current = m_recno;
     Record currentRow;
     for (auto& f : finals) {
-        if (!isNewRow(f.id)) releaseLock(f.id);
+        // The rows are written: a lock that will not go is dropped with the file.
+        if (!isNewRow(f.id)) static_cast<void>(releaseLock(f.id));
         if (f.id == current) {
             current = f.image.recno;
             currentRow = f.image;
         }
     }
     m_buffer.clear();
-    m_table->unlockHeader();
+    GARDALIS_RETURN_IF_ERROR(m_table->unlockHeader());
     if (current != m_recno) return moveTo(current, &currentRow);
     if (m_recno != 0) m_row = currentRow.bytes.empty() ? m_row : currentRow;
     return {};
@@ -837,16 +845,21 @@ Status View::revert() {
     auto it = m_buffer.find(m_recno);
     if (it == m_buffer.end()) return {};
     bool wasNew = it->second.isNew;
-    releaseLock(m_recno);
+    GARDALIS_RETURN_IF_ERROR(releaseLock(m_recno));
     m_buffer.erase(it);
     if (wasNew) return moveTo(0, nullptr);
     return refresh();
 }
 
 Status View::revertAll() {
-    for (auto& [id, p] : m_buffer) releaseLock(id);
+    Status unlocked;
+    for (auto& [id, p] : m_buffer) {
+        Status st = releaseLock(id);
+        if (!st && unlocked) unlocked = st;
+    }
     bool currentNew = isNewRow(m_recno);
     m_buffer.clear();
+    GARDALIS_RETURN_IF_ERROR(unlocked);
     if (currentNew) return moveTo(0, nullptr);
     return refresh();
 }

@@ -27,7 +27,7 @@ enum class Code : int {
     kCrashRecovery = 2009,   // an interrupted file replacement could not be finished
 };
 
-class Status {
+class [[nodiscard]] Status {
 public:
     Status() = default;
     Status(Code code, std::string message) : m_code(code), m_message(std::move(message)) {}
@@ -47,10 +47,14 @@ private:
 
 // A value or the status that explains why there is none.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : m_value(std::move(value)) {}  // NOLINT: implicit by design
-    Result(Status status) : m_status(std::move(status)) {}  // NOLINT
+    // A result without a value always says why: an ok status here is a
+    // fault of the caller, reported as such rather than read as a value.
+    Result(Status status)  // NOLINT
+        : m_status(status.isOk() ? Status(Code::kInvalidArgument, "résultat sans valeur ni erreur")
+                                 : std::move(status)) {}
 
     bool isOk() const { return m_value.has_value(); }
     explicit operator bool() const { return isOk(); }

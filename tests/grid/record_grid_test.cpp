@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "grid/record_grid.h"
-#include "platform/forms/scripted_dialogs.h"
+#include "tests/support/forms/scripted_dialogs.h"
 #include "tests/grid/table_fixture.h"
 #include "tests/qtsupport/qt_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -19,7 +19,7 @@ using test::ymd;
 
 class FakeHost : public GridHost {
 public:
-    forms::ScriptedDialogs dialogs_{test::failTest()};
+    test::ScriptedDialogs dialogs_{test::failTest()};
     QString selectedField;
     int formRefreshes = 0;
     int setRefreshes = 0;

@@ -135,8 +135,8 @@ TEST(ListDeletion, DeletedCurrentRowGivesWayToTheNextOne) {
 void deleteAllUnderFilter(FormHarness& h, test::EssaiForm& form) {
     form.enterDeletionMode();
     int rowsDuringQuestion = -1;
-    h.dialogs.setObserver([&](const forms::DialogRecord& shown) {
-        if (shown.kind == forms::DialogKind::kMessage) rowsDuringQuestion = form.grid().model()->rowCount();
+    h.dialogs.setObserver([&](const test::DialogRecord& shown) {
+        if (shown.kind == test::DialogKind::kMessage) rowsDuringQuestion = form.grid().model()->rowCount();
     });
     h.dialogs.answerMessage(forms::Answer::kNo);
     form.listPage().cmdSuptout->click();
@@ -144,7 +144,7 @@ void deleteAllUnderFilter(FormHarness& h, test::EssaiForm& form) {
     EXPECT_FALSE(form.deletionMode());
     EXPECT_EQ(stored(h).size(), 10);
     ASSERT_EQ(h.dialogs.messages().size(), 1u);
-    const forms::DialogRecord question = h.dialogs.messages()[0];
+    const test::DialogRecord question = h.dialogs.messages()[0];
     EXPECT_EQ(question.title, QStringLiteral("Attention"));
     EXPECT_EQ(question.icon, forms::MessageIcon::kExclamation);
     EXPECT_EQ(question.buttons, forms::MessageButtons::kYesNo);

@@ -13,7 +13,7 @@
 
 #include "recordform/picture_button.h"
 #include "recordform/record_form_set.h"
-#include "shell/app_context.h"
+#include "core/context/app_context.h"
 
 namespace gardalis::test {
 
@@ -31,7 +31,7 @@ inline QStringList essaiCaptions() {
 
 class EssaiForm : public recordform::RecordFormSet {
 public:
-    explicit EssaiForm(shell::AppContext& ctx, QString table = QStringLiteral("essai"))
+    explicit EssaiForm(core::AppContext& ctx, QString table = QStringLiteral("essai"))
         : RecordFormSet(ctx), m_table(std::move(table)) {}
 
     int listPrints = 0;

@@ -9,11 +9,11 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include "platform/forms/clock.h"
-#include "platform/forms/screen_info.h"
-#include "platform/forms/scripted_dialogs.h"
+#include "tests/support/forms/fixed_clock.h"
+#include "tests/support/forms/fixed_screen.h"
+#include "tests/support/forms/scripted_dialogs.h"
 #include "platform/xbase/file.h"
-#include "shell/app_context.h"
+#include "core/context/app_context.h"
 #include "tests/grid/table_fixture.h"
 #include "tests/qtsupport/qt_test_support.h"
 #include "tests/recordform/essai_form.h"
@@ -75,10 +75,10 @@ struct FormHarness {
     TempDir programDir;
     TempDir dataDir;
     xbase::FaultyFileSystem fs{xbase::FileSystem::local()};
-    forms::ScriptedDialogs dialogs{failTest()};
-    forms::FixedScreenInfo screen{QSize(1024, 768)};
-    forms::FixedClock clock{QDate(2024, 5, 17), 0.0};
-    shell::AppContext ctx{fs, dialogs, screen, clock, QString::fromStdString(programDir.path())};
+    test::ScriptedDialogs dialogs{failTest()};
+    test::FixedScreenInfo screen{QSize(1024, 768)};
+    test::FixedClock clock{QDate(2024, 5, 17), 0.0};
+    core::AppContext ctx{fs, dialogs, screen, clock, QString::fromStdString(programDir.path())};
 };
 
 // A control of a form by its path under FormMatos ("Page3/CmdValid").

@@ -70,7 +70,12 @@ protected:
 
     std::string listed(View* v) {
         std::string out;
-        for (v->top(); !v->eof(); v->next()) out += text(v, "refmat").substr(3);
+        Status st = v->top();
+        while (st && !v->eof()) {
+            out += text(v, "refmat").substr(3);
+            st = v->next();
+        }
+        EXPECT_TRUE(st.isOk()) << st.message();
         return out;
     }
 

@@ -278,7 +278,12 @@ TEST(Table, DeletedRowsHiddenOrShown) {
     ASSERT_TRUE(t->markDeleted(false).isOk());
     auto visible = [&] {
         std::string seen;
-        for (t->goTop(); !t->eof(); t->skip()) seen += std::get<std::string>(*t->get(0)).substr(3);
+        Status st = t->goTop();
+        while (st && !t->eof()) {
+            seen += std::get<std::string>(*t->get(0)).substr(3);
+            st = t->skip();
+        }
+        EXPECT_TRUE(st.isOk()) << st.message();
         return seen;
     };
     EXPECT_EQ(visible(), "1345");
