@@ -39,7 +39,8 @@ struct Expr {
     int decimals = 0;
     Scope scope = Scope::kReport;
     std::vector<Expr> args;
-    int slot = -1;  // set by the renderer: the field's place in the row
+    int slot = -1;         // set by the binding: the field's place in the row
+    int accumulator = -1;  // set by the binding: the running total of a sum
 
     static Expr field(const QString& name);
     static Expr literal(const QString& text);

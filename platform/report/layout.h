@@ -81,6 +81,11 @@ void sortBands(Layout& layout);
 // The fields a group band nests on, outer first.
 std::vector<QString> groupFields(const Layout& layout);
 
+// Items that print text (and take a font, an alignment and growth).
+inline bool isTextItem(ItemKind kind) {
+    return kind == ItemKind::kLabel || kind == ItemKind::kField || kind == ItemKind::kExpression;
+}
+
 QString bandKeyword(BandKind kind);
 QString itemKeyword(ItemKind kind);
 QString paperName(PaperSize size);

@@ -255,7 +255,7 @@ bool Reader::itemAttribute(Item& it, const syntax::Attribute& a) {
     if (k == QLatin1String("w")) return needValue(a) && length(a, &it.w, line);
     if (k == QLatin1String("h")) return needValue(a) && length(a, &it.h, line);
     if (k == QLatin1String("color")) return needValue(a) && color(a, &it.color);
-    if (syntax::isText(it.kind)) {
+    if (isTextItem(it.kind)) {
         bool known = false;
         const bool ok = textAttribute(it, a, &known);
         if (known) return ok;

@@ -31,9 +31,4 @@ struct Statement {
 // *error, for an unterminated quote or bracket.
 std::optional<Statement> split(const QString& line, QString* error);
 
-// Items that print text (and take font, alignment and growth).
-inline bool isText(ItemKind kind) {
-    return kind == ItemKind::kLabel || kind == ItemKind::kField || kind == ItemKind::kExpression;
-}
-
 }  // namespace gardalis::report::syntax

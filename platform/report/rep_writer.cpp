@@ -50,7 +50,7 @@ QString itemLine(const Item& item) {
             out << QStringLiteral("pen=") + tenthsText(item.pen);
             break;
     }
-    if (syntax::isText(item.kind)) {
+    if (isTextItem(item.kind)) {
         addFont(out, item.font);
         if (item.align != HAlign::kLeft) out << QStringLiteral("align=") + alignName(item.align);
         if (item.grow) out << QStringLiteral("grow");
