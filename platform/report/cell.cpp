@@ -24,13 +24,13 @@ std::optional<int64_t> unitsAt(const Number& n, int scale) {
     return out;
 }
 
+}  // namespace
+
 QString rightTrimmed(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1).isSpace()) --end;
     return text.left(end);
 }
-
-}  // namespace
 
 std::optional<Number> Number::add(const Number& a, const Number& b) {
     const int scale = std::max(a.scale, b.scale);
@@ -102,7 +102,7 @@ QString formatDate(const QDate& date, const QString& pattern) {
 }
 
 QString defaultText(const Cell& cell) {
-    if (auto t = std::get_if<QString>(&cell)) return rightTrimmed(*t);
+    if (auto t = std::get_if<QString>(&cell)) return *t;
     if (auto n = std::get_if<Number>(&cell)) return formatNumber(*n, n->scale);
     if (auto d = std::get_if<QDate>(&cell)) return formatDate(*d);
     if (auto b = std::get_if<bool>(&cell)) return *b ? QStringLiteral("Oui") : QStringLiteral("Non");

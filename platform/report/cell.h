@@ -34,6 +34,8 @@ bool sameCell(const Cell& a, const Cell& b);
 QString formatNumber(const Number& n, int decimals);
 // "25/12/2003"; an empty date gives an empty text.
 QString formatDate(const QDate& date, const QString& pattern = QStringLiteral("dd/MM/yyyy"));
+// A text without its trailing blanks (fixed-width fields are padded).
+QString rightTrimmed(const QString& text);
 // How a cell reads when the layout asks for no format of its own.
 QString defaultText(const Cell& cell);
 

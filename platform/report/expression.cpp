@@ -305,8 +305,13 @@ void forEachNode(const Expr& expr, const std::function<void(const Expr&)>& visit
 
 Cell evaluate(const Expr& e, const EvalContext& context) {
     switch (e.kind) {
-        case ExprKind::kField:
-            return e.slot < 0 ? Cell{} : context.cell(e.slot);
+        case ExprKind::kField: {
+            if (e.slot < 0) return {};
+            // Fixed-width texts print without the blanks that pad them.
+            Cell c = context.cell(e.slot);
+            if (auto t = std::get_if<QString>(&c)) return rightTrimmed(*t);
+            return c;
+        }
         case ExprKind::kText:
             return e.text;
         case ExprKind::kConcat: {

@@ -13,16 +13,14 @@
 
 namespace gardalis::test {
 
-// A text without any blank. pdftotext finds the blanks between words from
-// the gaps it measures, and misses some before digits and punctuation, so
-// the tests compare texts without them.
-inline QString flat(QString text) {
-    text.removeIf([](QChar c) { return c.isSpace(); });
-    return text;
+// A text with every run of blanks (line ends, no-break spaces) made one
+// space: pdftotext lays the page's columns out with runs of blanks.
+inline QString flat(const QString& text) {
+    return text.simplified();
 }
 
 // The text of each page of a PDF, as pdftotext reads it, without blanks
-// (see flat()). Empty when the tool fails.
+// one space between words (see flat()). Empty when the tool fails.
 inline QStringList pdfPages(const QString& path) {
     int rc = 0;
     const std::string out = runCommand("pdftotext -layout -enc UTF-8 " + shellQuote(path.toStdString()) + " -", &rc);
