@@ -47,10 +47,12 @@ bool printOn(Renderer& renderer, QPrinter& printer, QString* error) {
     QString why;
     const bool ok = renderer.paint(printer, &why) && printer.printerState() != QPrinter::Error &&
                     printer.printerState() != QPrinter::Aborted;
-    if (!ok && error)
-        *error = QStringLiteral("L'imprimante « %1 » a refusé l'impression. %2")
-                     .arg(printer.printerName(), why)
-                     .trimmed();
+    if (!ok && error) {
+        const QString name = printer.printerName();
+        if (why.isEmpty()) why = QStringLiteral("L'impression n'a pas pu se faire.");
+        *error = name.isEmpty() ? why
+                                : QStringLiteral("L'imprimante « %1 » a refusé l'impression. %2").arg(name, why);
+    }
     return ok;
 }
 
