@@ -71,6 +71,19 @@ QRect DesignerCanvas::itemRect(int band, int item) const {
 DesignerCanvas::Hit DesignerCanvas::hit(QPoint at) const {
     const Layout& l = m_window->layout();
     Hit h;
+    // Items first, the last drawn on top: an item may stand past its band's edge.
+    for (int b = int(l.bands.size()) - 1; b >= 0; --b) {
+        for (int i = int(l.bands[size_t(b)].items.size()) - 1; i >= 0; --i) {
+            const QRect r = itemRect(b, i);
+            const QRect handle(r.bottomRight() - QPoint(kHandle / 2, kHandle / 2), QSize(kHandle, kHandle));
+            if (!handle.contains(at) && !r.adjusted(-2, -2, 2, 2).contains(at)) continue;
+            h.band = b;
+            h.item = i;
+            h.handle = handle.contains(at);
+            h.inBody = true;
+            return h;
+        }
+    }
     for (int b = 0; b < int(l.bands.size()); ++b) {
         const int top = bandTop(b);
         const int bottom = top + int(std::ceil(px(l.bands[size_t(b)].height)));
@@ -78,17 +91,6 @@ DesignerCanvas::Hit DesignerCanvas::hit(QPoint at) const {
         h.band = b;
         h.inBody = at.y() >= top && at.y() <= bottom;
         h.bandEdge = std::abs(at.y() - bottom) <= 3;
-        // Last item drawn first: it lies on top.
-        for (int i = int(l.bands[size_t(b)].items.size()) - 1; i >= 0; --i) {
-            const QRect r = itemRect(b, i);
-            const QRect handle(r.bottomRight() - QPoint(kHandle / 2, kHandle / 2), QSize(kHandle, kHandle));
-            if (handle.contains(at) || r.adjusted(-2, -2, 2, 2).contains(at)) {
-                h.item = i;
-                h.handle = handle.contains(at);
-                h.bandEdge = false;
-                return h;
-            }
-        }
         return h;
     }
     return h;
