@@ -89,60 +89,69 @@ void ViewRowSource::addLookup(const QString& prefix, xbase::View& lookup, const 
     m_lookups.push_back(std::move(l));
 }
 
-bool ViewRowSource::forEachRow(const std::vector<int>& wanted,
-                               const std::function<bool(const RowCells&)>& visit, QString* error) {
-    // Where each wanted cell comes from, and which fields each lookup reads.
-    std::vector<Source> from(wanted.size());
-    std::vector<std::vector<int>> lookupFields(m_lookups.size());
+ViewRowSource::Plan ViewRowSource::plan(const std::vector<int>& wanted) const {
+    Plan p;
+    p.from.resize(wanted.size());
+    p.lookupFields.resize(m_lookups.size());
     for (size_t i = 0; i < wanted.size(); ++i) {
-        size_t at = size_t(wanted[i]);
+        const auto at = size_t(wanted[i]);
+        p.from[i].field = int(at);
         for (size_t l = m_lookups.size(); l-- > 0;) {
             if (at < m_lookups[l].firstField) continue;
-            from[i] = {int(l), int(lookupFields[l].size())};
-            lookupFields[l].push_back(int(at - m_lookups[l].firstField));
+            p.from[i] = {int(l), int(p.lookupFields[l].size())};
+            p.lookupFields[l].push_back(int(at - m_lookups[l].firstField));
             break;
         }
-        if (from[i].lookup < 0) from[i].field = int(at);
     }
+    return p;
+}
+
+bool ViewRowSource::readRow(const xbase::Record& rec, const Plan& p, RowCells& cells,
+                            std::vector<std::vector<Cell>>& related, QString* why) {
+    xbase::Table& table = m_view.table();
+    for (size_t l = 0; l < m_lookups.size(); ++l) {
+        if (p.lookupFields[l].empty()) continue;
+        auto link = table.value(rec, m_lookups[l].linkField);
+        if (!link) {
+            *why = statusText(link.status());
+            return false;
+        }
+        const std::string key = fullWidthKey(xbase::toDisplayText(*link), *m_lookups[l].view);
+        if (!readLookup(m_lookups[l], key, p.lookupFields[l], &related[l], why)) return false;
+    }
+    for (size_t i = 0; i < p.from.size(); ++i) {
+        if (p.from[i].lookup >= 0) {
+            cells[i] = related[size_t(p.from[i].lookup)][size_t(p.from[i].field)];
+            continue;
+        }
+        auto v = table.value(rec, p.from[i].field);
+        if (!v) {
+            *why = statusText(v.status());
+            return false;
+        }
+        cells[i] = cellOf(*v);
+    }
+    return true;
+}
+
+bool ViewRowSource::forEachRow(const std::vector<int>& wanted,
+                               const std::function<bool(const RowCells&)>& visit, QString* error) {
+    const Plan p = plan(wanted);
+    std::vector<uint32_t> saved;
     for (size_t l = 0; l < m_lookups.size(); ++l) {
         Lookup& lk = m_lookups[l];
         lk.cache.clear();
-        if (!lookupFields[l].empty() && (lk.linkField < 0 || lk.view->orderName().empty())) {
+        saved.push_back(lk.view->recno());
+        if (!p.lookupFields[l].empty() && (lk.linkField < 0 || lk.view->orderName().empty())) {
             if (error) *error = QStringLiteral("la table liée « %1 » ne peut pas être lue").arg(lk.prefix);
             return false;
         }
     }
-    std::vector<uint32_t> saved;
-    for (const Lookup& lk : m_lookups) saved.push_back(lk.view->recno());
-
     RowCells cells(wanted.size());
     std::vector<std::vector<Cell>> related(m_lookups.size());
     QString why;
-    xbase::Table& table = m_view.table();
     const xbase::Status walked = m_view.forEachRow([&](uint32_t, const xbase::Record& rec) {
-        for (size_t l = 0; l < m_lookups.size(); ++l) {
-            if (lookupFields[l].empty()) continue;
-            auto link = table.value(rec, m_lookups[l].linkField);
-            if (!link) {
-                why = statusText(link.status());
-                return false;
-            }
-            const std::string key = fullWidthKey(xbase::toDisplayText(*link), *m_lookups[l].view);
-            if (!readLookup(m_lookups[l], key, lookupFields[l], &related[l], &why)) return false;
-        }
-        for (size_t i = 0; i < wanted.size(); ++i) {
-            if (from[i].lookup >= 0) {
-                cells[i] = related[size_t(from[i].lookup)][size_t(from[i].field)];
-                continue;
-            }
-            auto v = table.value(rec, from[i].field);
-            if (!v) {
-                why = statusText(v.status());
-                return false;
-            }
-            cells[i] = cellOf(*v);
-        }
-        return visit(cells);
+        return readRow(rec, p, cells, related, &why) && visit(cells);
     });
     bool ok = walked.isOk() && why.isEmpty();
     if (!walked.isOk() && why.isEmpty()) why = statusText(walked);
