@@ -42,7 +42,7 @@ Data& data() {
         d.table = d.dir + "/materiel.dbf";
         const auto* def = tables::findTable("materiel");
         must(Table::create(FileSystem::local(), d.table, def->fields));
-        auto t = Table::open(FileSystem::local(), d.table, {Access::kExclusive, false, false});
+        auto t = Table::open(FileSystem::local(), d.table, {.access = Access::kExclusive, .openIndex = false});
         sqlite3_open((d.dir + "/bench.sqlite").c_str(), &d.db);
         sqlite3_exec(d.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
         sqlite3_exec(d.db,
@@ -93,9 +93,7 @@ Data& data() {
 
 void viewCount(benchmark::State& state, bool throughTag) {
     Session s(FileSystem::local());
-    ViewOptions o;
-    o.filterThroughTags = throughTag;
-    View* v = *s.open(data().table, "materiel", o);
+    View* v = *s.open(data().table, "materiel", {.filterThroughTags = throughTag});
     must(v->setFilter({{"designmat", CompareOp::kEqual, std::string(kPrefix)}}));
     uint32_t n = 0;
     for (auto _ : state) {
@@ -110,14 +108,14 @@ void viewFirst50(benchmark::State& state, bool throughTag) {
     View* v = *s.open(data().table, "materiel");
     if (throughTag) must(v->setOrder("designmat"));
     must(v->setFilter({{"designmat", CompareOp::kEqual, std::string(kPrefix)}}));
-    Table& t = v->table();
-    std::vector<Value> values(static_cast<size_t>(t.fieldCount()));
+    const int fields = v->description().fieldCount();
+    std::vector<Value> values(static_cast<size_t>(fields));
     for (auto _ : state) {
         int listed = 0;
-        must(v->forEachRow([&](uint32_t, const Record& rec) {
-            for (int f = 0; f < t.fieldCount(); ++f) must(t.valueInto(rec, f, values[static_cast<size_t>(f)]));
+        must(v->forEachRow([&](const Row& row) -> Result<Visit> {
+            for (int f = 0; f < fields; ++f) row.cells().valueInto(f, values[static_cast<size_t>(f)]);
             benchmark::DoNotOptimize(values);
-            return ++listed < 50;
+            return ++listed < 50 ? Visit::kContinue : Visit::kStop;
         }));
         if (listed != 50) state.SkipWithError("fewer than 50 rows");
     }

@@ -87,7 +87,7 @@ protected:
 
 TEST_F(SessionTest, FiltersMatchAPlainScan) {
     Session s(FileSystem::local());
-    View* v = *s.open(path, "materiel", {Buffering::kTable, Access::kShared, false, true});
+    View* v = *s.open(path, "materiel", {.keyedFirstField = true});
     View* t = *s.open(types, "types");
     ASSERT_TRUE(v->relate("typemat", *t, "type").isOk());
     struct Case {
@@ -124,12 +124,12 @@ TEST_F(SessionTest, FiltersMatchAPlainScan) {
         EXPECT_EQ(ordered, c.expected) << c.name << " (in tag order)";
         ASSERT_TRUE(v->setOrder("").isOk());
     }
-    v->clearFilter();
+    ASSERT_TRUE(v->clearFilter().isOk());
     EXPECT_EQ(listed(v), "123467");
-    v->setShowDeleted(true);
+    ASSERT_TRUE(v->setShowDeleted(true).isOk());
     EXPECT_EQ(listed(v), "1234567");
     EXPECT_EQ(v->sum("pxmat")->toString(), "2359.25");
-    v->setShowDeleted(false);
+    ASSERT_TRUE(v->setShowDeleted(false).isOk());
     EXPECT_EQ(v->sum("pxmat")->toString(), "2349.25");
 }
 
@@ -146,7 +146,8 @@ TEST_F(SessionTest, OrdersSeekAndRelations) {
     EXPECT_EQ(text(v, "refmat"), "0001");
     ASSERT_TRUE(v->next().isOk());
     EXPECT_EQ(text(v, "refmat"), "0007");
-    EXPECT_EQ(*v->position(), 4u);
+    ASSERT_TRUE(v->refreshRows().isOk());
+    EXPECT_EQ(v->currentPosition(), 3u);  // 0-based: the fourth row of the list
     ASSERT_TRUE(v->seek(std::string("Zèbre")).isOk());
     EXPECT_TRUE(v->eof());
     ASSERT_TRUE(v->relate("typemat", *t, "type").isOk());
@@ -171,7 +172,7 @@ TEST_F(SessionTest, TwoSessionsChangeDifferentFieldsOfOneRow) {
     ASSERT_TRUE(vb->goTo(3).isOk());
     ASSERT_TRUE(va->set("designmat", std::string("Changé par A")).isOk());
     // The row is locked from A's first change: B's edit is refused at once.
-    EXPECT_EQ(vb->set("panne", true).code(), Code::kLocked);
+    EXPECT_EQ(vb->set("panne", true).code(), Code::kAccessDenied);
     ASSERT_TRUE(va->commit().isOk());
     ASSERT_TRUE(vb->set("panne", true).isOk());
     ASSERT_TRUE(vb->commit().isOk());
@@ -182,7 +183,7 @@ TEST_F(SessionTest, TwoSessionsChangeDifferentFieldsOfOneRow) {
 
 TEST_F(SessionTest, ChangesOfAnotherViewAreSeenAtTheNextMove) {
     Session a(FileSystem::local()), b(FileSystem::local());
-    View* va = *a.open(path, "materiel", {Buffering::kNone});
+    View* va = *a.open(path, "materiel", {.buffering = Buffering::kNone});
     View* vb = *b.open(path, "materiel");
     ASSERT_TRUE(vb->goTo(1).isOk());
     ASSERT_TRUE(va->goTo(1).isOk());
@@ -197,7 +198,7 @@ TEST_F(SessionTest, ChangesOfAnotherViewAreSeenAtTheNextMove) {
 
 TEST_F(SessionTest, FailedCommitChangesNothingAndKeepsTheBuffer) {
     Session s(FileSystem::local());
-    View* v = *s.open(path, "materiel", {Buffering::kTable, Access::kShared, false, true});
+    View* v = *s.open(path, "materiel", {.keyedFirstField = true});
     ASSERT_TRUE(v->goTo(1).isOk());
     ASSERT_TRUE(v->set("designmat", std::string("Nouveau nom")).isOk());
     ASSERT_TRUE(v->appendBlank().isOk());
@@ -273,7 +274,7 @@ TEST_F(SessionTest, AnotherProcessLocksTheRowUntilItCommits) {
     View* v = *s.open(path, "materiel");
     ASSERT_TRUE(v->goTo(4).isOk());
     Status refused = v->set("panne", false);
-    EXPECT_EQ(refused.code(), Code::kLocked);
+    EXPECT_EQ(refused.code(), Code::kAccessDenied);
     EXPECT_NE(refused.message().find("autre utilisateur"), std::string::npos) << refused.message();
     ASSERT_EQ(write(toChild[1], "g", 1), 1);
     ASSERT_EQ(read(toParent[0], &c, 1), 1);

@@ -1,0 +1,56 @@
+// Inside the view: what a walk over the rows a view lists is made of.
+// Only the view's own sources include this.
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "platform/xbase/session.h"
+
+namespace gardalis::xbase {
+
+// A row a walk meets: its identity, then its image and cells, read and
+// decoded only as far as deciding whether it is listed needed. Reused from
+// row to row, so a walk allocates nothing per row once warm.
+struct View::WalkRow {
+    RowId id;
+    const Record* record = nullptr;  // the image once read (a pending row: its edited image)
+    RecordView inPlace;              // a scan's record, valid during the visit only
+    Record read;                     // storage of a stored row read for its test
+    Row row;
+    bool decoded = false;
+    bool decodedMemos = false;
+
+    void reset(RowId rowId) {
+        id = rowId;
+        record = nullptr;
+        inPlace = RecordView{};
+        decoded = decodedMemos = false;
+    }
+    std::string_view bytes() const { return record ? std::string_view(record->bytes) : inPlace.bytes; }
+};
+
+// Which stored rows a walk meets and from where.
+struct View::StoredWalk {
+    Order* order = nullptr;  // null: record order
+    bool ascending = true;   // in the order (record order: by record number)
+    bool fromCurrent = false;  // start past the current stored row
+    std::optional<std::string> range;  // only keys starting with these bytes
+    bool scoped = false;               // only keys equal to the relation's key
+    // The range expresses the whole filter: a stored row needs no test but
+    // its deletion mark (pending rows, whose tag entries are stale, are
+    // tested all the same).
+    bool filterCovered = false;
+};
+
+// Visits the entries of an order with a visitor that may fail; returns the
+// first failure. The one place the order's bool visitor is adapted.
+Status walkEntries(Order& order, std::string_view key, uint32_t recno, bool ascending,
+                   const std::function<Result<Visit>(const OrderEntry&)>& visit);
+
+// Pads an order key to the key length with blanks.
+std::string paddedKey(std::string bytes, size_t width);
+bool blankText(std::string_view s);
+
+}  // namespace gardalis::xbase
