@@ -75,6 +75,7 @@ struct CommitFault {
 };
 
 class Session;
+class WalkStep;  // what the view's own walks visit with (view_walk.h)
 
 class View {
 public:
@@ -251,22 +252,24 @@ private:
     };
     struct WalkRow;
     struct StoredWalk;
-    using WalkVisitor = std::function<Result<Visit>(WalkRow&)>;
+    using WalkVisitor = std::function<WalkStep(WalkRow&)>;
 
     View(Session& session, std::string alias, std::unique_ptr<Table> table, ViewOptions options);
 
     // view_walk.cpp: the rows a view lists, met in order.
-    Result<Visit> walkList(bool forward, bool fromCurrent, Order* order, const WalkVisitor& visit);
-    Result<Visit> walkStored(const StoredWalk& plan, const WalkVisitor& visit);
-    Result<Visit> walkRecordOrder(const StoredWalk& plan, const WalkVisitor& visit);
-    Result<Visit> walkNewRows(bool forward, uint32_t afterSerial, const WalkVisitor& visit);
-    Result<Visit> visitIfListed(WalkRow& row, const StoredWalk& plan, const WalkVisitor& visit);
+    WalkStep walkList(bool forward, bool fromCurrent, Order* order, const WalkVisitor& visit);
+    WalkStep walkStored(const StoredWalk& plan, const WalkVisitor& visit);
+    WalkStep walkRecordOrder(const StoredWalk& plan, const WalkVisitor& visit);
+    WalkStep walkRecordsOfRange(Order& serving, const StoredWalk& plan, const WalkVisitor& visit);
+    WalkStep walkNewRows(bool forward, uint32_t afterSerial, const WalkVisitor& visit);
+    WalkStep visitIfListed(WalkRow& row, const StoredWalk& plan, const WalkVisitor& visit);
     Result<bool> listed(WalkRow& row, const StoredWalk& plan);
     Status decode(WalkRow& row, bool memoTexts);
     Result<bool> passesFilter(const FlatRow& own);
     Status relatedRow(const Relation& rel, const FlatRow& own, bool memoTexts, FlatRow& out);
     std::optional<std::string> rangeOf(Order* o) const;
     bool rangeCoversFilter(Order* o, const std::optional<std::string>& range) const;
+    Order* tagServingFilter() const;
     Order* orderServingFilter();
     Order* currentOrder() const;
     std::string keyOf(const Order& o, const Record& image) const;

@@ -86,11 +86,11 @@ Status View::positionByKey(std::string key) {
 
 Status View::firstOfWalk(bool forward, bool fromCurrent) {
     RowId found;
-    auto walked = walkList(forward, fromCurrent, currentOrder(), [&](WalkRow& row) -> Result<Visit> {
+    auto walked = walkList(forward, fromCurrent, currentOrder(), [&](WalkRow& row) -> WalkStep {
         found = row.id;
         return Visit::kStop;
     });
-    if (!walked) return walked.status();
+    if (walked.failed()) return walked.status();
     if (found.isNone() && !forward && fromCurrent) {
         // Before the first row: stay on it, at the beginning of the list.
         m_bof = true;
@@ -137,11 +137,11 @@ Status View::seek(const Value& key) {
     plan.order = o;
     plan.range = *k;
     RowId found;
-    auto walked = walkStored(plan, [&](WalkRow& row) -> Result<Visit> {
+    auto walked = walkStored(plan, [&](WalkRow& row) -> WalkStep {
         found = row.id;
         return Visit::kStop;
     });
-    if (!walked) return walked.status();
+    if (walked.failed()) return walked.status();
     m_scoped = false;
     return moveTo(found);
 }
@@ -168,11 +168,11 @@ Status View::relate(std::string_view field, View& child, std::string_view childT
 
 Result<uint32_t> View::count() {
     uint32_t n = 0;
-    auto walked = walkList(true, false, orderServingFilter(), [&](WalkRow&) -> Result<Visit> {
+    auto walked = walkList(true, false, orderServingFilter(), [&](WalkRow&) -> WalkStep {
         ++n;
         return Visit::kContinue;
     });
-    if (!walked) return walked.status();
+    if (walked.failed()) return walked.status();
     return n;
 }
 
@@ -181,7 +181,7 @@ Result<Decimal> View::sum(std::string_view field) {
     if (f < 0 || (m_description.field(f).type != 'N' && m_description.field(f).type != 'F'))
         return Status{Code::kInvalidArgument, "Somme impossible du champ « " + std::string(field) + " »"};
     Decimal total = Decimal::fromUnits(0, m_description.field(f).decimals);
-    auto walked = walkList(true, false, orderServingFilter(), [&](WalkRow& row) -> Result<Visit> {
+    auto walked = walkList(true, false, orderServingFilter(), [&](WalkRow& row) -> WalkStep {
         GARDALIS_RETURN_IF_ERROR(decode(row, false));
         const FlatRow& cells = row.row.cells();
         if (cells.kind(f) != FlatRow::Kind::kDecimal) return Visit::kContinue;  // a NULL adds nothing
@@ -190,16 +190,18 @@ Result<Decimal> View::sum(std::string_view field) {
         total = *s;
         return Visit::kContinue;
     });
-    if (!walked) return walked.status();
+    if (walked.failed()) return walked.status();
     return total;
 }
 
 Status View::forEachRow(const RowVisitor& visit) {
-    auto walked = walkList(true, false, currentOrder(), [&](WalkRow& row) -> Result<Visit> {
+    auto walked = walkList(true, false, currentOrder(), [&](WalkRow& row) -> WalkStep {
         GARDALIS_RETURN_IF_ERROR(decode(row, false));
-        return visit(row.row);
+        auto step = visit(row.row);
+        if (!step) return step.status();
+        return *step;
     });
-    return walked ? Status() : walked.status();
+    return walked.status();
 }
 
 }  // namespace gardalis::xbase

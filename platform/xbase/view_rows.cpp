@@ -20,12 +20,12 @@ Status View::retakeRows() {
     std::vector<uint32_t> stored;
     std::vector<uint32_t> pending;
     if (m_filter.empty() && !m_scoped) stored.reserve(m_table->recordCount());
-    auto walked = walkList(true, false, currentOrder(), [&](WalkRow& row) -> Result<Visit> {
+    auto walked = walkList(true, false, currentOrder(), [&](WalkRow& row) -> WalkStep {
         if (row.id.isStored()) stored.push_back(row.id.recno());
         else pending.push_back(row.id.serial());
         return Visit::kContinue;
     });
-    if (!walked) return walked.status();
+    if (walked.failed()) return walked.status();
     m_rows.assign(std::move(stored), std::move(pending));
     forgetDecoded();
     return {};

@@ -18,26 +18,16 @@ bool blankText(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\0'; });
 }
 
-Status walkEntries(Order& order, std::string_view key, uint32_t recno, bool ascending,
-                   const std::function<Result<Visit>(const OrderEntry&)>& visit) {
-    Status failed;
-    GARDALIS_RETURN_IF_ERROR(order.walk(key, recno, ascending, [&](const OrderEntry& e) {
-        auto step = visit(e);
-        if (!step) failed = step.status();
-        return step.isOk() && *step == Visit::kContinue;
-    }));
-    return failed;
-}
-
 namespace {
 
 // Visits rows of a table in place (a scan), with a visitor that may fail.
-Status scanEntries(Table& table, const std::function<Result<Visit>(const RecordView&)>& visit) {
+template <class Visitor>
+Status scanEntries(Table& table, Visitor&& visit) {
     Status failed;
     GARDALIS_RETURN_IF_ERROR(table.scanInPlace([&](const RecordView& rec) {
-        auto step = visit(rec);
-        if (!step) failed = step.status();
-        return step.isOk() && *step == Visit::kContinue;
+        WalkStep step = visit(rec);
+        if (step.failed()) failed = step.status();
+        return !step.stops();
     }));
     return failed;
 }
@@ -80,15 +70,21 @@ bool View::rangeCoversFilter(Order* o, const std::optional<std::string>& range) 
     return c.type != 'C' || c.bytes.size() <= static_cast<size_t>(o->keyLength());
 }
 
-// An order that serves the filter's equality condition, for counts and sums.
-Order* View::orderServingFilter() {
-    Order* current = currentOrder();
+// A tag whose key range serves an equality condition of the filter (the
+// current order first); null when none does.
+Order* View::tagServingFilter() const {
     // A relation child lists the rows of one key of its own order.
-    if (!m_table->index() || !m_options.filterThroughTags || m_scoped) return current;
-    if (rangeOf(current)) return current;
+    if (!m_table->index() || !m_options.filterThroughTags || m_scoped) return nullptr;
+    if (Order* current = currentOrder(); rangeOf(current)) return current;
     for (Order* o : m_table->index()->orders())
         if (rangeOf(o)) return o;
-    return current;
+    return nullptr;
+}
+
+// The order counts and sums walk: any order will do, the cheapest first.
+Order* View::orderServingFilter() {
+    Order* serving = tagServingFilter();
+    return serving ? serving : currentOrder();
 }
 
 Status View::decode(WalkRow& row, bool memoTexts) {
@@ -128,7 +124,7 @@ Status View::relatedRow(const Relation& rel, const FlatRow& own, bool memoTexts,
     auto key = o ? searchKey(*child.m_table, o->field(), own.value(rel.field)) : Result<std::string>(std::string());
     if (o && key && !blankText(*key)) {
         const std::string k = paddedKey(*key, static_cast<size_t>(o->keyLength()));
-        GARDALIS_RETURN_IF_ERROR(walkEntries(*o, k, 0, true, [&](const OrderEntry& e) -> Result<Visit> {
+        GARDALIS_RETURN_IF_ERROR(walkEntries(*o, k, 0, true, [&](const OrderEntry& e) -> WalkStep {
             if (e.key != k) return Visit::kStop;
             Record r;
             GARDALIS_RETURN_IF_ERROR(child.viewImage(RowId::stored(e.recno), r));
@@ -170,14 +166,14 @@ Result<bool> View::listed(WalkRow& row, const StoredWalk& plan) {
     return passesFilter(row.row.cells());
 }
 
-Result<Visit> View::visitIfListed(WalkRow& row, const StoredWalk& plan, const WalkVisitor& visit) {
+WalkStep View::visitIfListed(WalkRow& row, const StoredWalk& plan, const WalkVisitor& visit) {
     auto ok = listed(row, plan);
     if (!ok) return ok.status();
     if (!*ok) return Visit::kContinue;
     return visit(row);
 }
 
-Result<Visit> View::walkList(bool forward, bool fromCurrent, Order* order, const WalkVisitor& visit) {
+WalkStep View::walkList(bool forward, bool fromCurrent, Order* order, const WalkVisitor& visit) {
     if (fromCurrent && m_current.isNone()) return Visit::kContinue;
     if (!fromCurrent && m_scoped && m_scopeKey.empty()) return Visit::kContinue;  // a blank link finds nothing
     const bool fromNew = fromCurrent && m_current.isNew();
@@ -191,19 +187,19 @@ Result<Visit> View::walkList(bool forward, bool fromCurrent, Order* order, const
     if (forward) {
         if (!fromNew) {
             auto r = walkStored(plan, visit);
-            if (!r || *r == Visit::kStop) return r;
+            if (r.stops()) return r;
         }
         return walkNewRows(true, fromNew ? m_current.serial() : 0, visit);
     }
     // Backward: the new rows (from the current one when it is new), then the stored rows.
     if (!fromCurrent || fromNew) {
         auto r = walkNewRows(false, fromNew ? m_current.serial() : 0, visit);
-        if (!r || *r == Visit::kStop) return r;
+        if (r.stops()) return r;
     }
     return walkStored(plan, visit);
 }
 
-Result<Visit> View::walkNewRows(bool forward, uint32_t afterSerial, const WalkVisitor& visit) {
+WalkStep View::walkNewRows(bool forward, uint32_t afterSerial, const WalkVisitor& visit) {
     std::vector<RowId> rows;
     for (auto it = m_buffer.lower_bound(RowId::pending(1)); it != m_buffer.end(); ++it) {
         const Record& image = it->second.edited;
@@ -224,12 +220,12 @@ Result<Visit> View::walkNewRows(bool forward, uint32_t afterSerial, const WalkVi
         row.reset(id);
         row.record = &it->second.edited;
         auto r = visit(row);
-        if (!r || *r == Visit::kStop) return r;
+        if (r.stops()) return r;
     }
     return Visit::kContinue;
 }
 
-Result<Visit> View::walkStored(const StoredWalk& plan, const WalkVisitor& visit) {
+WalkStep View::walkStored(const StoredWalk& plan, const WalkVisitor& visit) {
     if (!plan.order) return walkRecordOrder(plan, visit);
     Order& o = *plan.order;
     const bool up = plan.ascending;
@@ -271,44 +267,85 @@ Result<Visit> View::walkStored(const StoredWalk& plan, const WalkVisitor& visit)
               [&](const Moved& a, const Moved& b) { return before(up, a.key, a.recno, b.key, b.recno); });
     size_t nextMoved = 0;
     bool stopped = false;
+    const bool markOnly = m_buffer.empty() && (m_filter.empty() || plan.filterCovered);
     WalkRow row;
-    auto visitMoved = [&]() -> Result<Visit> {
+    auto visitMoved = [&]() -> WalkStep {
         row.reset(RowId::stored(moved[nextMoved++].recno));
         return visitIfListed(row, plan, visit);
     };
-    GARDALIS_RETURN_IF_ERROR(walkEntries(o, key, recno, up, [&](const OrderEntry& e) -> Result<Visit> {
+    GARDALIS_RETURN_IF_ERROR(walkEntries(o, key, recno, up, [&](const OrderEntry& e) -> WalkStep {
         if (!inBounds(e.key)) return Visit::kStop;
         while (nextMoved < moved.size() && before(up, moved[nextMoved].key, moved[nextMoved].recno, e.key, e.recno)) {
             auto r = visitMoved();
-            if (!r || *r == Visit::kStop) {
+            if (r.stops()) {
                 stopped = true;
                 return r;
             }
         }
-        if (!m_buffer.empty() && m_buffer.count(RowId::stored(e.recno))) return Visit::kContinue;
         row.reset(RowId::stored(e.recno));
+        if (markOnly) {
+            // The common case, kept short: only the deletion mark decides.
+            if (!m_showDeleted) {
+                auto deleted = m_table->isDeleted(e.recno);
+                if (!deleted) return deleted.status();
+                if (*deleted) return Visit::kContinue;
+            }
+            auto r = visit(row);
+            if (r.stops() && !r.failed()) stopped = true;
+            return r;
+        }
+        if (!m_buffer.empty() && m_buffer.count(row.id)) return Visit::kContinue;
         auto r = visitIfListed(row, plan, visit);
-        if (r && *r == Visit::kStop) stopped = true;
+        if (r.stops() && !r.failed()) stopped = true;
         return r;
     }));
     if (stopped) return Visit::kStop;
     while (nextMoved < moved.size()) {
         auto r = visitMoved();
-        if (!r || *r == Visit::kStop) return r;
+        if (r.stops()) return r;
     }
     return Visit::kContinue;
 }
 
-Result<Visit> View::walkRecordOrder(const StoredWalk& plan, const WalkVisitor& visit) {
+// Record order under a filter a tag serves: the rows of the tag's key range
+// (and the pending rows, which may have come into it), by record number.
+WalkStep View::walkRecordsOfRange(Order& serving, const StoredWalk& plan, const WalkVisitor& visit) {
+    const std::string range = *rangeOf(&serving);
+    std::vector<uint32_t> recnos;
+    GARDALIS_RETURN_IF_ERROR(walkEntries(serving, range, 0, true, [&](const OrderEntry& e) -> WalkStep {
+        if (e.key.compare(0, range.size(), range) != 0) return Visit::kStop;
+        recnos.push_back(e.recno);
+        return Visit::kContinue;
+    }));
+    for (auto it = m_buffer.begin(); it != m_buffer.end() && it->first.isStored(); ++it)
+        recnos.push_back(it->first.recno());
+    std::sort(recnos.begin(), recnos.end());
+    recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
+    if (!plan.ascending) std::reverse(recnos.begin(), recnos.end());
+    StoredWalk ranged = plan;
+    ranged.filterCovered = rangeCoversFilter(&serving, range);
+    const uint32_t current = m_current.recno();
+    WalkRow row;
+    for (uint32_t n : recnos) {
+        if (plan.fromCurrent && (plan.ascending ? n <= current : n >= current)) continue;
+        row.reset(RowId::stored(n));
+        auto r = visitIfListed(row, ranged, visit);
+        if (r.stops()) return r;
+    }
+    return Visit::kContinue;
+}
+
+WalkStep View::walkRecordOrder(const StoredWalk& plan, const WalkVisitor& visit) {
+    if (Order* serving = tagServingFilter()) return walkRecordsOfRange(*serving, plan, visit);
     WalkRow row;
     if (plan.ascending && !plan.fromCurrent) {
         // One pass over the file in large chunks, the records read in place.
         bool stopped = false;
-        GARDALIS_RETURN_IF_ERROR(scanEntries(*m_table, [&](const RecordView& rec) -> Result<Visit> {
+        GARDALIS_RETURN_IF_ERROR(scanEntries(*m_table, [&](const RecordView& rec) -> WalkStep {
             row.reset(RowId::stored(rec.recno));
             row.inPlace = rec;
             auto r = visitIfListed(row, plan, visit);
-            if (r && *r == Visit::kStop) stopped = true;
+            if (r.stops() && !r.failed()) stopped = true;
             return r;
         }));
         return stopped ? Visit::kStop : Visit::kContinue;
@@ -320,7 +357,7 @@ Result<Visit> View::walkRecordOrder(const StoredWalk& plan, const WalkVisitor& v
     for (; n >= 1 && n <= count; n += step) {
         row.reset(RowId::stored(static_cast<uint32_t>(n)));
         auto r = visitIfListed(row, plan, visit);
-        if (!r || *r == Visit::kStop) return r;
+        if (r.stops()) return r;
     }
     return Visit::kContinue;
 }

@@ -3,12 +3,33 @@
 #pragma once
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/xbase/session.h"
 
 namespace gardalis::xbase {
+
+// What a visitor of a walk inside the view returns: go on, stop, or stop
+// with a failure that the walk returns. A failure is kept aside, so a step
+// that goes on costs no status (a walk may meet a million rows).
+class WalkStep {
+public:
+    WalkStep(Visit visit) : m_visit(visit) {}  // NOLINT: implicit by design
+    // An ok status goes on; a failure stops the walk, which returns it.
+    WalkStep(Status status)  // NOLINT
+        : m_visit(status ? Visit::kContinue : Visit::kStop),
+          m_failure(status ? nullptr : std::make_unique<Status>(std::move(status))) {}
+
+    bool stops() const { return m_visit == Visit::kStop; }  // a failure stops too
+    bool failed() const { return m_failure != nullptr; }
+    Status status() const { return m_failure ? *m_failure : Status(); }
+
+private:
+    Visit m_visit;
+    std::unique_ptr<Status> m_failure;
+};
 
 // A row a walk meets: its identity, then its image and cells, read and
 // decoded only as far as deciding whether it is listed needed. Reused from
@@ -44,10 +65,19 @@ struct View::StoredWalk {
     bool filterCovered = false;
 };
 
-// Visits the entries of an order with a visitor that may fail; returns the
-// first failure. The one place the order's bool visitor is adapted.
-Status walkEntries(Order& order, std::string_view key, uint32_t recno, bool ascending,
-                   const std::function<Result<Visit>(const OrderEntry&)>& visit);
+// Visits the entries of an order with a visitor that may fail (it returns
+// a WalkStep); returns the first failure. The one place the order's
+// bool visitor is adapted.
+template <class Visitor>
+Status walkEntries(Order& order, std::string_view key, uint32_t recno, bool ascending, Visitor&& visit) {
+    Status failed;
+    GARDALIS_RETURN_IF_ERROR(order.walk(key, recno, ascending, [&](const OrderEntry& e) {
+        WalkStep step = visit(e);
+        if (step.failed()) failed = step.status();
+        return !step.stops();
+    }));
+    return failed;
+}
 
 // Pads an order key to the key length with blanks.
 std::string paddedKey(std::string bytes, size_t width);
