@@ -252,6 +252,8 @@ private:
     };
     struct WalkRow;
     struct StoredWalk;
+    struct WalkStart;
+    struct MovedRow;
     using WalkVisitor = std::function<WalkStep(WalkRow&)>;
 
     View(Session& session, std::string alias, std::unique_ptr<Table> table, ViewOptions options);
@@ -259,6 +261,10 @@ private:
     // view_walk.cpp: the rows a view lists, met in order.
     WalkStep walkList(bool forward, bool fromCurrent, Order* order, const WalkVisitor& visit);
     WalkStep walkStored(const StoredWalk& plan, const WalkVisitor& visit);
+    WalkStart startOf(const StoredWalk& plan) const;
+    bool inBounds(const StoredWalk& plan, std::string_view key) const;
+    std::vector<MovedRow> movedRows(const StoredWalk& plan) const;
+    WalkStep visitEntry(WalkRow& row, const StoredWalk& plan, bool markOnly, const WalkVisitor& visit);
     WalkStep walkRecordOrder(const StoredWalk& plan, const WalkVisitor& visit);
     WalkStep walkRecordsOfRange(Order& serving, const StoredWalk& plan, const WalkVisitor& visit);
     WalkStep walkNewRows(bool forward, uint32_t afterSerial, const WalkVisitor& visit);

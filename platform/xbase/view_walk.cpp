@@ -225,78 +225,85 @@ WalkStep View::walkNewRows(bool forward, uint32_t afterSerial, const WalkVisitor
     return Visit::kContinue;
 }
 
-WalkStep View::walkStored(const StoredWalk& plan, const WalkVisitor& visit) {
-    if (!plan.order) return walkRecordOrder(plan, visit);
-    Order& o = *plan.order;
-    const bool up = plan.ascending;
+View::WalkStart View::startOf(const StoredWalk& plan) const {
+    const Order& o = *plan.order;
     const auto keyLength = static_cast<size_t>(o.keyLength());
-    constexpr uint32_t kLast = std::numeric_limits<uint32_t>::max();
-    std::string key;
-    uint32_t recno = up ? 0 : kLast;
+    WalkStart start{{}, plan.ascending ? 0 : std::numeric_limits<uint32_t>::max()};
     if (plan.fromCurrent) {
-        key = keyOf(o, currentImage());
-        recno = up ? m_current.recno() + 1 : m_current.recno() - 1;
+        start.key = keyOf(o, currentImage());
+        start.recno = plan.ascending ? m_current.recno() + 1 : m_current.recno() - 1;
     } else if (plan.scoped) {
-        key = m_scopeKey;
+        start.key = m_scopeKey;
     } else if (plan.range) {
         // The first key of the range, or (walking back) the last one.
-        key = *plan.range;
-        if (!up) key.resize(keyLength, '\xFF');
-    } else if (!up) {
-        key.assign(keyLength + 1, '\xFF');
+        start.key = *plan.range;
+        if (!plan.ascending) start.key.resize(keyLength, '\xFF');
+    } else if (!plan.ascending) {
+        start.key.assign(keyLength + 1, '\xFF');  // past every key
     }
-    auto inBounds = [&](std::string_view k) {
-        if (plan.scoped) return k == m_scopeKey;
-        return !plan.range || k.compare(0, plan.range->size(), *plan.range) == 0;
-    };
-    // Pending changed rows: their tag entries are stale, so they are met at
-    // the place of their edited key instead.
-    struct Moved {
-        std::string key;
-        uint32_t recno;
-    };
-    std::vector<Moved> moved;
-    const std::string currentKey = plan.fromCurrent ? key : std::string();
+    return start;
+}
+
+bool View::inBounds(const StoredWalk& plan, std::string_view key) const {
+    if (plan.scoped) return key == m_scopeKey;
+    return !plan.range || key.compare(0, plan.range->size(), *plan.range) == 0;
+}
+
+// Pending changed rows: their tag entries are stale, so they are met at the
+// place of their edited key instead, in the walk's direction.
+std::vector<View::MovedRow> View::movedRows(const StoredWalk& plan) const {
+    const bool up = plan.ascending;
+    const std::string currentKey = plan.fromCurrent ? keyOf(*plan.order, currentImage()) : std::string();
+    std::vector<MovedRow> moved;
     for (auto it = m_buffer.begin(); it != m_buffer.end() && it->first.isStored(); ++it) {
-        Moved m{keyOf(o, it->second.edited), it->first.recno()};
-        if (!inBounds(m.key)) continue;
+        MovedRow m{keyOf(*plan.order, it->second.edited), it->first.recno()};
+        if (!inBounds(plan, m.key)) continue;
         if (plan.fromCurrent && !before(up, currentKey, m_current.recno(), m.key, m.recno)) continue;
         moved.push_back(std::move(m));
     }
     std::sort(moved.begin(), moved.end(),
-              [&](const Moved& a, const Moved& b) { return before(up, a.key, a.recno, b.key, b.recno); });
-    size_t nextMoved = 0;
-    bool stopped = false;
+              [&](const MovedRow& a, const MovedRow& b) { return before(up, a.key, a.recno, b.key, b.recno); });
+    return moved;
+}
+
+// A stored row met by the tag walk. With no pending row and no filter to
+// test (the common case, kept short) only the deletion mark decides.
+WalkStep View::visitEntry(WalkRow& row, const StoredWalk& plan, bool markOnly, const WalkVisitor& visit) {
+    if (!markOnly) {
+        if (!m_buffer.empty() && m_buffer.count(row.id)) return Visit::kContinue;  // met by its edited key
+        return visitIfListed(row, plan, visit);
+    }
+    if (!m_showDeleted) {
+        auto deleted = m_table->isDeleted(row.id.recno());
+        if (!deleted) return deleted.status();
+        if (*deleted) return Visit::kContinue;
+    }
+    return visit(row);
+}
+
+WalkStep View::walkStored(const StoredWalk& plan, const WalkVisitor& visit) {
+    if (!plan.order) return walkRecordOrder(plan, visit);
+    const bool up = plan.ascending;
+    const WalkStart start = startOf(plan);
+    const std::vector<MovedRow> moved = movedRows(plan);
     const bool markOnly = m_buffer.empty() && (m_filter.empty() || plan.filterCovered);
+    size_t nextMoved = 0;
+    bool stopped = false;  // by the visitor, not by the end of the range
     WalkRow row;
     auto visitMoved = [&]() -> WalkStep {
         row.reset(RowId::stored(moved[nextMoved++].recno));
         return visitIfListed(row, plan, visit);
     };
-    GARDALIS_RETURN_IF_ERROR(walkEntries(o, key, recno, up, [&](const OrderEntry& e) -> WalkStep {
-        if (!inBounds(e.key)) return Visit::kStop;
+    GARDALIS_RETURN_IF_ERROR(walkEntries(*plan.order, start.key, start.recno, up, [&](const OrderEntry& e) -> WalkStep {
+        if (!inBounds(plan, e.key)) return Visit::kStop;
         while (nextMoved < moved.size() && before(up, moved[nextMoved].key, moved[nextMoved].recno, e.key, e.recno)) {
             auto r = visitMoved();
-            if (r.stops()) {
-                stopped = true;
-                return r;
-            }
+            stopped = r.stops();
+            if (stopped) return r;
         }
         row.reset(RowId::stored(e.recno));
-        if (markOnly) {
-            // The common case, kept short: only the deletion mark decides.
-            if (!m_showDeleted) {
-                auto deleted = m_table->isDeleted(e.recno);
-                if (!deleted) return deleted.status();
-                if (*deleted) return Visit::kContinue;
-            }
-            auto r = visit(row);
-            if (r.stops() && !r.failed()) stopped = true;
-            return r;
-        }
-        if (!m_buffer.empty() && m_buffer.count(row.id)) return Visit::kContinue;
-        auto r = visitIfListed(row, plan, visit);
-        if (r.stops() && !r.failed()) stopped = true;
+        auto r = visitEntry(row, plan, markOnly, visit);
+        stopped = r.stops();
         return r;
     }));
     if (stopped) return Visit::kStop;

@@ -65,6 +65,19 @@ struct View::StoredWalk {
     bool filterCovered = false;
 };
 
+// Where a walk of an order starts: the first entry >= (key, recno) going
+// up, the last one <= it going down.
+struct View::WalkStart {
+    std::string key;
+    uint32_t recno;
+};
+
+// A pending changed row, met at the place of its edited key.
+struct View::MovedRow {
+    std::string key;
+    uint32_t recno;
+};
+
 // Visits the entries of an order with a visitor that may fail (it returns
 // a WalkStep); returns the first failure. The one place the order's
 // bool visitor is adapted.
