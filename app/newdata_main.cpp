@@ -4,8 +4,9 @@
 #include <string>
 #include <system_error>
 
+#include "core/datafolder.h"
 #include "platform/xbase/file.h"
-#include "shell/tables/datafolder.h"
+#include "platform/xbase/os_error.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     auto& fs = gardalis::xbase::FileSystem::local();
 
     // Refuse before anything is made, the folder included.
-    auto existing = gardalis::tables::existingTables(fs, dir);
+    auto existing = gardalis::core::existingTables(fs, dir);
     if (!existing.empty()) {
         std::fprintf(stderr,
                      "Le dossier « %s » contient déjà la table « %s » : aucun fichier n'a été "
@@ -38,11 +39,12 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) {
-        std::fprintf(stderr, "Impossible de créer le dossier « %s » : %s\n", dir.c_str(),
-                     ec ? ec.message().c_str() : "ce n'est pas un dossier");
+        std::fprintf(
+            stderr, "Impossible de créer le dossier « %s » : %s\n", dir.c_str(),
+            ec ? gardalis::xbase::osErrorText(ec.value()).c_str() : "ce n'est pas un dossier");
         return kExitRefused;
     }
-    gardalis::xbase::Status st = gardalis::tables::createDataFolder(fs, dir);
+    gardalis::xbase::Status st = gardalis::core::createDataFolder(fs, dir);
     if (!st) {
         std::fprintf(stderr, "%s\n", st.message().c_str());
         return kExitRefused;

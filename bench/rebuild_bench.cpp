@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "core/datafolder.h"
+#include "core/definitions.h"
+#include "core/rebuild.h"
 #include "platform/xbase/table.h"
-#include "shell/tables/datafolder.h"
-#include "shell/tables/definitions.h"
-#include "shell/tables/rebuild.h"
 
 using namespace gardalis;
 using namespace gardalis::xbase;
@@ -35,7 +35,7 @@ const std::map<std::string, int> kRows = {
     {"instalog", 50000}, {"panne", 20000}, {"prets", 20000}, {"sysex", 200}, {"reseau", 3000},
 };
 
-int rowsOf(const tables::TableDef& def) {
+int rowsOf(const core::TableDef& def) {
     if (def.keyed) return kKeyedRows;
     auto it = kRows.find(def.name);
     return it == kRows.end() ? 100 : it->second;
@@ -58,7 +58,7 @@ std::string code36(int i, int width) {
 }
 
 // The key of row i of a keyed table: unique, of the key field's width.
-std::string keyOf(const tables::TableDef& def, int i) {
+std::string keyOf(const core::TableDef& def, int i) {
     const FieldSpec& f = def.fields.front();
     char buf[32];
     if (f.width == 4 && (def.counterNumbersRows)) {
@@ -164,13 +164,13 @@ Data& data() {
         d.pristineDb = d.root + "/pristine.sqlite";
         d.workDb = d.root + "/work.sqlite";
         fs::create_directories(d.pristine);
-        check(tables::createDataFolder(FileSystem::local(), d.pristine).isOk(), "createDataFolder");
+        check(core::createDataFolder(FileSystem::local(), d.pristine).isOk(), "createDataFolder");
 
         sqlite3* db = nullptr;
         check(sqlite3_open(d.pristineDb.c_str(), &db) == SQLITE_OK, "sqlite3_open");
         sql(db, "BEGIN");
         std::mt19937 rng(20240611);
-        for (const tables::TableDef& def : tables::allTables()) {
+        for (const core::TableDef& def : core::allTables()) {
             auto opened = Table::open(FileSystem::local(), d.pristine + "/" + def.fileName(),
                                       {Access::kExclusive, false, false});
             check(opened.isOk(), opened.status().message());
@@ -234,12 +234,12 @@ void restore(const Data& d) {
 
 void rebuild(benchmark::State& state) {
     const Data& d = data();
-    tables::RebuildHooks hooks;  // no message, no table missing
+    core::RebuildHooks hooks;  // no message, no table missing
     for (auto _ : state) {
         state.PauseTiming();
         restore(d);
         state.ResumeTiming();
-        tables::RebuildReport report = tables::rebuildDataFolder(FileSystem::local(), d.work, hooks);
+        core::RebuildReport report = core::rebuildDataFolder(FileSystem::local(), d.work, hooks);
         if (!report.failures.empty()) state.SkipWithError(report.failures.front().message().c_str());
     }
     state.counters["MB"] = static_cast<double>(d.bytes) / 1e6;

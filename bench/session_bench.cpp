@@ -15,8 +15,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "core/definitions.h"
 #include "platform/xbase/session.h"
-#include "shell/tables/definitions.h"
 
 using namespace gardalis;
 using namespace gardalis::xbase;
@@ -44,7 +44,7 @@ Data& data() {
                     .string();
         std::filesystem::create_directories(d.dir);
         d.table = d.dir + "/materiel.dbf";
-        const auto* def = tables::findTable("materiel");
+        const auto* def = core::findTable("materiel");
         must(Table::create(FileSystem::local(), d.table, def->fields));
         auto t = Table::open(FileSystem::local(), d.table, {.access = Access::kExclusive, .openIndex = false});
         sqlite3_open((d.dir + "/bench.sqlite").c_str(), &d.db);

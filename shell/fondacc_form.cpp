@@ -3,14 +3,15 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include "core/context/app_context.h"
 #include "platform/forms/fitting.h"
-#include "shell/app_context.h"
 
 namespace gardalis::shell {
 
+using core::AppContext;
+
 namespace {
 
-const QColor kBackground(0x2f, 0x5f, 0x8a);  // a quiet steel blue
 const QString kWelcomeScreen = QStringLiteral("menuacc");
 
 }  // namespace
@@ -22,7 +23,7 @@ public:
         setObjectName(QStringLiteral("fondacc"));
         setAutoFillBackground(true);
         QPalette p = palette();
-        p.setColor(QPalette::Window, kBackground);
+        p.setColor(QPalette::Window, kFondaccColour);
         setPalette(p);
         resize(FondaccForm::kDesignSize);
     }
@@ -54,7 +55,7 @@ void FondaccForm::opened() {
 }
 
 void FondaccForm::fit() {
-    SharedVariables& vars = m_ctx.vars();
+    core::SharedVariables& vars = m_ctx.vars();
     if (vars.hauteur > 0 && vars.largeur > 0) {
         const forms::ScaleFactors factors{double(m_window->width()) / vars.largeur,
                                           double(m_window->height()) / vars.hauteur};

@@ -5,15 +5,22 @@
 // one).
 #pragma once
 
+#include <QColor>
 #include <QSize>
 #include <memory>
 
 #include "platform/forms/form_registry.h"
 
+namespace gardalis::core {
+class AppContext;
+}
+
 namespace gardalis::shell {
 
-class AppContext;
 class FondaccWindow;
+
+// The colour of the whole screen: a quiet steel blue.
+inline const QColor kFondaccColour(0x2f, 0x5f, 0x8a);
 
 class FondaccForm : public forms::Form {
     Q_OBJECT
@@ -21,7 +28,7 @@ public:
     // The size the screen is designed at; it is fitted to the screen at once.
     static constexpr QSize kDesignSize{800, 600};
 
-    explicit FondaccForm(AppContext& ctx);
+    explicit FondaccForm(core::AppContext& ctx);
     ~FondaccForm() override;
 
     QWidget* window() const override;
@@ -36,7 +43,7 @@ protected:
     void activated() override;
 
 private:
-    AppContext& m_ctx;
+    core::AppContext& m_ctx;
     std::unique_ptr<FondaccWindow> m_window;
 };
 

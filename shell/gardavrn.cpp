@@ -8,17 +8,19 @@
 #include <QSessionManager>
 #include <QTranslator>
 
+#include "core/context/app_context.h"
 #include "platform/forms/clock.h"
 #include "platform/forms/form_registry.h"
 #include "platform/forms/qt_dialogs.h"
 #include "platform/forms/screen_info.h"
 #include "platform/xbase/file.h"
-#include "shell/app_context.h"
 #include "shell/quitter.h"
 #include "shell/shell_forms.h"
 #include "shell/startup.h"
 
 namespace gardalis::shell {
+
+using core::AppContext;
 
 namespace {
 
@@ -83,9 +85,8 @@ int gardavrn(QApplication& app) {
                      [&ctx](QSessionManager&) { quitter(ctx); });
 
     showMainWindow(window, screen);
-    executer(ctx);
     // The menu bar of the run is built here, once the start-up is over.
-    if (ctx.ended()) return 0;
+    if (executer(ctx) == StartOutcome::kEnded) return 0;
     return app.exec();
 }
 

@@ -1,31 +1,34 @@
 #include "shell/indexation.h"
 
-#include "shell/app_context.h"
-#include "shell/error_handlers.h"
+#include "core/context/app_context.h"
+#include "core/context/errors.h"
+#include "core/rebuild.h"
 #include "shell/settings_files.h"
-#include "shell/tables/rebuild.h"
 
 namespace gardalis::shell {
 
+using core::AppContext;
+using core::showNumberedError;
+
 namespace {
 
-forms::MessageIcon dialogIcon(tables::MessageIcon icon) {
+forms::MessageIcon dialogIcon(core::MessageIcon icon) {
     switch (icon) {
-        case tables::MessageIcon::kInformation:
+        case core::MessageIcon::kInformation:
             return forms::MessageIcon::kInformation;
-        case tables::MessageIcon::kExclamation:
+        case core::MessageIcon::kExclamation:
             return forms::MessageIcon::kExclamation;
-        case tables::MessageIcon::kStop:
+        case core::MessageIcon::kStop:
             return forms::MessageIcon::kStop;
-        case tables::MessageIcon::kQuestion:
+        case core::MessageIcon::kQuestion:
             return forms::MessageIcon::kQuestion;
     }
     return forms::MessageIcon::kNone;
 }
 
-tables::RebuildHooks dialogHooks(AppContext& ctx) {
-    tables::RebuildHooks hooks;
-    hooks.inform = [&ctx](const tables::RebuildMessage& m) {
+core::RebuildHooks dialogHooks(AppContext& ctx) {
+    core::RebuildHooks hooks;
+    hooks.inform = [&ctx](const core::RebuildMessage& m) {
         ctx.dialogs().inform(dialogIcon(m.icon), QString::fromStdString(m.title),
                              QString::fromStdString(m.text));
     };
@@ -53,8 +56,8 @@ void rereadDataFolder(AppContext& ctx) {
 
 bool indexation(AppContext& ctx) {
     rereadDataFolder(ctx);
-    const tables::RebuildReport report =
-        tables::rebuildDataFolder(ctx.fileSystem(), ctx.choix().toStdString(), dialogHooks(ctx));
+    const core::RebuildReport report =
+        core::rebuildDataFolder(ctx.fileSystem(), ctx.choix().toStdString(), dialogHooks(ctx));
     for (const xbase::Status& failure : report.failures) showNumberedError(ctx.dialogs(), failure);
     return report.failures.empty();
 }

@@ -5,11 +5,13 @@
 // silent.
 #pragma once
 
+namespace gardalis::core {
+class AppContext;
+}
+
 namespace gardalis::shell {
 
-class AppContext;
-
 // True when every table was rebuilt and compteurs.mem written.
-bool indexation(AppContext& ctx);
+bool indexation(core::AppContext& ctx);
 
 }  // namespace gardalis::shell

@@ -1,8 +1,10 @@
 #include "shell/quitter.h"
 
-#include "shell/app_context.h"
+#include "core/context/app_context.h"
 
 namespace gardalis::shell {
+
+using core::AppContext;
 
 void quitter(AppContext& ctx) {
     if (ctx.ending()) return;

@@ -8,15 +8,17 @@
 #include <QString>
 #include <chrono>
 
-namespace gardalis::shell {
-
+namespace gardalis::core {
 class AppContext;
+}
+
+namespace gardalis::shell {
 
 inline const QString kBackupReminder =
     QStringLiteral("Pensez à réaliser régulièrement une sauvegarde des fichiers");
 inline constexpr std::chrono::milliseconds kBackupReminderDuration{3000};
 
 // Runs once; a second call does nothing.
-void quitter(AppContext& ctx);
+void quitter(core::AppContext& ctx);
 
 }  // namespace gardalis::shell

@@ -1,10 +1,12 @@
 #include "shell/shell_forms.h"
 
-#include "shell/app_context.h"
+#include "core/context/app_context.h"
 #include "shell/demarrage_form.h"
 #include "shell/fondacc_form.h"
 
 namespace gardalis::shell {
+
+using core::AppContext;
 
 void registerShellForms(AppContext& ctx) {
     ctx.forms().registerForm(QStringLiteral("demarrage"),

@@ -1,11 +1,13 @@
 // The forms of the shell, registered by their module names.
 #pragma once
 
+namespace gardalis::core {
+class AppContext;
+}
+
 namespace gardalis::shell {
 
-class AppContext;
-
 // "demarrage" (the password form) and "fondacc" (the background screen).
-void registerShellForms(AppContext& ctx);
+void registerShellForms(core::AppContext& ctx);
 
 }  // namespace gardalis::shell

@@ -3,17 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "core/context/app_context.h"
 #include "platform/xbase/table.h"
-#include "shell/app_context.h"
-#include "shell/error_handlers.h"
 #include "shell/indexation.h"
 #include "shell/quitter.h"
 #include "shell/settings_files.h"
 
 namespace gardalis::shell {
 
+using core::AppContext;
+
 namespace {
 
+using core::ErrorFacts;
+using core::showNumberedError;
+using core::withFinalSlash;
 using forms::MessageIcon;
 
 const QString kDataTitle = QStringLiteral("Où sont les données ?");
@@ -22,14 +26,32 @@ const QString kWrongFolder = QStringLiteral("Mauvais répertoire.");
 const QString kProgram = QStringLiteral("executer");
 constexpr const char* kCheckedTable = "logiciel.dbf";
 
+const QString kGesterr3AccessDenied = QStringLiteral(
+    "Vos droits d'accès réseau sont limités pour cette application.\n\n"
+    "Accès au logiciel en lecture seule");
+const QString kGesterr2AccessDenied = QStringLiteral(
+    "Un autre ordinateur utilise actuellement l'application, l'indexation ne peut donc pas "
+    "s'effectuer. !");
+
+// gesterr3 and gesterr2 differ only in their message for a refused access.
+void startupTestHandler(forms::Dialogs& dialogs, const ErrorFacts& facts,
+                        const QString& accessDenied) {
+    if (facts.number == core::kErrorAccessDenied)
+        dialogs.inform(MessageIcon::kInformation, QStringLiteral("Gardalis"), accessDenied);
+    else
+        showNumberedError(dialogs, facts);
+}
+
 bool askDataFolder(AppContext& ctx) {
     ctx.dialogs().inform(MessageIcon::kInformation, kDataTitle, kChooseFolder);
     const QString folder = ctx.dialogs().chooseFolder();
     if (folder.isEmpty()) return false;
     ctx.setChoix(withFinalSlash(folder));
-    // No handler is in force here: a refused write is shown plainly.
+    // No handler is in force here: a refused write is shown plainly, and
+    // the run goes on with the folder chosen.
     if (xbase::Status st = writeRepertoire(ctx, ctx.choix()); !st)
-        ctx.errors().raise(
+        showNumberedError(
+            ctx.dialogs(),
             ErrorFacts::of(st, QStringLiteral("écriture de repertoire.mem"), kProgram));
     return true;
 }
@@ -89,46 +111,56 @@ void askPassword(AppContext& ctx) {
 
 }  // namespace
 
-void writeTest(AppContext& ctx) {
-    ctx.errors().install([&ctx](const ErrorFacts& facts) { gesterr3(ctx, facts); });
-    if (xbase::Status st = writeDroits(ctx); !st)
-        ctx.errors().raise(ErrorFacts::of(st, QStringLiteral("écriture de droits.mem"), kProgram));
-    ctx.errors().clear();
+void gesterr3(forms::Dialogs& dialogs, const ErrorFacts& facts) {
+    startupTestHandler(dialogs, facts, kGesterr3AccessDenied);
 }
 
-void exclusiveUseTest(AppContext& ctx) {
+void gesterr2(forms::Dialogs& dialogs, const ErrorFacts& facts) {
+    startupTestHandler(dialogs, facts, kGesterr2AccessDenied);
+}
+
+TestOutcome writeTest(AppContext& ctx) {
+    xbase::Status st = writeDroits(ctx);
+    if (st) return {};
+    const ErrorFacts facts = ErrorFacts::of(st, QStringLiteral("écriture de droits.mem"), kProgram);
+    gesterr3(ctx.dialogs(), facts);
+    return {facts.number};
+}
+
+TestOutcome exclusiveUseTest(AppContext& ctx) {
     std::vector<std::string> paths;
     for (const char* name : kExclusiveTables) paths.push_back(locateTable(ctx, name));
     ctx.forms().releaseAll();
     for (size_t i = 0; i < paths.size(); ++i) {
-        ctx.errors().install([&ctx](const ErrorFacts& facts) { gesterr2(ctx, facts); });
-        if (xbase::Status st = openExclusively(ctx, paths[i], kExclusiveTables[i]); !st)
-            ctx.errors().raise(ErrorFacts::of(st,
-                                              QStringLiteral("ouverture exclusive de %1")
-                                                  .arg(QString::fromUtf8(kExclusiveTables[i])),
-                                              kProgram));
-        ctx.errors().clear();
-        if (ctx.vars().erreur != 0) return;
+        xbase::Status st = openExclusively(ctx, paths[i], kExclusiveTables[i]);
+        if (st) continue;
+        const ErrorFacts facts = ErrorFacts::of(
+            st,
+            QStringLiteral("ouverture exclusive de %1").arg(QString::fromUtf8(kExclusiveTables[i])),
+            kProgram);
+        gesterr2(ctx.dialogs(), facts);
+        return {facts.number};
     }
+    return {};
 }
 
-void executer(AppContext& ctx) {
-    ctx.vars().erreur = 0;
+StartOutcome executer(AppContext& ctx) {
     if (!findDataFolder(ctx) || !checkDataFolder(ctx)) {
         quitter(ctx);
-        return;
+        return StartOutcome::kEnded;
     }
-    writeTest(ctx);
-    if (ctx.vars().erreur != 0) {
+    if (!writeTest(ctx).passed()) {
         readOnlyStart(ctx);
-        return;
+        return StartOutcome::kReadOnly;
     }
-    exclusiveUseTest(ctx);
-    if (ctx.vars().erreur == 0) indexation(ctx);
-    if (ctx.ended()) return;
+    // Another workstation at work: no rebuild, but the password all the
+    // same. A rebuild that could not finish has said why; the run goes on.
+    if (exclusiveUseTest(ctx).passed()) indexation(ctx);
+    if (ctx.ended()) return StartOutcome::kEnded;
     askPassword(ctx);
-    if (ctx.ended()) return;
+    if (ctx.ended()) return StartOutcome::kEnded;
     ctx.access().setReadOnlyRun(false);
+    return StartOutcome::kStarted;
 }
 
 }  // namespace gardalis::shell

@@ -1,5 +1,5 @@
 // Today's date and the durations of timed waits, injected so that tests
-// fix the date and shorten the waits.
+// fix the date and shorten the waits (their fixed clock is in tests/support).
 #pragma once
 
 #include <QDate>
@@ -21,22 +21,6 @@ public:
     std::chrono::milliseconds waitDuration(std::chrono::milliseconds nominal) const override {
         return nominal;
     }
-};
-
-// A fixed date; waits last `nominal` times `scale` (1 keeps them as meant).
-class FixedClock : public Clock {
-public:
-    explicit FixedClock(QDate today, double scale = 1.0) : m_today(today), m_scale(scale) {}
-    void setToday(QDate today) { m_today = today; }
-    void setScale(double scale) { m_scale = scale; }
-    QDate today() const override { return m_today; }
-    std::chrono::milliseconds waitDuration(std::chrono::milliseconds nominal) const override {
-        return std::chrono::milliseconds(static_cast<long long>(nominal.count() * m_scale));
-    }
-
-private:
-    QDate m_today;
-    double m_scale;
 };
 
 }  // namespace gardalis::forms

@@ -1,5 +1,6 @@
 // The full-screen size the forms fit themselves to, injected because the
-// offscreen platform reports a screen of its own.
+// offscreen platform reports a screen of its own (tests fix it with the
+// fixed screen of tests/support).
 #pragma once
 
 #include <QSize>
@@ -16,16 +17,6 @@ public:
 class QtScreenInfo : public ScreenInfo {
 public:
     QSize fullScreenSize() const override;
-};
-
-class FixedScreenInfo : public ScreenInfo {
-public:
-    explicit FixedScreenInfo(QSize size) : m_size(size) {}
-    void setSize(QSize size) { m_size = size; }
-    QSize fullScreenSize() const override { return m_size; }
-
-private:
-    QSize m_size;
 };
 
 }  // namespace gardalis::forms

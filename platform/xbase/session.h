@@ -109,26 +109,32 @@ public:
     // refreshRows() takes the record numbers of the rows the view lists, in
     // its order, under its filter, deleted-row visibility and relation
     // scope: a walk of the tag (only the tag's key range when an equality
-    // condition of the filter is on the order's field) or a scan in record
-    // order. Then the view's pending new rows, at the end, whatever the
-    // filter. Pending changed rows are placed and tested by their edited
-    // image. Rows other users commit later appear at the next refreshRows().
-    // Once taken, the row set follows the view: setOrder, setFilter,
-    // clearFilter, setShowDeleted and a move of a parent view take it
-    // again; appendBlank/insert add the new row at the end, revert drops
-    // it, commit keeps the committed rows where they are.
+    // condition of the filter is on the order's field) or, in record
+    // order, a scan (or the sorted key range of a tag serving the filter).
+    // Then the view's pending new rows, at the end, whatever the filter.
+    // Pending changed rows are placed and tested by their edited image.
+    // The row set is a snapshot: rows other users commit later appear at
+    // the next refreshRows(); a change of order, filter or deleted-row
+    // visibility leaves it as it was until then (rowsStale() says so), so
+    // that a form changing several of them takes it once. A relation child
+    // whose row set was taken takes it again by itself when its parent
+    // moves. The view's own changes show at once: appendBlank/insert add
+    // the new row at the end, revert drops it, commit keeps the committed
+    // rows where they are listed.
     Status refreshRows();
     bool rowsTaken() const { return m_keepsRows; }
+    bool rowsStale() const { return m_rowsStale; }
     size_t rowCount() const { return m_rows.size(); }
     // The row at position i; no row (RowId()) past the end. Constant time.
     RowId rowIdAt(size_t i) const { return m_rows.at(i); }
-    // The row at position i decoded (memo texts not read: kMemoRef cells),
-    // as the view sees it: a pending row shows its edited image, its
-    // change() and deleted(). Reads at most one record: decoded rows are
-    // cached for the rows recently asked for, until the current row moves,
-    // the buffer changes or refresh()/refreshRows() runs. The current row
-    // does not move. kRecordOutOfRange past the end.
-    Result<RowHandle> rowAt(size_t i) const;
+    // The row at position i decoded, as the view sees it: a pending row
+    // shows its edited image, its change() and deleted(). Memo texts are
+    // read only when asked for (else kMemoRef cells). Reads at most one
+    // record: decoded rows are cached for the rows recently asked for,
+    // until the current row moves, the buffer changes or
+    // refresh()/refreshRows() runs. The current row does not move.
+    // kRecordOutOfRange past the end.
+    Result<RowHandle> rowAt(size_t i, MemoTexts memo = MemoTexts::kSkip) const;
     // Position of a row in the row set; nullopt when it is not listed
     // (another user's new row not yet taken, eof).
     std::optional<size_t> positionOf(RowId row) const { return m_rows.positionOf(row); }
@@ -159,10 +165,11 @@ public:
     // Sum of an N field over those rows.
     Result<Decimal> sum(std::string_view field);
     // Visits the rows the view lists, from the first, in its order, in one
-    // pass, decoded (memo texts not read), until the visitor says kStop or
-    // fails; returns the first failure, the walk's or the visitor's. The
-    // current row does not move.
-    Status forEachRow(const RowVisitor& visit);
+    // pass, decoded (memo texts when asked for), until the visitor says
+    // kStop or fails; returns the first failure, the walk's or the
+    // visitor's. The current row does not move; the visitor must not
+    // change the view.
+    Status forEachRow(const RowVisitor& visit, MemoTexts memo = MemoTexts::kSkip);
 
     // -- Values of the current row (its edited image when it has changes;
     // blank values at eof).
@@ -290,6 +297,7 @@ private:
 
     // view_rows.cpp
     Status retakeRows();
+    void rowsChanged();
     Status decodeRow(RowId row, const Record& image, bool memoTexts, Row& out) const;
     const Record& blankRecord() const;
 
@@ -337,6 +345,7 @@ private:
 
     RowSet m_rows;
     bool m_keepsRows = false;
+    bool m_rowsStale = false;
     mutable std::vector<RowHandle> m_rowCache;  // slot by row identity
     mutable Record m_readScratch;
     mutable std::optional<Record> m_blank;

@@ -13,7 +13,8 @@ Status View::setOrder(std::string_view tag, bool descending) {
     m_orderName = lowerAscii(tag);
     m_descending = descending;
     m_scoped = false;
-    return retakeRows();
+    rowsChanged();
+    return {};
 }
 
 Status View::setFilter(const Filter& filter) {
@@ -23,18 +24,21 @@ Status View::setFilter(const Filter& filter) {
     if (!compiled) return compiled.status();
     m_filter = std::move(*compiled);
     m_filterSpec = filter;
-    return retakeRows();
+    rowsChanged();
+    return {};
 }
 
 Status View::clearFilter() {
     m_filter = RowFilter();
     m_filterSpec.clear();
-    return retakeRows();
+    rowsChanged();
+    return {};
 }
 
 Status View::setShowDeleted(bool show) {
+    if (show != m_showDeleted) rowsChanged();
     m_showDeleted = show;
-    return retakeRows();
+    return {};
 }
 
 // ---------------------------------------------------------------- moves
@@ -194,9 +198,9 @@ Result<Decimal> View::sum(std::string_view field) {
     return total;
 }
 
-Status View::forEachRow(const RowVisitor& visit) {
+Status View::forEachRow(const RowVisitor& visit, MemoTexts memo) {
     auto walked = walkList(true, false, currentOrder(), [&](WalkRow& row) -> WalkStep {
-        GARDALIS_RETURN_IF_ERROR(decode(row, false));
+        GARDALIS_RETURN_IF_ERROR(decode(row, memo == MemoTexts::kRead));
         auto step = visit(row.row);
         if (!step) return step.status();
         return *step;

@@ -29,15 +29,18 @@ public:
     Row(RowId id, RowChange change, const TableDescription& table) : m_id(id), m_change(change), m_table(&table) {}
 
     // Identity and state, set by the view that decodes into the row.
-    void setIdentity(RowId id, RowChange change, const TableDescription& table) {
+    void setIdentity(RowId id, RowChange change, const TableDescription& table, bool memoTexts) {
         m_id = id;
         m_change = change;
         m_table = &table;
+        m_memoTexts = memoTexts;
     }
 
     RowId id() const { return m_id; }
     RowChange change() const { return m_change; }
     bool deleted() const { return m_cells.deleted(); }
+    // Whether memo fields were read (else they are kMemoRef cells).
+    bool memoTexts() const { return m_memoTexts; }
     // The decoded cells, one per field: the cheapest read (no status, no
     // copy: FlatRow::text gives a view of the row's own buffer). A memo
     // field of a listed row is a kMemoRef cell: its text is not read.
@@ -72,12 +75,17 @@ private:
     RowId m_id;
     RowChange m_change = RowChange::kNone;
     const TableDescription* m_table = nullptr;
+    bool m_memoTexts = false;
     FlatRow m_cells;
 };
 
 // A decoded row that stays valid while it is held (and its view is open),
 // whatever the view does meanwhile.
 using RowHandle = std::shared_ptr<const Row>;
+
+// Whether rows read for a list or a walk read their memo texts (a list
+// shows the first line of a memo; most walks need none).
+enum class MemoTexts { kSkip, kRead };
 
 // What a visitor tells a walk over rows: go on or stop. A visitor returns
 // Result<Visit>: a failed status stops the walk, which returns it.

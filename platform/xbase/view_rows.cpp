@@ -15,6 +15,8 @@ Status View::refreshRows() {
     return retakeRows();
 }
 
+void View::rowsChanged() { m_rowsStale = m_keepsRows; }
+
 Status View::retakeRows() {
     if (!m_keepsRows) return {};
     std::vector<uint32_t> stored;
@@ -27,6 +29,7 @@ Status View::retakeRows() {
     });
     if (walked.failed()) return walked.status();
     m_rows.assign(std::move(stored), std::move(pending));
+    m_rowsStale = false;
     forgetDecoded();
     return {};
 }
@@ -37,18 +40,19 @@ const Record& View::blankRecord() const {
 }
 
 Status View::decodeRow(RowId row, const Record& image, bool memoTexts, Row& out) const {
-    out.setIdentity(row, changeOf(row), m_description);
+    out.setIdentity(row, changeOf(row), m_description, memoTexts);
     return m_table->decodeFlat(image, out.cells(), memoTexts);
 }
 
-Result<RowHandle> View::rowAt(size_t i) const {
+Result<RowHandle> View::rowAt(size_t i, MemoTexts memo) const {
     const RowId id = m_rows.at(i);
     if (id.isNone())
         return Status{Code::kRecordOutOfRange, "Ligne " + std::to_string(i + 1) + " hors de la liste de « " + m_alias +
                                                    " » (" + std::to_string(m_rows.size()) + " lignes)"};
     if (m_rowCache.empty()) m_rowCache.resize(kCachedRows);
     RowHandle& slot = m_rowCache[i % kCachedRows];
-    if (slot && slot->id() == id) return slot;
+    const bool memoTexts = memo == MemoTexts::kRead;
+    if (slot && slot->id() == id && (slot->memoTexts() || !memoTexts)) return slot;
     auto pending = m_buffer.find(id);
     const Record* image = nullptr;
     if (pending != m_buffer.end()) {
@@ -58,7 +62,7 @@ Result<RowHandle> View::rowAt(size_t i) const {
         image = &m_readScratch;
     }
     auto row = std::make_shared<Row>();
-    GARDALIS_RETURN_IF_ERROR(decodeRow(id, *image, false, *row));
+    GARDALIS_RETURN_IF_ERROR(decodeRow(id, *image, memoTexts, *row));
     slot = row;
     return RowHandle(std::move(row));
 }

@@ -89,7 +89,7 @@ Order* View::orderServingFilter() {
 
 Status View::decode(WalkRow& row, bool memoTexts) {
     if (row.decoded && (row.decodedMemos || !memoTexts)) return {};
-    row.row.setIdentity(row.id, changeOf(row.id), m_description);
+    row.row.setIdentity(row.id, changeOf(row.id), m_description, memoTexts);
     if (!row.record && row.inPlace.bytes.empty()) {
         // Listed on its deletion mark alone: read now.
         GARDALIS_RETURN_IF_ERROR(readRow(row.id.recno(), row.read));

@@ -11,7 +11,7 @@
 #include <functional>
 #include <ostream>
 
-#include "platform/forms/scripted_dialogs.h"
+#include "tests/support/forms/scripted_dialogs.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -22,7 +22,7 @@ QT_END_NAMESPACE
 namespace gardalis::test {
 
 // Scripted dialogs whose unexpected dialogs fail the running test.
-inline forms::ScriptedDialogs::FailureHandler failTest() {
+inline test::ScriptedDialogs::FailureHandler failTest() {
     return [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
 }
 

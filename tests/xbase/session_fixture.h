@@ -8,6 +8,7 @@
 
 #include "platform/xbase/session.h"
 #include "tests/support/temp_dir.h"
+#include "tests/xbase/table_rows.h"
 
 namespace gardalis::xbase::test {
 
@@ -61,11 +62,8 @@ protected:
         types = dir.file("types.dbf");
         ASSERT_TRUE(Table::create(FileSystem::local(), types, {{"type", 'C', 4}, {"design", 'C', 30}}).isOk());
         auto tt = Table::open(FileSystem::local(), types);
-        for (auto [code, name] : {std::pair{"pc", "Micro-ordinateur"}, {"imp", "Imprimante"}, {"serv", "Serveur"}}) {
-            ASSERT_TRUE((*tt)->appendBlank().isOk());
-            ASSERT_TRUE((*tt)->set(0, std::string(code)).isOk());
-            ASSERT_TRUE((*tt)->set(1, std::string(name)).isOk());
-        }
+        for (auto [code, name] : {std::pair{"pc", "Micro-ordinateur"}, {"imp", "Imprimante"}, {"serv", "Serveur"}})
+            ASSERT_TRUE(gardalis::test::appendRow(**tt, {{0, std::string(code)}, {1, std::string(name)}}).isOk());
     }
 
     // Last digit of refmat of every row the view meets from the top.

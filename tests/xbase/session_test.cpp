@@ -134,8 +134,7 @@ TEST_F(SessionTest, FailedCommitChangesNothingAndKeepsTheBuffer) {
     {
         auto t = Table::open(FileSystem::local(), path);
         EXPECT_EQ((*t)->recordCount(), 7u);
-        ASSERT_TRUE((*t)->goTo(1).isOk());
-        EXPECT_EQ(std::get<std::string>(*(*t)->get("designmat")), "Poste Accueil");
+        EXPECT_EQ(std::get<std::string>(*gardalis::test::fieldOf(**t, 1, "designmat")), "Poste Accueil");
     }
     ASSERT_TRUE(v->set("refmat", std::string("0008")).isOk());
     ASSERT_TRUE(v->appendBlank().isOk());
