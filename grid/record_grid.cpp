@@ -207,9 +207,9 @@ void RecordGrid::keyPressEvent(QKeyEvent* event) {
 void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (m_syncing || !m_source || !current.isValid() || current.row() == previous.row()) return;
-    const uint32_t recno = m_source->recnoAt(current.row());
-    if (recno == m_source->view().recno()) return;
-    xbase::Status st = m_source->view().goTo(recno);
+    const xbase::RowId row = m_source->view().rowIdAt(size_t(current.row()));
+    if (row == m_source->view().rowId()) return;
+    xbase::Status st = m_source->view().goTo(row);
     if (!st) m_host.reportError(st);
 }
 

@@ -89,14 +89,14 @@ void RecordFormSet::buildWindow() {
 void RecordFormSet::frameworkInitialise() {
     m_window->setWindowTitle(m_definition.caption + QStringLiteral(" - Répertoire : ") + m_ctx.choix());
     fitToScreen();
-    m_main->setShowDeleted(false);
+    if (xbase::Status st = m_main->setShowDeleted(false); !st) showError(st);
     m_filter->reset();
     gateByAccess();
     xbase::Status st = m_main->top();
     if (st) st = grid().bind(*m_rows, m_definition.columnCaptions);
     if (!st) showError(st);
     grid().setRowColour([this](const grid::RowData& row) { return rowBackground(row); });
-    const QString key = QString::fromStdString(m_main->table().field(0).name);
+    const QString key = QString::fromStdString(m_main->description().field(0).name);
     if (xbase::Status bound = m_recordPage->bind(m_recordPage->txtref, *m_main, key); !bound)
         showError(bound);
     recount(true);
