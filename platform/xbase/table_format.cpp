@@ -172,6 +172,24 @@ bool FieldInfo::isWritable() const {
     }
 }
 
+// Reads the header and descriptors of the open file, and maps its records.
+Status Table::readHeader() {
+    auto size = m_file->size();
+    if (!size) return size.status();
+    std::string head(std::min<uint64_t>(*size, kHeaderSize), '\0');
+    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), head.size()));
+    if (head.size() < kHeaderSize) return damaged("en-tête incomplet");
+    uint32_t headerLength = le16(&head[kHeaderLenOffset]);
+    if (headerLength < kHeaderSize + 1 || headerLength > *size)
+        return damaged("la longueur d'en-tête (" + std::to_string(headerLength) +
+                       ") ne correspond pas à la taille du fichier");
+    head.resize(headerLength);
+    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
+    GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
+    updateMap();
+    return {};
+}
+
 Status Table::parseHeader(const std::string& head, uint64_t fileSize) {
     m_type = static_cast<uint8_t>(head[kTypeOffset]);
     if (!knownType(m_type)) {
