@@ -264,84 +264,103 @@ uint32_t emitTree(const TreePlan& plan, const KeyList& keys, uint8_t fill, uint3
 
 }  // namespace
 
-Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const IndexBuildOptions& options) {
-    std::string tablePath = options.tablePath;
-    auto invalid = [](const std::string& what) { return Status{Code::kInvalidArgument, what}; };
-    std::vector<std::string> names;
-    for (auto& t : tags) {
-        std::string name = upperAscii(t.name);
-        if (!validTagName(name)) return invalid("Nom d'étiquette d'index invalide : « " + t.name + " »");
-        if (std::find(names.begin(), names.end(), name) != names.end())
-            return invalid("Étiquette d'index en double : « " + name + " »");
-        names.push_back(name);
-        int kl = keyLength(t.key.type, t.key.width);
-        if (kl == 0)
-            return invalid("Pas de clé d'index possible pour le champ de l'étiquette « " + name + " »");
-        if (t.keys.keyLength() != kl || !t.keys.valid())
-            return invalid("Clés de longueur incorrecte pour l'étiquette « " + name + " »");
-        std::string expr = t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression;
-        if (expr.size() + 2 > kPoolSize)
-            return invalid("Expression de clé trop longue pour l'étiquette « " + name + " »");
-        for (size_t i = 0; i < t.keys.size(); ++i)
-            if (t.keys.recno(i) == 0) return invalid("Numéro d'enregistrement 0 dans l'étiquette « " + name + " »");
-        t.keys.sort();
-        if (t.candidate) {
-            for (size_t i = 1; i < t.keys.size(); ++i) {
-                if (t.keys.key(i) == t.keys.key(i - 1)) {
-                    if (tablePath.empty()) tablePath = "?";
-                    return Status{Code::kDuplicateKey,
-                                  "Valeur en double « " +
-                                      keyDisplayText(t.key.type, t.keys.key(i), options.codePage) +
-                                      " » dans la clé candidate " + name + " de la table « " +
-                                      tablePath + " » (enregistrements " +
-                                      std::to_string(t.keys.recno(i - 1)) + " et " +
-                                      std::to_string(t.keys.recno(i)) + ")"};
-                }
-            }
-        }
-    }
-    std::vector<TreePlan> plans;
-    for (auto& t : tags) plans.push_back(planTree(t.keys, keyFillByte(t.key.type)));
+namespace {
 
-    // The directory sits at 1024 and its size depends on the header offsets
-    // it holds: grow it until the layout stops moving.
-    std::vector<size_t> order(tags.size());
+Status invalidBuild(const std::string& what) { return {Code::kInvalidArgument, what}; }
+
+std::string expressionOf(const TagBuild& t) { return t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression; }
+
+// A tag fit to build, its keys sorted; `name` is its stored name.
+Status prepareTag(TagBuild& t, const std::string& name) {
+    if (!validTagName(name)) return invalidBuild("Nom d'étiquette d'index invalide : « " + t.name + " »");
+    int kl = keyLength(t.key.type, t.key.width);
+    if (kl == 0) return invalidBuild("Pas de clé d'index possible pour le champ de l'étiquette « " + name + " »");
+    if (t.keys.keyLength() != kl || !t.keys.valid())
+        return invalidBuild("Clés de longueur incorrecte pour l'étiquette « " + name + " »");
+    if (expressionOf(t).size() + 2 > kPoolSize)
+        return invalidBuild("Expression de clé trop longue pour l'étiquette « " + name + " »");
+    for (size_t i = 0; i < t.keys.size(); ++i)
+        if (t.keys.recno(i) == 0) return invalidBuild("Numéro d'enregistrement 0 dans l'étiquette « " + name + " »");
+    t.keys.sort();
+    return {};
+}
+
+// A candidate tag holds each key once: 1884 naming the two records.
+Status checkCandidate(const TagBuild& t, const std::string& name, const IndexBuildOptions& options) {
+    for (size_t i = 1; i < t.keys.size(); ++i) {
+        if (t.keys.key(i) != t.keys.key(i - 1)) continue;
+        const std::string table = options.tablePath.empty() ? "?" : options.tablePath;
+        return {Code::kDuplicateKey, "Valeur en double « " + keyDisplayText(t.key.type, t.keys.key(i), options.codePage) +
+                                         " » dans la clé candidate " + name + " de la table « " + table +
+                                         " » (enregistrements " + std::to_string(t.keys.recno(i - 1)) + " et " +
+                                         std::to_string(t.keys.recno(i)) + ")"};
+    }
+    return {};
+}
+
+// Where everything goes: the directory at 1024, then each tag's header
+// and tree. The directory's size depends on the header offsets it holds:
+// it grows until the layout stops moving.
+struct FileLayout {
+    size_t dirPages = 1;
+    std::vector<uint32_t> headers;  // of each tag
+    KeyList dir{kDirectoryKeyLength};
+    TreePlan dirPlan;
+    uint64_t total = 0;
+};
+
+Result<FileLayout> layOut(const std::vector<std::string>& names, const std::vector<TreePlan>& plans) {
+    FileLayout lay;
+    std::vector<size_t> order(names.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
-    size_t dirPages = 1;
-    std::vector<uint32_t> headers(tags.size());
-    KeyList dir(kDirectoryKeyLength);
-    TreePlan dirPlan;
+    lay.headers.resize(names.size());
     for (int round = 0;; ++round) {
-        uint64_t at = kFirstNode + uint64_t(dirPages) * kPage;
-        for (size_t i = 0; i < tags.size(); ++i) {
-            headers[i] = static_cast<uint32_t>(std::min<uint64_t>(at, kMaxFileSize));
+        uint64_t at = kFirstNode + uint64_t(lay.dirPages) * kPage;
+        for (size_t i = 0; i < names.size(); ++i) {
+            lay.headers[i] = static_cast<uint32_t>(std::min<uint64_t>(at, kMaxFileSize));
             at += kHeaderSize + uint64_t(plans[i].pages) * kPage;
         }
         if (at > kMaxFileSize) return Status{Code::kDoesNotFit, "Fichier d'index trop grand"};
-        dir = KeyList(kDirectoryKeyLength);
+        lay.total = at;
+        lay.dir = KeyList(kDirectoryKeyLength);
         for (size_t i : order) {
             std::string padded = names[i];
             padded.resize(kDirectoryKeyLength, ' ');
-            dir.add(padded, headers[i]);
+            lay.dir.add(padded, lay.headers[i]);
         }
-        dirPlan = planTree(dir, kCharacterFill);
-        if (dirPlan.pages <= dirPages || round > 8) break;
-        dirPages = dirPlan.pages;
+        lay.dirPlan = planTree(lay.dir, kCharacterFill);
+        if (lay.dirPlan.pages <= lay.dirPages || round > 8) return lay;
+        lay.dirPages = lay.dirPlan.pages;
     }
-    uint64_t total = kFirstNode + uint64_t(dirPages) * kPage;
-    for (auto& p : plans) total += kHeaderSize + uint64_t(p.pages) * kPage;
-    std::string image(static_cast<size_t>(total), '\0');
+}
+
+}  // namespace
+
+Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const IndexBuildOptions& options) {
+    std::vector<std::string> names;
+    for (auto& t : tags) {
+        std::string name = upperAscii(t.name);
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            return invalidBuild("Étiquette d'index en double : « " + name + " »");
+        GARDALIS_RETURN_IF_ERROR(prepareTag(t, name));
+        if (t.candidate) GARDALIS_RETURN_IF_ERROR(checkCandidate(t, name, options));
+        names.push_back(std::move(name));
+    }
+    std::vector<TreePlan> plans;
+    for (auto& t : tags) plans.push_back(planTree(t.keys, keyFillByte(t.key.type)));
+    auto lay = layOut(names, plans);
+    if (!lay) return lay.status();
+    std::string image(static_cast<size_t>(lay->total), '\0');
     auto* base = reinterpret_cast<uint8_t*>(image.data());
-    uint32_t dirRoot = emitTree(dirPlan, dir, kCharacterFill, kFirstNode, image);
+    uint32_t dirRoot = emitTree(lay->dirPlan, lay->dir, kCharacterFill, kFirstNode, image);
     encodeTagHeader(base, dirRoot, kDirectoryKeyLength, kDirectoryOptions, false, {}, {});
     for (size_t i = 0; i < tags.size(); ++i) {
-        auto& t = tags[i];
-        uint8_t fill = keyFillByte(t.key.type);
-        uint32_t root = emitTree(plans[i], t.keys, fill, headers[i] + kHeaderSize, image);
-        std::string expr = t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression;
+        const auto& t = tags[i];
+        const uint32_t header = lay->headers[i];
+        uint32_t root = emitTree(plans[i], t.keys, keyFillByte(t.key.type), header + kHeaderSize, image);
         uint8_t opts = kPlainTagOptions | (t.candidate ? kTagCandidate : 0);
-        encodeTagHeader(base + headers[i], root, t.keys.keyLength(), opts, t.descending, expr, {});
+        encodeTagHeader(base + header, root, t.keys.keyLength(), opts, t.descending, expressionOf(t), {});
     }
     return image;
 }
