@@ -171,9 +171,7 @@ Status Table::refresh() {
     uint32_t count = le32(b);
     auto size = m_file->size();
     if (!size) return size.status();
-    if (uint64_t(m_headerLength) + uint64_t(count) * m_recordLength > *size)
-        return damaged("le nombre d'enregistrements (" + std::to_string(count) +
-                       ") dépasse la taille du fichier");
+    GARDALIS_RETURN_IF_ERROR(checkCount(count, *size));
     m_recordCount = count;
     if (count > m_mappedRecords) updateMap();
     return {};

@@ -208,6 +208,9 @@ private:
     Status load();
     Status readHeader();
     Status parseHeader(const std::string& head, uint64_t fileSize);
+    Status parseDescriptors(const std::string& head);
+    Status assignFlagBits();
+    Status checkCount(uint32_t count, uint64_t fileSize) const;
     Status takeOpenLock();
     Status openMemo();
     Status writeHeaderCount(uint32_t count);
