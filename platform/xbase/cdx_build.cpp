@@ -197,14 +197,62 @@ TreePlan planTree(const KeyList& keys, uint8_t fill) {
     return plan;
 }
 
+// The last entry of a page written, for the level above.
+struct Last {
+    std::string_view key;
+    uint32_t recno;
+    uint32_t offset;
+};
+
+// Page j of a level of `count` pages from `start`, linked to its
+// neighbours, without entries yet.
+void placeNode(CdxNode& node, uint32_t start, size_t j, size_t count, uint16_t attributes) {
+    node.offset = start + static_cast<uint32_t>(j * kPage);
+    node.attributes = attributes;
+    node.left = j == 0 ? kNone : node.offset - kPage;
+    node.right = j + 1 == count ? kNone : node.offset + kPage;
+    node.clearEntries();
+}
+
+std::vector<Last> emitLeaves(const TreePlan& plan, const KeyList& keys, CdxNode& node, uint32_t start, bool root,
+                             uint8_t* base) {
+    std::vector<Last> last;
+    const size_t count = plan.leaves.size();
+    for (size_t i = 0; i < count; ++i) {
+        auto [a, b] = plan.leaves[i];
+        placeNode(node, start, i, count, kAttrLeaf | (root ? kAttrRoot : 0));
+        for (size_t k = a; k < b; ++k) node.insertEntry(k - a, keys.key(k), keys.recno(k), 0);
+        encodeLeaf(node, base + node.offset);
+        if (b > a) last.push_back({keys.key(b - 1), keys.recno(b - 1), node.offset});
+    }
+    return last;
+}
+
+std::vector<Last> emitLevel(const std::vector<Last>& below, size_t count, CdxNode& node, uint32_t start, bool root,
+                            uint8_t* base) {
+    std::vector<Last> last;
+    const size_t cap = interiorCapacity(node.keyLength);
+    for (size_t j = 0; j < count; ++j) {
+        const size_t a = j * cap, b = std::min(below.size(), a + cap);
+        placeNode(node, start, j, count, root ? kAttrRoot : 0);
+        for (size_t k = a; k < b; ++k) {
+            node.keys.append(below[k].key.data(), below[k].key.size());
+            node.recnos.push_back(below[k].recno);
+            node.children.push_back(below[k].offset);
+        }
+        encodeInterior(node, base + node.offset);
+        last.push_back({below[b - 1].key, below[b - 1].recno, node.offset});
+    }
+    return last;
+}
+
 // Writes the planned tree at `first` (consecutive pages); returns the root.
 // Levels go top down: the root first, right after its tag header, so that a
 // call reading the header can take the root page in the same read.
 uint32_t emitTree(const TreePlan& plan, const KeyList& keys, uint8_t fill, uint32_t first,
                   std::string& image) {
-    int kl = keys.keyLength();
     auto* base = reinterpret_cast<uint8_t*>(image.data());
-    size_t levels = plan.levelNodes.size() + 1;  // 0 = leaves
+    const size_t levels = plan.levelNodes.size() + 1;  // 0 = leaves
     std::vector<size_t> count(levels);
     count[0] = plan.leaves.size();
     for (size_t lv = 1; lv < levels; ++lv) count[lv] = plan.levelNodes[lv - 1];
@@ -214,51 +262,11 @@ uint32_t emitTree(const TreePlan& plan, const KeyList& keys, uint8_t fill, uint3
         start[lv] = at;
         at += static_cast<uint32_t>(count[lv] * kPage);
     }
-    struct Last {
-        std::string_view key;
-        uint32_t recno;
-        uint32_t offset;
-    };
-    std::vector<Last> level;
-    bool single = levels == 1;
     CdxNode node;
-    node.keyLength = kl;
+    node.keyLength = keys.keyLength();
     node.fill = fill;
-    for (size_t i = 0; i < count[0]; ++i) {
-        auto [a, b] = plan.leaves[i];
-        uint32_t offset = start[0] + static_cast<uint32_t>(i * kPage);
-        node.offset = offset;
-        node.attributes = kAttrLeaf | (single ? kAttrRoot : 0);
-        node.left = i == 0 ? kNone : offset - kPage;
-        node.right = i + 1 == count[0] ? kNone : offset + kPage;
-        node.clearEntries();
-        for (size_t k = a; k < b; ++k) node.insertEntry(k - a, keys.key(k), keys.recno(k), 0);
-        encodeLeaf(node, base + offset);
-        if (b > a) level.push_back({keys.key(b - 1), keys.recno(b - 1), offset});
-    }
-    if (single) return first;
-    size_t cap = interiorCapacity(kl);
-    for (size_t lv = 1; lv < levels; ++lv) {
-        bool top = lv + 1 == levels;
-        std::vector<Last> upper;
-        for (size_t j = 0; j < count[lv]; ++j) {
-            size_t a = j * cap, b = std::min(level.size(), a + cap);
-            uint32_t offset = start[lv] + static_cast<uint32_t>(j * kPage);
-            node.offset = offset;
-            node.attributes = top ? kAttrRoot : 0;
-            node.left = j == 0 ? kNone : offset - kPage;
-            node.right = j + 1 == count[lv] ? kNone : offset + kPage;
-            node.clearEntries();
-            for (size_t k = a; k < b; ++k) {
-                node.keys.append(level[k].key.data(), level[k].key.size());
-                node.recnos.push_back(level[k].recno);
-                node.children.push_back(level[k].offset);
-            }
-            encodeInterior(node, base + offset);
-            upper.push_back({level[b - 1].key, level[b - 1].recno, offset});
-        }
-        level.swap(upper);
-    }
+    std::vector<Last> level = emitLeaves(plan, keys, node, start[0], levels == 1, base);
+    for (size_t lv = 1; lv < levels; ++lv) level = emitLevel(level, count[lv], node, start[lv], lv + 1 == levels, base);
     return first;
 }
 
@@ -373,33 +381,21 @@ Result<std::string> imageFor(const std::string& path, std::vector<TagBuild>& tag
     return CompoundIndex::buildImage(tags, options);
 }
 
-Status writeNewFile(FileSystem& fs, const std::string& path, const std::string& bytes, bool sync) {
-    auto file = fs.open(path, OpenMode::kCreate);
-    if (!file) return file.status();
-    GARDALIS_RETURN_IF_ERROR((*file)->write(0, bytes));
-    return sync ? (*file)->sync() : Status{};
-}
-
 }  // namespace
 
 Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
                             const IndexBuildOptions& options) {
     auto image = imageFor(path, tags, options);
     if (!image) return image.status();
-    return writeNewFile(fs, path, *image, options.sync);
+    return writeWholeFile(fs, path, *image, OpenMode::kCreate, options.sync);
 }
 
 Status CompoundIndex::rebuild(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
                               const IndexBuildOptions& options) {
     auto image = imageFor(path, tags, options);
     if (!image) return image.status();
-    std::string temp = path + kReplacementSuffix;
-    Status st = writeNewFile(fs, temp, *image, options.sync);
-    if (st) st = fs.rename(temp, path);
-    if (!st) {
-        fs.discard(temp);
-        return st;
-    }
+    GARDALIS_RETURN_IF_ERROR(
+        replaceWholeFile(fs, path, path + kReplacementSuffix, *image, OpenMode::kCreate, options.sync));
     return fs.syncDir(dirName(path));
 }
 

@@ -355,23 +355,8 @@ Status writeMemVars(FileSystem& fs, const std::string& path, const std::vector<M
     auto bytes = encodeMemVars(vars, path);
     if (!bytes) return bytes.status();
 
-    const std::string tmp = temporaryPath(path);
-    {
-        auto f = fs.open(tmp, OpenMode::kCreateNew);
-        if (!f) return withPath(f.status(), path);
-        Status st = (*f)->write(0, *bytes);
-        if (st) st = (*f)->sync();
-        if (!st) {
-            f->reset();
-            fs.discard(tmp);
-            return withPath(st, path);
-        }
-    }
-    Status st = fs.rename(tmp, path);
-    if (!st) {
-        fs.discard(tmp);
-        return withPath(st, path);
-    }
+    Status st = replaceWholeFile(fs, path, temporaryPath(path), *bytes, OpenMode::kCreateNew);
+    if (!st) return withPath(st, path);
     // The new file is in place; making the rename durable is best effort.
     fs.trySyncDir(dirName(path));
     return {};

@@ -131,28 +131,14 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
         auto existing = findFileAnyCase(fs, memoPath);
         if (existing) return {Code::kInvalidArgument, "Le fichier « " + *existing + " » existe déjà"};
     }
-    auto f = fs.open(path, OpenMode::kCreateNew);
-    if (!f) {
-        if (fs.exists(path)) return {Code::kInvalidArgument, "La table « " + path + " » existe déjà"};
-        return f.status();
-    }
-    Status st = (*f)->write(0, image);
-    if (st) st = (*f)->sync();
-    if (st && memo) {
-        MemoKind kind = type == kTypeClassicMemo ? MemoKind::kDbt1 : MemoKind::kBlocks;
-        uint32_t bs = kind == MemoKind::kDbt1 ? kDbtBlockSize : options.memoBlockSize;
-        auto m = fs.open(memoPath, OpenMode::kCreateNew);
-        if (!m) st = m.status();
-        else {
-            st = (*m)->write(0, MemoFile::emptyImage(kind, bs));
-            if (st) st = (*m)->sync();
-        }
-        if (!st) fs.discard(memoPath);
-    }
-    if (!st) {
-        f->reset();
-        fs.discard(path);
-    }
+    Status st = writeWholeFile(fs, path, image, OpenMode::kCreateNew);
+    if (!st) return fs.exists(path) ? Status{Code::kInvalidArgument, "La table « " + path + " » existe déjà"} : st;
+    if (!memo) return {};
+    // A memo file that appeared meanwhile is someone else's: only the table goes.
+    MemoKind kind = type == kTypeClassicMemo ? MemoKind::kDbt1 : MemoKind::kBlocks;
+    uint32_t blockSize = kind == MemoKind::kDbt1 ? kDbtBlockSize : options.memoBlockSize;
+    st = writeWholeFile(fs, memoPath, MemoFile::emptyImage(kind, blockSize), OpenMode::kCreateNew);
+    if (!st) fs.discard(path);
     return st;
 }
 

@@ -185,6 +185,10 @@ Status Table::readHeader() {
                        ") ne correspond pas à la taille du fichier");
     head.resize(headerLength);
     GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
+    // The size once the count is read: an append writes its record before
+    // the count, so a writer appending meanwhile never makes it look short.
+    size = m_file->size();
+    if (!size) return size.status();
     GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
     updateMap();
     return {};
