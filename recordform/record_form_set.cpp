@@ -93,6 +93,7 @@ void RecordFormSet::frameworkInitialise() {
     m_filter->reset();
     gateByAccess();
     xbase::Status st = m_main->top();
+    grid().setWidthScale(m_fit.ratio());
     if (st) st = grid().bind(*m_rows, m_definition.columnCaptions);
     if (!st) showError(st);
     grid().setRowColour([this](const grid::RowData& row) { return rowBackground(row); });
