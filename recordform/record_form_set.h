@@ -238,6 +238,7 @@ private:
     bool m_deletionMode = false;
     Counts m_counts;
     bool m_refreshing = false;
+    bool m_activatedBefore = false;
 };
 
 // Registers an instance under its module name, so that it opens by name
