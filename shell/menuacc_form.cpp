@@ -70,6 +70,7 @@ MenuaccForm::MenuaccForm(AppContext& ctx)
                 [this, i] { openPictureButtonForm(int(i)); });
     // The lists take the help pointer, the rest of the screen its own.
     m_window->setCursor(gardalisPointer());
+    w.folderBox->setCursor(gardalisPointer());
     for (AlertList* list : {w.machines, w.software, w.contracts})
         list->viewport()->setCursor(helpPointer());
 }
