@@ -153,6 +153,10 @@ void MenuaccForm::activated() {
     if (software->rows() > 0) software->setCurrentIndex(software->model()->index(0, 0));
 }
 
+void MenuaccForm::releasing() {
+    m_tables.reset();
+}
+
 void MenuaccForm::openAndSteer(const NamedForm& form,
                                const std::function<void(RecordTarget&)>& steps) {
     forms::Form* target = openNamedForm(m_ctx, form);

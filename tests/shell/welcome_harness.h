@@ -92,13 +92,13 @@ public:
 };
 
 // The three access states of a run.
-enum class Run { kAdministrator, kConsultation, kReadOnly };
+enum class AccessRun { kAdministrator, kConsultation, kReadOnly };
 
-inline const char* runName(Run run) {
+inline const char* runName(AccessRun run) {
     switch (run) {
-        case Run::kAdministrator: return "administrateur";
-        case Run::kConsultation: return "consultation";
-        case Run::kReadOnly: return "lecture seule";
+        case AccessRun::kAdministrator: return "administrateur";
+        case AccessRun::kConsultation: return "consultation";
+        case AccessRun::kReadOnly: return "lecture seule";
     }
     return "";
 }
@@ -138,21 +138,23 @@ struct WelcomeHarness : ShellHarness {
         }
     }
 
-    void setRun(Run run) {
-        ctx.access().setReadOnlyRun(run == Run::kReadOnly);
-        if (run == Run::kAdministrator)
+    void setRun(AccessRun run) {
+        ctx.access().setReadOnlyRun(run == AccessRun::kReadOnly);
+        if (run == AccessRun::kAdministrator)
             ctx.access().grantAdministrator(ctx.choix());
         else
             ctx.access().revokeAdministrator();
         // The file says the opposite: it grants nothing.
-        xbase::Status st = shell::writeAcces(ctx, run != Run::kAdministrator);
+        xbase::Status st = shell::writeAcces(ctx, run != AccessRun::kAdministrator);
         EXPECT_TRUE(st.isOk());
     }
 
     void addRows(const char* table, const std::vector<FixtureRow>& rows) {
-        xbase::Status st = appendFixtureRows(xbase::FileSystem::local(),
-                                             dataFile((std::string(table) + ".dbf").c_str()), rows);
-        ASSERT_TRUE(st.isOk()) << st.message();
+        addRowsTo(dataFile((std::string(table) + ".dbf").c_str()), rows);
+    }
+    static void addRowsTo(const std::string& path, const std::vector<FixtureRow>& rows) {
+        xbase::Status st = appendFixtureRows(xbase::FileSystem::local(), path, rows);
+        ASSERT_TRUE(st.isOk()) << path << ": " << st.message();
     }
 
     // The background screen and the welcome screen it opens.
