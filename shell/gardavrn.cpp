@@ -14,6 +14,8 @@
 #include "platform/forms/qt_dialogs.h"
 #include "platform/forms/screen_info.h"
 #include "platform/forms/shell_opener.h"
+#include "platform/report/presenter.h"
+#include "platform/report/qt_report_service.h"
 #include "platform/xbase/file.h"
 #include "shell/menu_bar.h"
 #include "shell/quitter.h"
@@ -91,10 +93,13 @@ int gardavrn(QApplication& app) {
                      [&ctx](QSessionManager&) { quitter(ctx); });
 
     showMainWindow(window, screen);
-    executer(ctx);
-    if (ctx.ended()) return 0;
-    // The menu bar of the run, once the start-up is over.
+    if (executer(ctx) == StartOutcome::kEnded) return 0;
+    // The menu bar of the run, once the start-up is over; it stands aside
+    // while the report windows are open.
     MenuBar menu(ctx, window);
+    report::QtPresenter presenter(dialogs);
+    report::QtReportService reports(dialogs, clock, presenter, ctx.programFolder(), &menu);
+    ctx.setReports(&reports);
     return app.exec();
 }
 

@@ -72,15 +72,14 @@ void MenuBar::addShortcut(QAction* pad, Qt::Key key) {
 
 void MenuBar::build() {
     AppContext& ctx = m_ctx;
-    const WithReducedBar reduced = [this](const std::function<void()>& show) { withReducedBar(show); };
     QMenu* fichier = addPad("padfichier", "Fichier", Qt::Key_F, true);
     addBar(fichier, "lancerindexation", QStringLiteral("Indexation"), [&ctx] { lancerindexation(ctx); });
     addBar(fichier, "quitterappli", QStringLiteral("Quitter"), [&ctx] { quitterappli(ctx); });
     QMenu* edition = addPad("padedition", "Edition", Qt::Key_E, false);
     addBar(edition, "parametrerdocuments", QStringLiteral("Paramétrage documents"),
-           [&ctx, reduced] { parametrerdocuments(ctx, reduced); });
+           [&ctx] { parametrerdocuments(ctx); });
     addBar(edition, "editerdocument", QStringLiteral("Editer document"),
-           [&ctx, reduced] { editerdocument(ctx, reduced); });
+           [&ctx] { editerdocument(ctx); });
     auto fiche = [&ctx](const NamedForm& form) { return [&ctx, form] { ouvrirFiche(ctx, form); }; };
     addBar(addPad("padsalles", "Salles", Qt::Key_S, true), "ouvrirsalles", QStringLiteral("Fichier"),
            fiche(kSallvrn));
@@ -158,39 +157,32 @@ void MenuBar::refreshAvailability() {
     const bool overRecordForm = m_ctx.forms().activeFormName() == kRecordFormName;
     for (QAction* p : m_dimming) p->setEnabled(!overRecordForm);
     bar(QStringLiteral("editerdocument"))->setEnabled(!overRecordForm);
-    for (auto& [p, sc] : m_shortcuts) sc->setEnabled(!m_reduced && p->isEnabled());
+    for (auto& [p, sc] : m_shortcuts) sc->setEnabled(!reduced() && p->isEnabled());
 }
 
 void MenuBar::openPad(QAction* pad) {
     refreshAvailability();
-    if (m_reduced || !pad->isEnabled()) return;
+    if (reduced() || !pad->isEnabled()) return;
     if (pad->menu())
         m_bar->setActiveAction(pad);
     else
         pad->trigger();
 }
 
-void MenuBar::withReducedBar(const std::function<void()>& show) {
-    if (m_reduced) {
-        show();
-        return;
-    }
-    const QList<QAction*> saved = m_bar->actions();
-    for (QAction* a : saved) m_bar->removeAction(a);
+void MenuBar::enterReport() {
+    if (m_reportDepth++ > 0 || !m_bar) return;
+    m_saved = m_bar->actions();
+    for (QAction* a : m_saved) m_bar->removeAction(a);
     for (QAction* a : m_reducedPads) m_bar->addAction(a);
-    m_reduced = true;
     refreshAvailability();
-    struct Restore {
-        MenuBar& self;
-        const QList<QAction*>& saved;
-        ~Restore() {
-            for (QAction* a : self.m_reducedPads) self.m_bar->removeAction(a);
-            for (QAction* a : saved) self.m_bar->addAction(a);
-            self.m_reduced = false;
-            self.refreshAvailability();
-        }
-    } restore{*this, saved};
-    show();
+}
+
+void MenuBar::leaveReport() {
+    if (m_reportDepth == 0 || --m_reportDepth > 0 || !m_bar) return;
+    for (QAction* a : m_reducedPads) m_bar->removeAction(a);
+    for (QAction* a : m_saved) m_bar->addAction(a);
+    m_saved.clear();
+    refreshAvailability();
 }
 
 bool MenuBar::eventFilter(QObject* watched, QEvent* event) {

@@ -15,13 +15,15 @@
 #include <map>
 #include <vector>
 
+#include "platform/report/report_service.h"
+
 namespace gardalis::core {
 class AppContext;
 }
 
 namespace gardalis::shell {
 
-class MenuBar : public QObject {
+class MenuBar : public QObject, public report::ReportHost {
     Q_OBJECT
 public:
     // Fills the window's menu bar; the bar's contents go with this object.
@@ -41,9 +43,12 @@ public:
     // The availability of the pads and of "Editer document", from the
     // active form now.
     void refreshAvailability();
-    // Runs `show` with the reduced bar in place of this one.
-    void withReducedBar(const std::function<void()>& show);
-    bool reduced() const { return m_reduced; }
+    // The reduced bar in place of this one while the report engine's
+    // windows are open (calls nest); the bar comes back whole, rules
+    // included, at the last leave.
+    void enterReport() override;
+    void leaveReport() override;
+    bool reduced() const { return m_reportDepth > 0; }
     const std::vector<QAction*>& reducedPads() const { return m_reducedPads; }
 
 protected:
@@ -65,7 +70,8 @@ private:
     std::map<QString, QAction*> m_bars;
     std::map<QAction*, QShortcut*> m_shortcuts;
     std::vector<QAction*> m_reducedPads;
-    bool m_reduced = false;
+    QList<QAction*> m_saved;  // the pads while the reduced bar stands
+    int m_reportDepth = 0;
 };
 
 }  // namespace gardalis::shell

@@ -2,9 +2,10 @@
 
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
-#include "core/context/report_service.h"
 #include "platform/forms/shell_opener.h"
+#include "platform/report/report_service.h"
 #include "platform/xbase/file.h"
+#include "shell/conf_file.h"
 #include "shell/indexation.h"
 #include "shell/menuacc_window.h"
 #include "shell/quitter.h"
@@ -25,8 +26,6 @@ const QString kPasswordClearedText =
     QStringLiteral("En relançant GARDALIS,\n vous pourrez redéfinir un nouveau mot de passe");
 const QString kNoReports =
     QStringLiteral("Le générateur d'états n'est pas encore disponible dans cette version de Gardalis.");
-const QString kPreviewTitle = QStringLiteral("Editer document");
-constexpr const char* kConfFile = "conf.dbf";
 
 bool recordFormActive(AppContext& ctx) {
     return ctx.forms().activeFormName() == kRecordFormName;
@@ -36,16 +35,11 @@ void openBackground(AppContext& ctx) {
     if (!ctx.ended()) ctx.forms().open(kBackground);
 }
 
-// The designer, with the bar put aside; a build without the report engine says so.
-void design(AppContext& ctx, const WithReducedBar& reduced) {
-    core::ReportService* reports = ctx.reports();
-    if (!reports) {
-        ctx.dialogs().inform(MessageIcon::kInformation, kGardalis, kNoReports);
-        return;
-    }
-    // The store of window preferences that the designer would change: we
-    // keep none, so there is nothing to switch off around it.
-    reduced([reports] { reports->design(); });
+// The report engine, or null after saying that this build has none.
+report::ReportService* reportEngine(AppContext& ctx) {
+    report::ReportService* reports = ctx.reports();
+    if (!reports) ctx.dialogs().inform(MessageIcon::kInformation, kGardalis, kNoReports);
+    return reports;
 }
 
 QString foldedName(const QString& name) {
@@ -65,11 +59,9 @@ void lancerindexation(AppContext& ctx) {
         ctx.dialogs().inform(MessageIcon::kStop, QString(), kRefusal);
         return;
     }
-    ctx.vars().erreur = 0;
     // Closes every form (their releasing reverts what is not saved) once the
     // four tables are found, then tries them one by one.
-    exclusiveUseTest(ctx);
-    if (ctx.vars().erreur == 0 && !ctx.ended()) {
+    if (exclusiveUseTest(ctx).passed() && !ctx.ended()) {
         // Failures are shown by the rebuild itself.
         (void)indexation(ctx);
     }
@@ -82,28 +74,24 @@ void quitterappli(AppContext& ctx) {
     quitter(ctx);
 }
 
-void parametrerdocuments(AppContext& ctx, const WithReducedBar& reduced) {
+void parametrerdocuments(AppContext& ctx) {
     // Over a record form the designer opens above it, which stays open.
     const bool overRecordForm = recordFormActive(ctx);
     if (!overRecordForm) ctx.forms().releaseAll();
-    if (accessCheck(ctx)) design(ctx, reduced);
+    // The report engine puts the menu bar aside while its windows are open.
+    // The store of window preferences it would change: we keep none.
+    if (accessCheck(ctx))
+        if (report::ReportService* reports = reportEngine(ctx)) reports->design();
     if (!overRecordForm) openBackground(ctx);
 }
 
-void editerdocument(AppContext& ctx, const WithReducedBar& reduced) {
+void editerdocument(AppContext& ctx) {
     // The bar is unavailable over a record form.
     if (recordFormActive(ctx)) return;
     ctx.forms().releaseAll();
-    core::ReportService* reports = ctx.reports();
-    if (!reports) {
-        ctx.dialogs().inform(MessageIcon::kInformation, kGardalis, kNoReports);
-    } else {
-        reduced([&ctx, reports] {
-            const QString path =
-                ctx.dialogs().openFile(kPreviewTitle, reports->layoutFilter(), ctx.programFolder());
-            if (!path.isEmpty()) reports->preview(path);
-        });
-    }
+    // A layout of the program folder, chosen by the user, in the preview;
+    // the engine's messages say why nothing shows.
+    if (report::ReportService* reports = reportEngine(ctx)) (void)reports->editDocument();
     openBackground(ctx);
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 #include "shell/named_forms.h"
 
@@ -17,10 +16,6 @@ namespace gardalis::shell {
 inline const QString kRefusal = QStringLiteral("Vous n'avez pas accès à cette rubrique !");
 inline const QString kRecordFormName = QStringLiteral("FormMatos");
 inline const QString kHelpPage = QStringLiteral("PRÉSENTATION GARDALIS.HTM");
-
-// Runs `show` with the menu bar put aside for a reduced bar, and brings the
-// bar back afterwards (the report designer and the preview run inside it).
-using WithReducedBar = std::function<void(const std::function<void()>& show)>;
 
 // The access test of the gated commands: full access in this run for the
 // current data folder. Shows the refusal (stop icon, no title) when it fails.
@@ -36,10 +31,10 @@ void quitterappli(core::AppContext& ctx);
 // "Paramétrage documents": the report designer, full access only. From any
 // form but a record form, every form is closed first and the background
 // opens again afterwards, also after a refusal.
-void parametrerdocuments(core::AppContext& ctx, const WithReducedBar& reduced);
+void parametrerdocuments(core::AppContext& ctx);
 // "Editer document": every form closed, a layout file chosen in the
 // program folder and previewed, then the background again; no check.
-void editerdocument(core::AppContext& ctx, const WithReducedBar& reduced);
+void editerdocument(core::AppContext& ctx);
 // The ten record-form bars: the form opened over the active one.
 void ouvrirFiche(core::AppContext& ctx, const NamedForm& form);
 // The probe and import bars: the access check, then the form.

@@ -74,11 +74,7 @@ bool checkFolder(AppContext& ctx) {
 }
 
 // The write test of the start-up, on choix: whether the folder can be written.
-bool folderWritable(AppContext& ctx) {
-    ctx.vars().erreur = 0;
-    writeTest(ctx);
-    return ctx.vars().erreur == 0;
-}
+bool folderWritable(AppContext& ctx) { return writeTest(ctx).passed(); }
 
 }  // namespace
 

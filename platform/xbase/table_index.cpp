@@ -4,6 +4,7 @@
 
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/messages.h"
 #include "platform/xbase/table.h"
 
 namespace gardalis::xbase {
@@ -81,11 +82,7 @@ public:
         return {};
     }
 
-    std::vector<Order*> orders() override {
-        std::vector<Order*> r;
-        for (auto& o : m_orders) r.push_back(o.get());
-        return r;
-    }
+    std::vector<Order*> orders() override { return viewsOf(m_orders); }
     bool persistent() const override { return true; }
 
     Status checkCandidates(const Record* before, const Record& after) override {
@@ -96,11 +93,9 @@ public:
             auto held = m_index->contains(o->tag(), key, after.recno);
             if (!held) return held.status();
             if (*held) {
-                return {Code::kDuplicateKey,
-                        "Référence en double « " +
-                            keyDisplayText(m_table.field(o->field()).type, key, m_table.codePage()) +
-                            " » dans le champ « " + m_table.field(o->field()).name +
-                            " » de la table « " + m_table.path() + " »"};
+                const FieldInfo& f = m_table.field(o->field());
+                return messages::duplicateReference(keyDisplayText(f.type, key, m_table.codePage()), f.name,
+                                                    m_table.path());
             }
         }
         return {};
@@ -140,16 +135,16 @@ private:
 
 std::string indexPathOf(const std::string& tablePath) {
     // MATERIEL.DBF -> MATERIEL.CDX, materiel.dbf -> materiel.cdx
-    std::string ext = ".cdx";
+    std::string ext = kIndexExtension;
     auto dot = tablePath.rfind('.');
     if (dot != std::string::npos && dot + 1 < tablePath.size() && tablePath[dot + 1] >= 'A' &&
         tablePath[dot + 1] <= 'Z')
-        ext = ".CDX";
+        ext = upperAscii(ext);
     return withExtension(tablePath, ext);
 }
 
 Result<std::unique_ptr<TableIndex>> openTableIndex(Table& table) {
-    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), ".cdx"));
+    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), kIndexExtension));
     if (!found) {
         return Status{Code::kNotFound, "Fichier d'index introuvable pour la table « " + table.path() + " »"};
     }

@@ -1,6 +1,7 @@
 // A fresh compound index for a table: one tag per field.
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/order.h"
 #include "platform/xbase/table_format.h"
 #include "platform/xbase/table_index.h"
 
@@ -16,8 +17,7 @@ Status Table::buildIndex(bool keyedFirstField) {
     std::vector<int> fieldOf;
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldInfo& f = field(i);
-        if (f.isMemo() || !isIndexableType(f.type) || keyLength(f.type, f.width) == 0) continue;
-        if (f.type == 'B' && f.width != 8) continue;  // a classic binary memo
+        if (!takesOrder(f)) continue;
         TagBuild t;
         t.name = f.name;
         t.key = TagKeySpec{f.type, f.width, f.decimals};
@@ -35,7 +35,7 @@ Status Table::buildIndex(bool keyedFirstField) {
         }
         return true;
     }));
-    auto existing = findFileAnyCase(m_fs, withExtension(m_path, ".cdx"));
+    auto existing = findFileAnyCase(m_fs, withExtension(m_path, kIndexExtension));
     std::string path = existing ? *existing : indexPathOf(m_path);
     m_index.reset();
     IndexBuildOptions options;

@@ -1,5 +1,6 @@
 // Rewrites of a whole table: pack and the changes of its fields, through
 // temporary files put in place together.
+#include "platform/xbase/messages.h"
 #include "platform/xbase/table_format.h"
 #include "platform/xbase/table_index.h"
 
@@ -31,7 +32,7 @@ Status Table::pack() {
 
 Status Table::addField(const FieldSpec& spec) {
     if (fieldIndex(spec.name) >= 0)
-        return {Code::kInvalidArgument, "Le champ « " + spec.name + " » existe déjà dans « " + m_path + " »"};
+        return messages::fieldExists(spec.name, m_path);
     auto specs = fieldSpecs();
     specs.push_back(spec);
     return rewrite(specs, false);
@@ -40,9 +41,9 @@ Status Table::addField(const FieldSpec& spec) {
 Status Table::renameField(std::string_view from, std::string_view to) {
     int i = fieldIndex(from);
     if (i < 0)
-        return {Code::kNotFound, "Champ « " + std::string(from) + " » inexistant dans « " + m_path + " »"};
+        return messages::fieldNotFound(from, m_path);
     if (fieldIndex(to) >= 0 && fieldIndex(to) != i)
-        return {Code::kInvalidArgument, "Le champ « " + std::string(to) + " » existe déjà dans « " + m_path + " »"};
+        return messages::fieldExists(to, m_path);
     auto specs = fieldSpecs();
     specs[static_cast<size_t>(i)].name = lowerAscii(to);
     return rewrite(specs, false);
@@ -51,9 +52,9 @@ Status Table::renameField(std::string_view from, std::string_view to) {
 Status Table::alterToChar(std::string_view name, int width) {
     int i = fieldIndex(name);
     if (i < 0)
-        return {Code::kNotFound, "Champ « " + std::string(name) + " » inexistant dans « " + m_path + " »"};
+        return messages::fieldNotFound(name, m_path);
     auto specs = fieldSpecs();
-    specs[static_cast<size_t>(i)].type = 'C';
+    specs[static_cast<size_t>(i)].type = FieldType::kCharacter;
     specs[static_cast<size_t>(i)].width = width;
     specs[static_cast<size_t>(i)].decimals = 0;
     return rewrite(specs, false);
@@ -69,7 +70,7 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
     if (from.isMemo() && to.isMemo()) {
         auto data = memoBytes(src, j);
         if (!data) return data.status();
-        auto block = memo->write(*data, 0, from.type == 'G' ? 2 : 1);
+        auto block = memo->write(*data, 0, from.type == FieldType::kGeneral ? 2 : 1);
         if (!block) return block.status();
         putMemoPointer(&dst.bytes[to.offset], to.width, *block);
         return {};
@@ -78,10 +79,10 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
         std::memcpy(&dst.bytes[to.offset], &src.bytes[from.offset], width);
         return {};
     }
-    if (to.type == 'C') {
+    if (to.type == FieldType::kCharacter) {
         // Stored bytes as they are for texts and memos, the value's text otherwise.
         std::string bytes;
-        if (from.type == 'C') {
+        if (from.type == FieldType::kCharacter) {
             bytes = rtrim(rawField(src, j));
         } else if (from.isMemo()) {
             auto data = memoBytes(src, j);
@@ -133,16 +134,16 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
     }
     if (backlink.empty()) backlink.assign(kBacklinkSize, '\0');
 
-    std::string tmpPath = m_path + ".tmp";
+    std::string tmpPath = m_path + kRewriteSuffix;
     std::string finalMemo;
     std::string tmpMemo;
     std::unique_ptr<MemoFile> newMemo;
     if (memo) {
         auto existing = findFileAnyCase(m_fs, withExtension(m_path, memoExtension(newType)));
         finalMemo = existing ? *existing : withExtension(m_path, memoExtension(newType));
-        tmpMemo = finalMemo + ".tmp";
+        tmpMemo = finalMemo + kRewriteSuffix;
         MemoKind kind = *memoKindOf(newType);
-        uint32_t bs = m_memo && m_memo->kind() == kind ? m_memo->blockSize() : (kind == MemoKind::kBlocks ? 64 : 512);
+        uint32_t bs = m_memo && m_memo->kind() == kind ? m_memo->blockSize() : (kind == MemoKind::kBlocks ? kDefaultMemoBlockSize : kDbtBlockSize);
         auto mf = m_fs.open(tmpMemo, OpenMode::kCreate);
         if (!mf) return mf.status();
         Status started = (*mf)->write(0, MemoFile::emptyImage(kind, bs));
@@ -216,7 +217,7 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDelete
     }
     std::vector<std::pair<std::string, std::string>> renames{{tmpPath, m_path}};
     if (newMemo) renames.emplace_back(tmpMemo, finalMemo);
-    std::string journal = m_path + ".journal";
+    std::string journal = m_path + kJournalSuffix;
     Status st = replaceFiles(m_fs, journal, renames);
     if (!st && !m_fs.exists(journal)) {
         // Not committed: the old files stay in use.
@@ -253,8 +254,6 @@ Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     updateMap();
     // Record numbers and fields changed: orders must be built again.
     m_index.reset();
-    m_current = Record();
-    m_eof = true;
     return {};
 }
 

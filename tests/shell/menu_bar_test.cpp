@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "shell/conf_file.h"
 #include "shell/menu_commands.h"
 #include "tests/shell/welcome_harness.h"
 
@@ -194,7 +195,6 @@ protected:
     // Runs the command and tells whether it was refused; `ran` checks that
     // it did its work otherwise.
     void runCommand(const char* command, Outcome want) {
-        if (QByteArray(command) == "editerdocument") h.dialogs.answerOpenFile(QString());
         if (QByteArray(command) == "effacermotdepasse" && want == Outcome::kRuns) h.dialogs.answerMessage();
         if (QByteArray(command) == "padaide") {
             pad("padaide")->trigger();
@@ -230,7 +230,7 @@ TEST_P(MenuAccessTest, RunsOrIsRefused) {
     h.setRun(run);
     // A help page to open, and a password to clear.
     ASSERT_EQ(test::runCommand("touch " + test::shellQuote(h.programFile("PRÉSENTATION GARDALIS.HTM"))), "");
-    ASSERT_TRUE(shell::writeConf(h.ctx, h.dataFile("conf.dbf"), std::string(32, 'a'), std::string(64, 'b')).isOk());
+    ASSERT_TRUE(shell::writeConf(h.ctx.fileSystem(), h.dataFile("conf.dbf"), std::string(32, 'a'), std::string(64, 'b')).isOk());
     h.dialogs.clearRecords();
     const Outcome want = run == AccessRun::kAdministrator ? c.administrator
                          : run == AccessRun::kConsultation ? c.consultation
@@ -255,7 +255,7 @@ TEST_P(MenuAccessTest, RunsOrIsRefused) {
         EXPECT_EQ(h.openModules(), (QStringList{QStringLiteral("fondacc"), QStringLiteral("menuacc")}));
         EXPECT_EQ(h.welcome() != nullptr, true);
     } else if (name == "editerdocument") {
-        EXPECT_EQ(h.dialogs.records().front().kind, test::DialogKind::kOpenFile);
+        EXPECT_EQ(h.reports.calls, QStringList{QStringLiteral("editDocument")});
     }
 }
 

@@ -1,6 +1,7 @@
 // The commands of the menu bar that do more than open a form: the index
 // rebuild with its exclusive-use test, the report designer and preview
 // around a reduced bar, the password reset and the help page.
+#include "shell/conf_file.h"
 #include "shell/menu_commands.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ protected:
         h.registerRecordForms();
         h.window.show();
         h.openHome();
+        h.reports.host = &menu;
     }
     void choose(const char* name) {
         menu.bar(QString::fromLatin1(name))->trigger();
@@ -151,30 +153,44 @@ TEST_F(MenuCommandsTest, TheDesignerOverARecordFormClosesAndOpensNothing) {
     EXPECT_FALSE(h.log.contains(QStringLiteral("materielvrn:releasing")));
 }
 
-TEST_F(MenuCommandsTest, ThePreviewShowsTheChosenLayoutOverAReducedBar) {
-    h.setRun(AccessRun::kReadOnly);  // any user may preview
-    bool reducedAtDialog = false;
-    h.dialogs.setObserver([&](const test::DialogRecord&) { reducedAtDialog = menu.reduced(); });
-    const QString layout = h.ctx.programFolder() + QStringLiteral("MATLISTE.rep");
-    h.dialogs.answerOpenFile(layout);
+TEST_F(MenuCommandsTest, ThePreviewRunsOverAReducedBarWithNoFormOpenForAnyUser) {
+    h.setRun(AccessRun::kReadOnly);
+    QStringList padsWhileOpen;
+    size_t formsWhileOpen = 99;
+    h.reports.whileOpen = [&] {
+        padsWhileOpen = barPads();
+        formsWhileOpen = h.ctx.forms().openForms().size();
+    };
+    const QStringList pads = barPads();
     choose("editerdocument");
-    ASSERT_EQ(h.dialogs.records().size(), 1u);
-    const test::DialogRecord d = h.dialogs.records()[0];
-    EXPECT_EQ(d.kind, test::DialogKind::kOpenFile);
-    EXPECT_EQ(d.nameFilter, QStringLiteral("Documents (*.rep)"));
-    EXPECT_TRUE(reducedAtDialog);
-    EXPECT_EQ(h.reports.calls, QStringList{QStringLiteral("preview ") + layout});
+    EXPECT_EQ(h.reports.calls, QStringList{QStringLiteral("editDocument")});
+    EXPECT_EQ(padsWhileOpen, QStringList{QStringLiteral("padreduit")});
+    EXPECT_EQ(formsWhileOpen, 0u);
+    EXPECT_EQ(barPads(), pads);
     EXPECT_FALSE(menu.reduced());
     EXPECT_EQ(h.openModules(), kHome);
 }
 
-TEST_F(MenuCommandsTest, ThePreviewCancelledShowsNothingAndBringsEverythingBack) {
-    h.dialogs.answerOpenFile(QString());
-    choose("editerdocument");
+TEST_F(MenuCommandsTest, ThePreviewIsNotOfferedOverARecordForm) {
+    h.ctx.forms().open(QStringLiteral("materielvrn"));
+    runEvents();
+    EXPECT_FALSE(menu.bar(QStringLiteral("editerdocument"))->isEnabled());
+    shell::editerdocument(h.ctx);  // run all the same: it does nothing there
     EXPECT_TRUE(h.reports.calls.isEmpty());
-    EXPECT_FALSE(menu.reduced());
-    EXPECT_EQ(barPads().size(), 10);
-    EXPECT_EQ(h.openModules(), kHome);
+    EXPECT_EQ(h.openModules(), (test::texts({"fondacc", "menuacc", "materielvrn"})));
+}
+
+TEST_F(MenuCommandsTest, TheReducedBarNestsAndComesBackOnce) {
+    const QStringList pads = barPads();
+    menu.enterReport();
+    menu.enterReport();
+    menu.leaveReport();
+    EXPECT_EQ(barPads(), QStringList{QStringLiteral("padreduit")});
+    EXPECT_FALSE(menu.shortcut(QStringLiteral("padfichier"))->isEnabled());
+    menu.leaveReport();
+    menu.leaveReport();  // one leave too many changes nothing
+    EXPECT_EQ(barPads(), pads);
+    EXPECT_TRUE(menu.shortcut(QStringLiteral("padfichier"))->isEnabled());
 }
 
 TEST_F(MenuCommandsTest, WithoutTheReportEngineTheCommandsSaySo) {
@@ -194,7 +210,7 @@ TEST_F(MenuCommandsTest, WithoutTheReportEngineTheCommandsSaySo) {
 
 TEST_F(MenuCommandsTest, ThePasswordResetDeletesConfAndKeepsTheAccess) {
     h.setRun(AccessRun::kAdministrator);
-    ASSERT_TRUE(shell::writeConf(h.ctx, h.dataFile("conf.dbf"), std::string(32, 'a'), std::string(64, 'b')).isOk());
+    ASSERT_TRUE(shell::writeConf(h.ctx.fileSystem(), h.dataFile("conf.dbf"), std::string(32, 'a'), std::string(64, 'b')).isOk());
     h.dialogs.answerMessage();
     h.dialogs.answerMessage();
     choose("effacermotdepasse");
@@ -209,12 +225,12 @@ TEST_F(MenuCommandsTest, ThePasswordResetDeletesConfAndKeepsTheAccess) {
         EXPECT_EQ(m.text, QStringLiteral("En relançant GARDALIS,\n vous pourrez redéfinir un nouveau mot de passe"));
     }
     EXPECT_TRUE(h.ctx.fullAccess());
-    EXPECT_EQ(shell::readConf(h.ctx).kind, shell::StoredPassword::Kind::kAbsent);
+    EXPECT_EQ(shell::readConf(h.ctx.fileSystem(), h.ctx.choix().toStdString()).kind, shell::StoredPassword::Kind::kAbsent);
 }
 
 TEST_F(MenuCommandsTest, APasswordFileThatCannotBeDeletedIsNeverReportedAsCleared) {
     h.setRun(AccessRun::kAdministrator);
-    ASSERT_TRUE(shell::writeConf(h.ctx, h.dataFile("conf.dbf"), std::string(32, 'a'), std::string(64, 'b')).isOk());
+    ASSERT_TRUE(shell::writeConf(h.ctx.fileSystem(), h.dataFile("conf.dbf"), std::string(32, 'a'), std::string(64, 'b')).isOk());
     h.fs.setReadOnly(true);
     h.dialogs.answerMessage();
     choose("effacermotdepasse");

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "core/context/record_target.h"
-#include "core/context/report_service.h"
+#include "platform/report/report_service.h"
 #include "shell/gardavrn.h"
 #include "shell/menuacc_form.h"
 #include "shell/menuacc_window.h"
@@ -75,20 +75,36 @@ private:
     std::unique_ptr<QWidget> m_window;
 };
 
-// The report engine of the tests: it logs its calls, and can look at the
+// The report engine of the tests: it logs its calls, puts the host's menu
+// bar aside around its windows as the real one does, and can look at the
 // program while it holds its command.
-class ScriptedReports : public core::ReportService {
+class ScriptedReports : public report::ReportService {
 public:
-    void design() override {
-        calls << QStringLiteral("design");
-        if (whileOpen) whileOpen();
+    report::PrintOutcome printList(const QString& prefix, report::RowSource&) override {
+        calls << QStringLiteral("printList ") + prefix;
+        return report::PrintOutcome::kCancelled;
     }
-    void preview(const QString& path) override {
-        calls << QStringLiteral("preview ") + path;
-        if (whileOpen) whileOpen();
+    report::PrintOutcome printCard(const QString& prefix, report::RowSource&, const QString&,
+                                   const report::Cell&, const QString&) override {
+        calls << QStringLiteral("printCard ") + prefix;
+        return report::PrintOutcome::kCancelled;
+    }
+    void design() override { open(QStringLiteral("design")); }
+    report::PrintOutcome editDocument() override {
+        open(QStringLiteral("editDocument"));
+        return report::PrintOutcome::kShown;
     }
     QStringList calls;
     std::function<void()> whileOpen;
+    report::ReportHost* host = nullptr;
+
+private:
+    void open(const QString& call) {
+        calls << call;
+        if (host) host->enterReport();
+        if (whileOpen) whileOpen();
+        if (host) host->leaveReport();
+    }
 };
 
 // The three access states of a run.
