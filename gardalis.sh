@@ -59,6 +59,8 @@ case "${1:-}" in
     # the data folder (written at the first run, or when GARDALIS_DATA is set).
     program="${GARDALIS_PROGRAM:-$HOME/.local/share/gardalis}"
     mkdir -p "$program"
+    # The help page that the "?" menu opens lies in the program folder.
+    cp "shell/help/PRÉSENTATION GARDALIS.HTM" "$program/"
     if [ ! -e "$program/repertoire.mem" ] || [ -n "${GARDALIS_DATA:-}" ]; then
       ./build/app/gardalis-repertoire "$program" "$data"
     fi
