@@ -291,6 +291,7 @@ private:
     Status moveTo(RowId row);
     Status moveTo(RowId row, Record image);
     Status firstOfWalk(bool forward, bool fromCurrent);
+    Result<uint32_t> countRange(Order& order, const std::string& range);
     Status afterMove();
     Status positionByKey(std::string key);
     void forgetDecoded() const;
