@@ -155,6 +155,14 @@ void DesignerPanel::buildPageRows() {
         changePage(QStringLiteral("Orientation"), kPageSize,
                    [&](Layout& l) { l.orientation = i == 0 ? Orientation::kPortrait : Orientation::kLandscape; });
     });
+    buildMarginRows();
+    m_groupChoice = new QComboBox;
+    m_groupChoice->setObjectName(QStringLiteral("ChoixGroupe"));
+    m_groupChoice->setEditable(true);
+    addRow(QStringLiteral("Champ d'un nouveau groupe"), m_groupChoice, page, [] {});
+}
+
+void DesignerPanel::buildMarginRows() {
     struct MarginRow {
         const char* name;
         const char* label;
@@ -167,15 +175,13 @@ void DesignerPanel::buildPageRows() {
     for (const MarginRow& m : margins) {
         auto box = lengthBox(m.name, 0, 100);
         auto member = m.member;
-        addRow(QString::fromUtf8(m.label), box, page, [=, this] { box->setValue(m_window->layout().*member / 10.0); });
+        const int key = kMargin + int(&m - margins) * 100;
+        addRow(QString::fromUtf8(m.label), box, {Shown::kPage},
+               [=, this] { box->setValue(m_window->layout().*member / 10.0); });
         connect(box, &QDoubleSpinBox::valueChanged, this, [=, this](double v) {
-            changePage(QStringLiteral("Marges"), kMargin + int(&m - margins) * 100, [&](Layout& l) { l.*member = tenths(v); });
+            changePage(QStringLiteral("Marges"), key, [&](Layout& l) { l.*member = tenths(v); });
         });
     }
-    m_groupChoice = new QComboBox;
-    m_groupChoice->setObjectName(QStringLiteral("ChoixGroupe"));
-    m_groupChoice->setEditable(true);
-    addRow(QStringLiteral("Champ d'un nouveau groupe"), m_groupChoice, page, [] {});
 }
 
 void DesignerPanel::buildBandRows() {
@@ -270,6 +276,23 @@ void DesignerPanel::buildLookRows() {
     connect(size, &QDoubleSpinBox::valueChanged, this, [=, this](double v) {
         changeItem(QStringLiteral("Taille du texte"), kSize, [&](Item& it) { it.font.size = v < 1 ? 0 : tenths(v); });
     });
+    buildFlagRows();
+    auto align = new QComboBox;
+    align->setObjectName(QStringLiteral("Alignement"));
+    align->addItems({QStringLiteral("À gauche"), QStringLiteral("Centré"), QStringLiteral("À droite")});
+    addRow(QStringLiteral("Alignement"), align, {Shown::kTextItem}, [=, this] { align->setCurrentIndex(int(item()->align)); });
+    connect(align, &QComboBox::currentIndexChanged, this, [=, this](int i) {
+        changeItem(QStringLiteral("Alignement"), kNoMerge, [&](Item& it) { it.align = HAlign(i); });
+    });
+    auto pen = lengthBox("EpaisseurTrait", 0, 10);
+    addRow(QStringLiteral("Épaisseur du trait"), pen, {Shown::kItem}, [=, this] { pen->setValue(item()->pen / 10.0); },
+           {ItemKind::kLine, ItemKind::kBox});
+    connect(pen, &QDoubleSpinBox::valueChanged, this, [=, this](double v) {
+        changeItem(QStringLiteral("Épaisseur du trait"), kPen, [&](Item& it) { it.pen = tenths(v); });
+    });
+}
+
+void DesignerPanel::buildFlagRows() {
     struct Flag {
         const char* name;
         const char* label;
@@ -292,19 +315,6 @@ void DesignerPanel::buildLookRows() {
             changeItem(QString::fromUtf8(f.label), kNoMerge, [&](Item& it) { of(it) = on; });
         });
     }
-    auto align = new QComboBox;
-    align->setObjectName(QStringLiteral("Alignement"));
-    align->addItems({QStringLiteral("À gauche"), QStringLiteral("Centré"), QStringLiteral("À droite")});
-    addRow(QStringLiteral("Alignement"), align, {Shown::kTextItem}, [=, this] { align->setCurrentIndex(int(item()->align)); });
-    connect(align, &QComboBox::currentIndexChanged, this, [=, this](int i) {
-        changeItem(QStringLiteral("Alignement"), kNoMerge, [&](Item& it) { it.align = HAlign(i); });
-    });
-    auto pen = lengthBox("EpaisseurTrait", 0, 10);
-    addRow(QStringLiteral("Épaisseur du trait"), pen, {Shown::kItem}, [=, this] { pen->setValue(item()->pen / 10.0); },
-           {ItemKind::kLine, ItemKind::kBox});
-    connect(pen, &QDoubleSpinBox::valueChanged, this, [=, this](double v) {
-        changeItem(QStringLiteral("Épaisseur du trait"), kPen, [&](Item& it) { it.pen = tenths(v); });
-    });
 }
 
 }  // namespace gardalis::report

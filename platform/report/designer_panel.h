@@ -44,6 +44,8 @@ private:
     const Band* band() const;
 
     void buildPageRows();
+    void buildMarginRows();
+    void buildFlagRows();
     void buildBandRows();
     void buildGeometryRows();
     void buildContentRows();

@@ -126,15 +126,41 @@ DesignerWindow::DesignerWindow(forms::Dialogs& dialogs, QString folder, FieldCat
 
 DesignerWindow::~DesignerWindow() = default;
 
+QAction* DesignerWindow::addCommand(QMenu* menu, const char* name, const QString& text, QKeySequence key,
+                                    const std::function<void()>& run) {
+    auto a = menu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(key);
+    connect(a, &QAction::triggered, this, run);
+    return a;
+}
+
 void DesignerWindow::buildActions() {
+    buildFileMenu();
+    QMenu* editMenu = menuBar()->addMenu(QStringLiteral("&Edition"));
+    QAction* undo = m_undo.createUndoAction(this, QStringLiteral("Annuler"));
+    undo->setObjectName(QStringLiteral("ActionAnnuler"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = m_undo.createRedoAction(this, QStringLiteral("Rétablir"));
+    redo->setObjectName(QStringLiteral("ActionRetablir"));
+    redo->setShortcut(QKeySequence::Redo);
+    editMenu->addAction(undo);
+    editMenu->addAction(redo);
+    editMenu->addSeparator();
+    addCommand(editMenu, "ActionSupprimer", QStringLiteral("&Supprimer"), QKeySequence::Delete,
+               [this] { removeSelected(); });
+    buildBandMenu();
+    QToolBar* bar = addToolBar(QStringLiteral("Éléments"));
+    bar->setObjectName(QStringLiteral("BarreElements"));
+    bar->addAction(undo);
+    bar->addAction(redo);
+    bar->addSeparator();
+    buildTools(bar);
+}
+
+void DesignerWindow::buildFileMenu() {
     auto add = [this](QMenu* menu, const char* name, const QString& text, QKeySequence key,
-                      auto slot) {
-        auto a = menu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
+                      const std::function<void()>& run) { return addCommand(menu, name, text, key, run); };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Fichier"));
     add(file, "ActionNouveau", QStringLiteral("&Nouveau"), QKeySequence::New, [this] {
         if (settleChanges()) newLayout();
@@ -149,20 +175,9 @@ void DesignerWindow::buildActions() {
         [this] { saveAs(); });
     file->addSeparator();
     add(file, "ActionFermer", QStringLiteral("&Fermer"), QKeySequence::Close, [this] { close(); });
+}
 
-    QMenu* editMenu = menuBar()->addMenu(QStringLiteral("&Edition"));
-    QAction* undo = m_undo.createUndoAction(this, QStringLiteral("Annuler"));
-    undo->setObjectName(QStringLiteral("ActionAnnuler"));
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = m_undo.createRedoAction(this, QStringLiteral("Rétablir"));
-    redo->setObjectName(QStringLiteral("ActionRetablir"));
-    redo->setShortcut(QKeySequence::Redo);
-    editMenu->addAction(undo);
-    editMenu->addAction(redo);
-    editMenu->addSeparator();
-    add(editMenu, "ActionSupprimer", QStringLiteral("&Supprimer"), QKeySequence::Delete,
-        [this] { removeSelected(); });
-
+void DesignerWindow::buildBandMenu() {
     QMenu* bands = menuBar()->addMenu(QStringLiteral("&Bandes"));
     for (BandKind kind : {BandKind::kTitle, BandKind::kPageHeader, BandKind::kDetail,
                           BandKind::kPageFooter, BandKind::kSummary}) {
@@ -177,12 +192,9 @@ void DesignerWindow::buildActions() {
         addBand(BandKind::kGroupHeader, field);
         addBand(BandKind::kGroupFooter, field);
     });
+}
 
-    QToolBar* bar = addToolBar(QStringLiteral("Éléments"));
-    bar->setObjectName(QStringLiteral("BarreElements"));
-    bar->addAction(undo);
-    bar->addAction(redo);
-    bar->addSeparator();
+void DesignerWindow::buildTools(QToolBar* bar) {
     m_tools = new QActionGroup(this);
     m_tools->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const ToolDef& t : kToolDefs) {

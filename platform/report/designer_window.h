@@ -13,8 +13,10 @@
 #include "platform/report/layout.h"
 #include "platform/report/row_source.h"
 
+class QAction;
 class QActionGroup;
-class QLabel;
+class QMenu;
+class QToolBar;
 
 namespace gardalis::forms {
 class Dialogs;
@@ -86,6 +88,11 @@ protected:
 
 private:
     void buildActions();
+    void buildFileMenu();
+    void buildBandMenu();
+    void buildTools(QToolBar* bar);
+    QAction* addCommand(QMenu* menu, const char* name, const QString& text, QKeySequence key,
+                        const std::function<void()>& run);
     void updateTitle();
     // Whether unsaved changes may go (saved, or the user let them go).
     bool settleChanges();

@@ -36,15 +36,6 @@ const char* scopeName(Scope scope) {
     return "report";
 }
 
-QString quoted(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
-        out += c;
-    }
-    return out + QLatin1Char('"');
-}
-
 bool isNameChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
 }
@@ -236,6 +227,15 @@ QString joinArgs(const Expr& e) {
 
 }  // namespace
 
+QString quoteText(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+        out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
 Expr Expr::field(const QString& name) {
     Expr e;
     e.kind = ExprKind::kField;
@@ -263,20 +263,20 @@ QString writeExpr(const Expr& e) {
     const QString name = QLatin1String(nameOf(e.kind));
     switch (e.kind) {
         case ExprKind::kText:
-            return quoted(e.text);
+            return quoteText(e.text);
         case ExprKind::kField:
             return name + QLatin1Char('(') + e.text + QLatin1Char(')');
         case ExprKind::kConcat:
             return name + QLatin1Char('(') + joinArgs(e) + QLatin1Char(')');
         case ExprKind::kDate:
-            return name + QLatin1Char('(') + joinArgs(e) + QStringLiteral(", ") + quoted(e.text) +
+            return name + QLatin1Char('(') + joinArgs(e) + QStringLiteral(", ") + quoteText(e.text) +
                    QLatin1Char(')');
         case ExprKind::kNumber:
             return name + QLatin1Char('(') + joinArgs(e) + QStringLiteral(", ") +
                    QString::number(e.decimals) + QLatin1Char(')');
         case ExprKind::kLogical:
-            return name + QLatin1Char('(') + joinArgs(e) + QStringLiteral(", ") + quoted(e.text) +
-                   QStringLiteral(", ") + quoted(e.other) + QLatin1Char(')');
+            return name + QLatin1Char('(') + joinArgs(e) + QStringLiteral(", ") + quoteText(e.text) +
+                   QStringLiteral(", ") + quoteText(e.other) + QLatin1Char(')');
         case ExprKind::kPage:
         case ExprKind::kPrintDate:
             return name + QStringLiteral("()");
@@ -303,6 +303,22 @@ void forEachNode(const Expr& expr, const std::function<void(const Expr&)>& visit
     for (const Expr& a : expr.args) forEachNode(a, visit);
 }
 
+namespace {
+
+// The value of a format node: date(), number() and logical().
+Cell formatted(const Expr& e, const EvalContext& context) {
+    const Cell c = evaluate(e.args.front(), context);
+    if (e.kind == ExprKind::kLogical) {
+        if (auto b = std::get_if<bool>(&c)) return *b ? e.text : e.other;
+        return QString();
+    }
+    if (auto d = std::get_if<QDate>(&c); d && e.kind == ExprKind::kDate) return formatDate(*d, e.text);
+    if (auto n = std::get_if<Number>(&c); n && e.kind == ExprKind::kNumber) return formatNumber(*n, e.decimals);
+    return defaultText(c);
+}
+
+}  // namespace
+
 Cell evaluate(const Expr& e, const EvalContext& context) {
     switch (e.kind) {
         case ExprKind::kField: {
@@ -319,21 +335,10 @@ Cell evaluate(const Expr& e, const EvalContext& context) {
             for (const Expr& a : e.args) out += evaluateText(a, context);
             return out;
         }
-        case ExprKind::kDate: {
-            const Cell c = evaluate(e.args.front(), context);
-            if (auto d = std::get_if<QDate>(&c)) return formatDate(*d, e.text);
-            return defaultText(c);
-        }
-        case ExprKind::kNumber: {
-            const Cell c = evaluate(e.args.front(), context);
-            if (auto n = std::get_if<Number>(&c)) return formatNumber(*n, e.decimals);
-            return defaultText(c);
-        }
-        case ExprKind::kLogical: {
-            const Cell c = evaluate(e.args.front(), context);
-            if (auto b = std::get_if<bool>(&c)) return *b ? e.text : e.other;
-            return QString();
-        }
+        case ExprKind::kDate:
+        case ExprKind::kNumber:
+        case ExprKind::kLogical:
+            return formatted(e, context);
         case ExprKind::kPage:
             return Number{context.page(), 0};
         case ExprKind::kPrintDate:

@@ -47,6 +47,10 @@ struct Expr {
     friend bool operator==(const Expr& a, const Expr& b);
 };
 
+// "text" with \" and \\ escaped, as texts are written in expressions and
+// in layout files.
+QString quoteText(const QString& text);
+
 // The tree of a text; on failure nothing, and *error says what is wrong.
 std::optional<Expr> parseExpr(const QString& text, QString* error);
 // The text of a tree (parseExpr gives the same tree back).

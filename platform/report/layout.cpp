@@ -103,58 +103,70 @@ void sortBands(Layout& layout) {
                      [&](const Band& a, const Band& b) { return key(a) < key(b); });
 }
 
+namespace {
+
+// The words of the layout files for each enumeration, both ways.
+template <class E>
+struct Word {
+    E value;
+    const char* word;
+};
+constexpr Word<BandKind> kBandWords[] = {
+    {BandKind::kTitle, "title"},           {BandKind::kPageHeader, "page-header"},
+    {BandKind::kGroupHeader, "group-header"}, {BandKind::kDetail, "detail"},
+    {BandKind::kGroupFooter, "group-footer"}, {BandKind::kPageFooter, "page-footer"},
+    {BandKind::kSummary, "summary"},
+};
+constexpr Word<ItemKind> kItemWords[] = {
+    {ItemKind::kLabel, "label"}, {ItemKind::kField, "field"}, {ItemKind::kExpression, "expr"},
+    {ItemKind::kLine, "line"},   {ItemKind::kBox, "box"},     {ItemKind::kPicture, "picture"},
+};
+constexpr Word<PaperSize> kPaperWords[] = {
+    {PaperSize::kA4, "A4"},         {PaperSize::kA3, "A3"},       {PaperSize::kA5, "A5"},
+    {PaperSize::kLetter, "Letter"}, {PaperSize::kLegal, "Legal"},
+};
+constexpr Word<HAlign> kAlignWords[] = {
+    {HAlign::kLeft, "left"}, {HAlign::kCenter, "center"}, {HAlign::kRight, "right"}};
+
+template <class E, size_t N>
+QString wordOf(const Word<E> (&words)[N], E value) {
+    for (const auto& w : words)
+        if (w.value == value) return QLatin1String(w.word);
+    return QLatin1String(words[0].word);
+}
+
+template <class E, size_t N>
+std::optional<E> valueOf(const Word<E> (&words)[N], const QString& word) {
+    for (const auto& w : words)
+        if (word == QLatin1String(w.word)) return w.value;
+    return std::nullopt;
+}
+
+}  // namespace
+
 QString bandKeyword(BandKind kind) {
-    switch (kind) {
-        case BandKind::kTitle:
-            return QStringLiteral("title");
-        case BandKind::kPageHeader:
-            return QStringLiteral("page-header");
-        case BandKind::kGroupHeader:
-            return QStringLiteral("group-header");
-        case BandKind::kDetail:
-            return QStringLiteral("detail");
-        case BandKind::kGroupFooter:
-            return QStringLiteral("group-footer");
-        case BandKind::kPageFooter:
-            return QStringLiteral("page-footer");
-        case BandKind::kSummary:
-            return QStringLiteral("summary");
-    }
-    return {};
+    return wordOf(kBandWords, kind);
 }
-
 QString itemKeyword(ItemKind kind) {
-    switch (kind) {
-        case ItemKind::kLabel:
-            return QStringLiteral("label");
-        case ItemKind::kField:
-            return QStringLiteral("field");
-        case ItemKind::kExpression:
-            return QStringLiteral("expr");
-        case ItemKind::kLine:
-            return QStringLiteral("line");
-        case ItemKind::kBox:
-            return QStringLiteral("box");
-        case ItemKind::kPicture:
-            return QStringLiteral("picture");
-    }
-    return {};
+    return wordOf(kItemWords, kind);
 }
-
 QString paperName(PaperSize size) {
-    switch (size) {
-        case PaperSize::kA3:
-            return QStringLiteral("A3");
-        case PaperSize::kA5:
-            return QStringLiteral("A5");
-        case PaperSize::kLetter:
-            return QStringLiteral("Letter");
-        case PaperSize::kLegal:
-            return QStringLiteral("Legal");
-        case PaperSize::kA4:
-            break;
-    }
-    return QStringLiteral("A4");
+    return wordOf(kPaperWords, size);
+}
+QString alignKeyword(HAlign align) {
+    return wordOf(kAlignWords, align);
+}
+std::optional<BandKind> bandKindNamed(const QString& word) {
+    return valueOf(kBandWords, word);
+}
+std::optional<ItemKind> itemKindNamed(const QString& word) {
+    return valueOf(kItemWords, word);
+}
+std::optional<PaperSize> paperNamed(const QString& word) {
+    return valueOf(kPaperWords, word);
+}
+std::optional<HAlign> alignNamed(const QString& word) {
+    return valueOf(kAlignWords, word);
 }
 
 }  // namespace gardalis::report

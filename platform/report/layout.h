@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "platform/report/expression.h"
@@ -86,9 +87,15 @@ inline bool isTextItem(ItemKind kind) {
     return kind == ItemKind::kLabel || kind == ItemKind::kField || kind == ItemKind::kExpression;
 }
 
+// The words of the layout files, and back (nothing for an unknown word).
 QString bandKeyword(BandKind kind);
 QString itemKeyword(ItemKind kind);
 QString paperName(PaperSize size);
+QString alignKeyword(HAlign align);
+std::optional<BandKind> bandKindNamed(const QString& word);
+std::optional<ItemKind> itemKindNamed(const QString& word);
+std::optional<PaperSize> paperNamed(const QString& word);
+std::optional<HAlign> alignNamed(const QString& word);
 // Width and height of the paper in portrait, tenths of a mm.
 void paperDimensions(PaperSize size, int* width, int* height);
 

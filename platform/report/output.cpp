@@ -48,10 +48,15 @@ bool printOn(Renderer& renderer, QPrinter& printer, QString* error) {
     const bool ok = renderer.paint(printer, &why) && printer.printerState() != QPrinter::Error &&
                     printer.printerState() != QPrinter::Aborted;
     if (!ok && error) {
-        const QString name = printer.printerName();
         if (why.isEmpty()) why = QStringLiteral("L'impression n'a pas pu se faire.");
-        *error = name.isEmpty() ? why
-                                : QStringLiteral("L'imprimante « %1 » a refusé l'impression. %2").arg(name, why);
+        const QString file = QFileInfo(printer.outputFileName()).fileName();
+        const QString name = printer.printerName();
+        if (printer.outputFormat() == QPrinter::PdfFormat && !file.isEmpty())
+            *error = QStringLiteral("L'impression dans le fichier « %1 » a échoué. %2").arg(file, why);
+        else if (!name.isEmpty())
+            *error = QStringLiteral("L'imprimante « %1 » a refusé l'impression. %2").arg(name, why);
+        else
+            *error = why;
     }
     return ok;
 }

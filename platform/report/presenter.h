@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "platform/report/designer_window.h"
 #include "platform/report/renderer.h"
 
 namespace gardalis::forms {
@@ -25,12 +26,15 @@ public:
 // Qt's print preview and our designer window, each shown modally.
 class QtPresenter : public Presenter {
 public:
-    explicit QtPresenter(forms::Dialogs& dialogs) : m_dialogs(dialogs) {}
+    // `catalog` gives the designer the fields of a layout's table.
+    explicit QtPresenter(forms::Dialogs& dialogs, DesignerWindow::FieldCatalog catalog = {})
+        : m_dialogs(dialogs), m_catalog(std::move(catalog)) {}
     void preview(Renderer& renderer, const QString& title) override;
     void design(const QString& folder) override;
 
 private:
     forms::Dialogs& m_dialogs;
+    DesignerWindow::FieldCatalog m_catalog;
 };
 
 }  // namespace gardalis::report

@@ -28,7 +28,7 @@ void QtPresenter::preview(Renderer& renderer, const QString& title) {
 }
 
 void QtPresenter::design(const QString& folder) {
-    DesignerWindow window(m_dialogs, folder);
+    DesignerWindow window(m_dialogs, folder, m_catalog);
     QEventLoop loop;
     QObject::connect(&window, &DesignerWindow::closed, &loop, &QEventLoop::quit);
     window.showMaximized();

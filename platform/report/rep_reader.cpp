@@ -17,38 +17,6 @@ constexpr int kMaxFontSize = 2000; // 200 points, in tenths
 
 const QString kMagic = QStringLiteral("report-layout");
 
-struct Named {
-    const char* name;
-    int value;
-};
-
-constexpr Named kBandKinds[] = {
-    {"title", int(BandKind::kTitle)},           {"page-header", int(BandKind::kPageHeader)},
-    {"group-header", int(BandKind::kGroupHeader)}, {"detail", int(BandKind::kDetail)},
-    {"group-footer", int(BandKind::kGroupFooter)}, {"page-footer", int(BandKind::kPageFooter)},
-    {"summary", int(BandKind::kSummary)},
-};
-constexpr Named kItemKinds[] = {
-    {"label", int(ItemKind::kLabel)}, {"field", int(ItemKind::kField)},
-    {"expr", int(ItemKind::kExpression)}, {"line", int(ItemKind::kLine)},
-    {"box", int(ItemKind::kBox)},     {"picture", int(ItemKind::kPicture)},
-};
-constexpr Named kPapers[] = {
-    {"A4", int(PaperSize::kA4)},         {"A3", int(PaperSize::kA3)},
-    {"A5", int(PaperSize::kA5)},         {"Letter", int(PaperSize::kLetter)},
-    {"Legal", int(PaperSize::kLegal)},
-};
-constexpr Named kAligns[] = {
-    {"left", int(HAlign::kLeft)}, {"center", int(HAlign::kCenter)}, {"right", int(HAlign::kRight)},
-};
-
-template <size_t N>
-std::optional<int> lookup(const Named (&table)[N], const QString& word) {
-    for (const Named& n : table)
-        if (word == QLatin1String(n.name)) return n.value;
-    return std::nullopt;
-}
-
 // Reads one file's statements into a layout; stops at the first fault.
 class Reader {
 public:
@@ -152,7 +120,7 @@ bool Reader::statement(const syntax::Statement& st) {
     if (keyword == QLatin1String("page")) return page(st);
     if (keyword == QLatin1String("font")) return font(st);
     if (keyword == QLatin1String("band")) return band(st);
-    if (auto kind = lookup(kItemKinds, keyword)) return item(ItemKind(*kind), st);
+    if (auto kind = itemKindNamed(keyword)) return item(*kind, st);
     if (keyword.isEmpty()) return fail(QStringLiteral("instruction attendue"));
     return fail(QStringLiteral("instruction inconnue « %1 »").arg(keyword));
 }
@@ -162,9 +130,9 @@ bool Reader::page(const syntax::Statement& st) {
     for (const syntax::Attribute& a : st.attributes) {
         if (!needValue(a)) return false;
         if (a.key == QLatin1String("paper")) {
-            auto p = lookup(kPapers, a.value);
+            auto p = paperNamed(a.value);
             if (!p) return fail(QStringLiteral("format de papier inconnu « %1 »").arg(a.value));
-            m_layout.paper = PaperSize(*p);
+            m_layout.paper = *p;
         } else if (a.key == QLatin1String("orientation")) {
             if (a.value == QLatin1String("portrait")) m_layout.orientation = Orientation::kPortrait;
             else if (a.value == QLatin1String("landscape")) m_layout.orientation = Orientation::kLandscape;
@@ -200,11 +168,11 @@ bool Reader::font(const syntax::Statement& st) {
 }
 
 bool Reader::band(const syntax::Statement& st) {
-    auto kind = lookup(kBandKinds, st.words.value(1));
+    auto kind = bandKindNamed(st.words.value(1));
     if (st.words.size() != 2 || !kind)
         return fail(QStringLiteral("type de bande inconnu « %1 »").arg(st.words.value(1)));
     Band b;
-    b.kind = BandKind(*kind);
+    b.kind = *kind;
     b.line = m_line;
     const bool group = b.kind == BandKind::kGroupHeader || b.kind == BandKind::kGroupFooter;
     bool sawHeight = false;
@@ -284,9 +252,9 @@ bool Reader::textAttribute(Item& it, const syntax::Attribute& a, bool* known) {
     }
     if (k == QLatin1String("size")) return needValue(a) && fontSize(a, &it.font.size);
     if (k == QLatin1String("align")) {
-        auto al = lookup(kAligns, a.value);
+        auto al = alignNamed(a.value);
         if (!al) return fail(QStringLiteral("alignement left, center ou right attendu"));
-        it.align = HAlign(*al);
+        it.align = *al;
         return true;
     }
     if (it.kind == ItemKind::kLabel && k == QLatin1String("text")) {

@@ -2,15 +2,6 @@
 
 namespace gardalis::report::syntax {
 
-QString quote(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
-        out += c;
-    }
-    return out + QLatin1Char('"');
-}
-
 namespace {
 
 // Reads a quoted text from `at` (on the opening quote); moves past it.
@@ -51,6 +42,24 @@ std::optional<QString> readBare(const QString& line, qsizetype& at) {
 
 }  // namespace
 
+namespace {
+
+// Reads "key=value" from `at`, the key already read; false when the value
+// runs unterminated.
+bool readValue(const QString& line, qsizetype& at, Attribute& a) {
+    std::optional<QString> value;
+    if (at < line.size() && line.at(at) == QLatin1Char('"')) {
+        a.quoted = true;
+        value = readQuoted(line, at);
+    } else {
+        value = readBare(line, at);
+    }
+    if (value) a.value = *value;
+    return value.has_value();
+}
+
+}  // namespace
+
 std::optional<Statement> split(const QString& line, QString* error) {
     Statement st;
     qsizetype at = 0;
@@ -74,18 +83,10 @@ std::optional<Statement> split(const QString& line, QString* error) {
         }
         ++at;  // '='
         Attribute a{key, {}, true, false};
-        std::optional<QString> value;
-        if (at < line.size() && line.at(at) == QLatin1Char('"')) {
-            a.quoted = true;
-            value = readQuoted(line, at);
-        } else {
-            value = readBare(line, at);
-        }
-        if (!value) {
+        if (!readValue(line, at, a)) {
             if (error) *error = QStringLiteral("guillemet ou parenthèse non fermé");
             return std::nullopt;
         }
-        a.value = *value;
         st.attributes.push_back(a);
     }
     if (at < line.size()) {

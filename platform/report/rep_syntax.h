@@ -11,9 +11,6 @@
 
 namespace gardalis::report::syntax {
 
-// "text" with \" and \\ escaped.
-QString quote(const QString& text);
-
 struct Attribute {
     QString key;
     QString value;     // quotes removed for quoted values

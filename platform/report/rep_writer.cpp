@@ -8,20 +8,8 @@ namespace gardalis::report {
 
 namespace {
 
-QString alignName(HAlign a) {
-    switch (a) {
-        case HAlign::kCenter:
-            return QStringLiteral("center");
-        case HAlign::kRight:
-            return QStringLiteral("right");
-        case HAlign::kLeft:
-            break;
-    }
-    return QStringLiteral("left");
-}
-
 void addFont(QStringList& out, const FontSpec& f) {
-    if (!f.family.isEmpty()) out << QStringLiteral("font=") + syntax::quote(f.family);
+    if (!f.family.isEmpty()) out << QStringLiteral("font=") + quoteText(f.family);
     if (f.size > 0) out << QStringLiteral("size=") + tenthsText(f.size);
     if (f.bold) out << QStringLiteral("bold");
     if (f.italic) out << QStringLiteral("italic");
@@ -34,7 +22,7 @@ QString itemLine(const Item& item) {
         << QStringLiteral("w=") + tenthsText(item.w) << QStringLiteral("h=") + tenthsText(item.h);
     switch (item.kind) {
         case ItemKind::kLabel:
-            out << QStringLiteral("text=") + syntax::quote(item.text);
+            out << QStringLiteral("text=") + quoteText(item.text);
             break;
         case ItemKind::kField:
             out << QStringLiteral("name=") + item.expr.text;
@@ -43,7 +31,7 @@ QString itemLine(const Item& item) {
             out << QStringLiteral("value=") + writeExpr(item.expr);
             break;
         case ItemKind::kPicture:
-            out << QStringLiteral("file=") + syntax::quote(item.text);
+            out << QStringLiteral("file=") + quoteText(item.text);
             break;
         case ItemKind::kLine:
         case ItemKind::kBox:
@@ -52,7 +40,7 @@ QString itemLine(const Item& item) {
     }
     if (isTextItem(item.kind)) {
         addFont(out, item.font);
-        if (item.align != HAlign::kLeft) out << QStringLiteral("align=") + alignName(item.align);
+        if (item.align != HAlign::kLeft) out << QStringLiteral("align=") + alignKeyword(item.align);
         if (item.grow) out << QStringLiteral("grow");
     }
     if (item.kind != ItemKind::kPicture && item.color != QColor(Qt::black))
@@ -82,7 +70,7 @@ QString tenthsText(int tenths) {
 QByteArray writeLayout(const Layout& layout) {
     QStringList lines;
     lines << QStringLiteral("report-layout %1").arg(layout.version);
-    if (!layout.name.isEmpty()) lines << QStringLiteral("name ") + syntax::quote(layout.name);
+    if (!layout.name.isEmpty()) lines << QStringLiteral("name ") + quoteText(layout.name);
     if (!layout.table.isEmpty()) lines << QStringLiteral("table ") + layout.table;
     lines << QStringLiteral("page paper=%1 orientation=%2 margins=%3,%4,%5,%6")
                  .arg(paperName(layout.paper),
@@ -91,7 +79,7 @@ QByteArray writeLayout(const Layout& layout) {
                       tenthsText(layout.marginLeft), tenthsText(layout.marginTop),
                       tenthsText(layout.marginRight), tenthsText(layout.marginBottom));
     QStringList font{QStringLiteral("font")};
-    font << QStringLiteral("family=") + syntax::quote(layout.font.family)
+    font << QStringLiteral("family=") + quoteText(layout.font.family)
          << QStringLiteral("size=") + tenthsText(layout.font.size);
     lines << font.join(QLatin1Char(' '));
     for (const Band& band : layout.bands) {

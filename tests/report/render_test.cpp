@@ -284,5 +284,20 @@ TEST_F(RenderTest, APdfThatCannotBeWrittenOrFinishedLeavesNoHalfFile) {
     EXPECT_EQ(QDir(QString::fromStdString(m_dir.path())).entryList(QDir::Files), QStringList{QStringLiteral("etat.pdf")});
 }
 
+TEST_F(RenderTest, APrinterThatRefusesTheJobIsTold) {
+    MemoryRowSource rows(machineFields());
+    rows.addRow(machine(1, "pc", "Poste", 1));
+    Renderer r(test::layoutOf(QString::fromUtf8(kListLayout)), rows, {});
+    QString error;
+    ASSERT_TRUE(r.prepare(&error));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(m_dir.file("absent/sortie.pdf")));
+    setUpPrinter(r, printer);
+    EXPECT_FALSE(printOn(r, printer, &error));
+    EXPECT_EQ(error, QStringLiteral("L'impression dans le fichier « sortie.pdf » a échoué. Le périphérique "
+                                    "d'impression refuse le travail."));
+}
+
 }  // namespace
 }  // namespace gardalis::report
