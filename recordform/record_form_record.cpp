@@ -37,11 +37,13 @@ void RecordFormSet::goToRow(int row) {
 }
 
 void RecordFormSet::goFirst() {
+    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     goToRow(0);
 }
 
 void RecordFormSet::goPrevious() {
+    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     const int row = m_rows->currentRow();
     if (row > 0) goToRow(row - 1);
@@ -50,6 +52,7 @@ void RecordFormSet::goPrevious() {
 }
 
 void RecordFormSet::goNext() {
+    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     const int row = m_rows->currentRow();
     if (row >= 0) goToRow(std::min(row + 1, m_rows->rowCount() - 1));
@@ -57,6 +60,7 @@ void RecordFormSet::goNext() {
 }
 
 void RecordFormSet::goLast() {
+    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     goToRow(m_rows->rowCount() - 1);
 }

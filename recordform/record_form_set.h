@@ -199,6 +199,8 @@ private:
     void reportError(const xbase::Status& status) override { showError(status); }
 
     bool openData();
+    // Counts the rows of a list that opened before they were counted.
+    void ensureCounted();
     void buildWindow();
     void connectControls();
     void connectListControls();
