@@ -210,6 +210,14 @@ void paint(QWidget& w) {
     benchmark::DoNotOptimize(w.grab());
 }
 
+// Checks the count the list shows and closes it.
+void closeForm(benchmark::State& state, MaterielList* form) {
+    if (form->counts().shown != state.range(0)) state.SkipWithError("wrong count");
+    form->release();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // ---------------------------------------------------------------- ours
 
 std::map<int, std::pair<long, long>> g_growth;  // rows: RSS and anonymous memory grown, in kB
@@ -226,10 +234,7 @@ void openOurs(benchmark::State& state) {
         QCoreApplication::processEvents();  // the activation and the count
         if (first) g_growth[int(state.range(0))] = {statusKb("VmRSS") - rss, statusKb("RssAnon") - anon};
         first = false;
-        if (form->counts().shown != state.range(0)) state.SkipWithError("wrong count");
-        form->release();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeForm(state, form);
         state.ResumeTiming();
     }
 }
@@ -244,10 +249,7 @@ void countOurs(benchmark::State& state) {
         state.ResumeTiming();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        if (form->counts().shown != state.range(0)) state.SkipWithError("wrong count");
-        form->release();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeForm(state, form);
         state.ResumeTiming();
     }
 }

@@ -42,7 +42,29 @@ public:
     void reportError(const xbase::Status& st) override { errors << QString::fromStdString(st.message()); }
 };
 
-class RecordGridTest : public ::testing::Test {
+// A grid over a view of a table made in a temporary folder.
+class GridFixture : public ::testing::Test {
+protected:
+    void bindGrid(const char* alias, const QStringList& captions) {
+        auto v = session.open(path, alias);
+        ASSERT_TRUE(v.isOk()) << v.status().message();
+        view = *v;
+        source = std::make_unique<RowSource>(*view);
+        grid = std::make_unique<RecordGrid>(host);
+        ASSERT_TRUE(grid->bind(*source, captions).isOk());
+    }
+    ~GridFixture() override { EXPECT_EQ(host.dialogs_.pendingAnswers(), 0u); }
+
+    test::TempDir dir;
+    std::string path;
+    xbase::Session session{xbase::FileSystem::local()};
+    xbase::View* view = nullptr;
+    FakeHost host;
+    std::unique_ptr<RowSource> source;
+    std::unique_ptr<RecordGrid> grid;
+};
+
+class RecordGridTest : public GridFixture {
 protected:
     void SetUp() override {
         path = dir.file("essai.dbf");
@@ -53,17 +75,9 @@ protected:
                           {"dachat", ymd(2001, 2, 1)}, {"dispo", true}, {"notes", std::string("un\ndeux")}},
                          {{"ref", std::string("0001")}, {"design", std::string("Acer")}, {"prix", dec("30")}},
                          {{"ref", std::string("0003")}, {"design", std::string("Compaq")}, {"prix", dec("20")}}});
-        auto v = session.open(path, "essai");
-        ASSERT_TRUE(v.isOk()) << v.status().message();
-        view = *v;
-        source = std::make_unique<RowSource>(*view);
-        grid = std::make_unique<RecordGrid>(host);
-        ASSERT_TRUE(grid->bind(*source, {QStringLiteral("Réf"), QStringLiteral("Désignation"),
-                                         QStringLiteral("Prix"), QStringLiteral("Achat"),
-                                         QStringLiteral("Disponible"), QStringLiteral("Notes")})
-                        .isOk());
+        bindGrid("essai", {QStringLiteral("Réf"), QStringLiteral("Désignation"), QStringLiteral("Prix"),
+                           QStringLiteral("Achat"), QStringLiteral("Disponible"), QStringLiteral("Notes")});
     }
-    ~RecordGridTest() override { EXPECT_EQ(host.dialogs_.pendingAnswers(), 0u); }
 
     QString cell(int row, int column) {
         return grid->model()->data(grid->model()->index(row, column)).toString();
@@ -73,14 +87,6 @@ protected:
         for (int r = 0; r < grid->model()->rowCount(); ++r) out << cell(r, c);
         return out;
     }
-
-    test::TempDir dir;
-    std::string path;
-    xbase::Session session{xbase::FileSystem::local()};
-    xbase::View* view = nullptr;
-    FakeHost host;
-    std::unique_ptr<RowSource> source;
-    std::unique_ptr<RecordGrid> grid;
 };
 
 TEST_F(RecordGridTest, ColumnsFollowTheFieldsWithTheirWidths) {
@@ -239,7 +245,7 @@ TEST_F(RecordGridTest, FewerColumnsShowOnlyTheFirstOnes) {
 
 // 5000 rows, every seventh deleted: the list counts them without reading
 // them, and takes their record numbers only as far as it is asked.
-class LargeListTest : public ::testing::Test {
+class LargeListTest : public GridFixture {
 protected:
     void SetUp() override {
         path = dir.file("grand.dbf");
@@ -251,22 +257,10 @@ protected:
             if (i % 7 == 0) rows.back().push_back({"*", true});
         }
         test::makeTable(path, {{"ref", 'C', 4}, {"design", 'C', 30}}, rows, false);
-        auto v = session.open(path, "grand");
-        ASSERT_TRUE(v.isOk());
-        view = *v;
-        source = std::make_unique<RowSource>(*view);
-        grid = std::make_unique<RecordGrid>(host);
-        ASSERT_TRUE(grid->bind(*source, {QStringLiteral("Réf"), QStringLiteral("Désignation")}).isOk());
+        bindGrid("grand", {QStringLiteral("Réf"), QStringLiteral("Désignation")});
     }
     static constexpr int kRows = 5000;
     static constexpr int kListed = kRows - kRows / 7;
-    test::TempDir dir;
-    std::string path;
-    xbase::Session session{xbase::FileSystem::local()};
-    xbase::View* view = nullptr;
-    FakeHost host;
-    std::unique_ptr<RowSource> source;
-    std::unique_ptr<RecordGrid> grid;
 };
 
 TEST_F(LargeListTest, ReadsOnlyTheRowsItShows) {
