@@ -60,8 +60,10 @@ std::vector<Variant>& variants() {
             {
                 auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
                 if (!t) std::abort();
-                for (size_t i = 0; i < sizeof kPointers / sizeof kPointers[0]; ++i)
-                    if (!(*t)->appendBlank()) std::abort();
+                for (size_t i = 0; i < sizeof kPointers / sizeof kPointers[0]; ++i) {
+                    Record blank = (*t)->blankRecord();
+                    if (!(*t)->appendRecord(blank)) std::abort();
+                }
                 headerLength = (*t)->headerLength();
                 recordLength = (*t)->recordLength();
                 offsets[0] = (*t)->field(1).offset;
@@ -108,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs.put(dbf, v.table);
     fs.put(std::string("/fuzz/t") + v.memoExt, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
-    auto t = Table::open(fs, dbf, {Access::kShared, true});
+    auto t = Table::open(fs, dbf, {.readOnly = true});
     if (!t) {
         if (t.status().message().empty()) std::abort();
         return 0;

@@ -51,7 +51,7 @@ struct SaveOutcome {
     bool refused = false;  // a hook or the access state refused it; nothing tried
     int errorCode = 0;     // the engine's number when the write failed
     QString message;
-    std::vector<uint32_t> failedRows;
+    std::vector<xbase::RowId> failedRows;  // every row the commit refused (new rows too)
 };
 
 struct ListCommitOutcome {
@@ -199,8 +199,6 @@ private:
     void reportError(const xbase::Status& status) override { showError(status); }
 
     bool openData();
-    // Counts the rows of a list that opened before they were counted.
-    void ensureCounted();
     void buildWindow();
     void connectControls();
     void connectListControls();

@@ -173,23 +173,6 @@ public:
     // Memo text of a record's memo field (pending text when set, else stored).
     Result<std::string> memoBytes(const Record& rec, int field);
 
-    // -- Current record, natural order (plain, unbuffered use)
-    Status goTo(uint32_t recno);
-    uint32_t recno() const { return m_current.recno; }
-    const Record& current() const { return m_current; }
-    bool eof() const { return m_eof; }
-    void setShowDeleted(bool show) { m_showDeleted = show; }
-    bool showDeleted() const { return m_showDeleted; }
-    Status goTop();     // first visible record, or eof
-    Status skip();      // next visible record, or eof
-    Result<Value> get(int field) { return value(m_current, field); }
-    Result<Value> get(std::string_view name);
-    // Replaces a value of the current record and writes it at once.
-    Status set(int field, const Value& v);
-    Status set(std::string_view name, const Value& v);
-    Status appendBlank();  // appends a blank record and makes it current
-    Status markDeleted(bool deleted);
-
     // -- Locks (S7)
     Status lockRecord(uint32_t recno);  // kLocked at once on conflict
     Status unlockRecord(uint32_t recno);
@@ -223,7 +206,11 @@ public:
 private:
     Table(FileSystem& fs, std::string path, OpenOptions options);
     Status load();
+    Status readHeader();
     Status parseHeader(const std::string& head, uint64_t fileSize);
+    Status parseDescriptors(const std::string& head);
+    Status assignFlagBits();
+    Status checkCount(uint32_t count, uint64_t fileSize) const;
     Status takeOpenLock();
     Status openMemo();
     Status writeHeaderCount(uint32_t count);
@@ -231,10 +218,17 @@ private:
     Status requireWritable(const char* what) const;
     Status requireExclusive(const char* what) const;
     Status requireRecord(uint32_t recno);
+    // Pieces of the field codec (table_codec.cpp).
+    void readVariable(const Record& rec, const FieldInfo& f, std::string_view raw, Value& out) const;
+    Status readMemo(const Record& rec, int field, Value& out);
+    Status storedText(const FieldInfo& f, const Value& v, std::string& bytes) const;
+    Status writeCharacter(const FieldInfo& f, const Value& v, char* p) const;
+    Status setMemo(Record& rec, int field, const Value& v);
     Status writePendingMemos(Record& rec);
     uint64_t recordLockOffset(uint32_t recno) const;
     uint64_t headerLockOffset() const;
     // Rewrites the table with another field list. Pack drops deleted records.
+    friend class TableRewrite;
     Status rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted);
     Status copyConverted(const Record& src, int j, Table& shape, Record& dst, int i, MemoFile* memo);
     Status reopenAfterRewrite(std::unique_ptr<File> newFile);
@@ -287,9 +281,6 @@ private:
     int m_nullFlagsOffset = -1;  // offset of _NullFlags in the record, or -1
     int m_nullFlagsWidth = 0;
     std::string m_headerBytes;   // header as read (rewrites copy the backlink)
-    Record m_current;
-    bool m_eof = true;
-    bool m_showDeleted = false;
 };
 
 template <class Visit>
