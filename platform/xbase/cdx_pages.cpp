@@ -117,17 +117,13 @@ Status CompoundIndex::load() {
             if (!hs) ti.status = damaged(t, ti.headerOffset, hs.message());
         }
         if (ti.status.isOk()) {
-            if (ti.signature == kSignatureBinary)
-                ti.status = {Code::kUnsupported, "Étiquette " + ti.name + " du fichier d'index « " + m_path +
-                                                     " » non prise en charge : index binaire (bitmap)"};
+            if (ti.signature == kSignatureBinary) ti.unsupported = "index binaire (bitmap)";
             else if (!ti.collation.empty() || ti.signature == kSignatureCollated)
+                ti.unsupported = "ordre de tri « " + ti.collation + " »";
+            else if (ti.signature != kSignaturePlain) ti.unsupported = "signature " + std::to_string(ti.signature);
+            if (!ti.unsupported.empty())
                 ti.status = {Code::kUnsupported, "Étiquette " + ti.name + " du fichier d'index « " + m_path +
-                                                     " » non prise en charge : ordre de tri « " +
-                                                     ti.collation + " »"};
-            else if (ti.signature != kSignaturePlain)
-                ti.status = {Code::kUnsupported, "Étiquette " + ti.name + " du fichier d'index « " + m_path +
-                                                     " » non prise en charge : signature " +
-                                                     std::to_string(ti.signature)};
+                                                     " » non prise en charge : " + ti.unsupported};
         }
         if (ti.status.isOk()) {
             if (m_keySpecOf) ti.keySpec = m_keySpecOf(ti);

@@ -732,7 +732,8 @@ Status View::releaseLock(uint32_t recno) {
 Status View::commit() {
     m_failedRecno = 0;
     if (m_buffer.empty()) return {};
-    GARDALIS_RETURN_IF_ERROR(m_table->lockHeader());
+    // One commit batch of the table: every row, memo and key, or none.
+    GARDALIS_RETURN_IF_ERROR(m_table->beginCommit());
     struct Final {
         uint32_t id;
         Record image;
@@ -793,10 +794,9 @@ Status View::commit() {
             if (!st) break;
         }
     }
-    // Then the writes; a failure undoes what was written.
-    size_t written = 0;
-    for (; st && written < finals.size(); ++written) {
-        Final& f = finals[written];
+    // Then the writes, held until the batch ends: a failure changes no file.
+    for (size_t i = 0; st && i < finals.size(); ++i) {
+        Final& f = finals[i];
         if (isNewRow(f.id)) st = m_table->appendRecord(f.image);
         else {
             f.image.recno = f.id;
@@ -805,25 +805,11 @@ Status View::commit() {
         if (!st) m_failedRecno = f.id;
     }
     if (!st) {
-        // Rows [0, written - 1) went to the table before the failure.
-        Status undo;
-        for (size_t i = 0; i + 1 < written; ++i) {
-            Final& f = finals[i];
-            Status step;
-            if (isNewRow(f.id)) {
-                step = m_table->setDeleted(f.image.recno, true);
-            } else {
-                Record back = f.stored;
-                step = m_table->writeRecord(back);
-            }
-            if (!step && undo) undo = step;
-        }
-        Status unlocked = m_table->unlockHeader();
-        if (!undo)
-            return {st.code(), st.message() + " ; la remise en état a échoué : " + undo.message()};
-        if (!unlocked) return unlocked;
+        m_table->abandonCommit();
         return st;
     }
+    st = m_table->endCommit();
+    if (!st) return st;
     uint32_t current = m_recno;
     Record currentRow;
     for (auto& f : finals) {
@@ -835,7 +821,6 @@ Status View::commit() {
         }
     }
     m_buffer.clear();
-    GARDALIS_RETURN_IF_ERROR(m_table->unlockHeader());
     if (current != m_recno) return moveTo(current, &currentRow);
     if (m_recno != 0) m_row = currentRow.bytes.empty() ? m_row : currentRow;
     return {};

@@ -1,5 +1,7 @@
 // Rewrites of a whole table: pack and the changes of its fields, through
 // temporary files put in place together.
+#include <optional>
+
 #include "platform/xbase/table_format.h"
 #include "platform/xbase/table_index.h"
 
@@ -103,145 +105,204 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
     return shape.setValue(dst, i, *v);
 }
 
-// Rewrites the whole table (and its memo file) into temporary files, then
-// puts them in place together through a journal (crash-safe). Fields of
-// the new layout take the values of the old fields at the same place (the
-// changes only add fields at the end, rename or retype); a field of
-// another type or width is converted (to C: its text, cut to the width).
-Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDeleted) {
-    GARDALIS_RETURN_IF_ERROR(requireExclusive("la réécriture"));
-    if (m_nullFlagsOffset >= 0)
-        return {Code::kUnsupported, "Réécriture impossible : la table « " + m_path +
-                                        " » a des champs pouvant être NULL"};
-    uint8_t newType = m_type;
-    std::vector<FieldSpec> newFields = newFieldsIn;
-    bool memo = anyMemo(newFields);
-    if (memo && newType == kTypeClassic) newType = kTypeFoxOld;  // a memo file of blocks, 10-digit pointers
-    for (auto& f : newFields) {
-        // Memo pointers keep the width of the variant; other fields keep their place.
-        GARDALIS_RETURN_IF_ERROR(normalizeSpec(f, newType));
-    }
-    std::vector<int> source(newFields.size(), -1);
-    for (size_t i = 0; i < newFields.size() && i < m_fields.size(); ++i) source[i] = static_cast<int>(i);
-
-    uint8_t flags = m_tableFlags;
-    if (isFoxFamily(newType)) flags = memo ? (flags | kFlagMemo) : (flags & ~kFlagMemo);
+// What a rewrite makes beside the table before it puts it in place.
+struct Table::Rewrite {
+    uint8_t type = 0;
+    uint8_t flags = 0;
+    std::vector<FieldSpec> fields;
     std::string backlink;
+    std::string tmpPath;
+    std::string memoPath, tmpMemo;  // empty without memo fields
+    std::unique_ptr<MemoFile> memo;
+    std::unique_ptr<File> out;
+    std::unique_ptr<Table> shape;  // the new layout, to encode values into it
+    uint32_t count = 0;
+    // The index file goes with the table: rebuilt for the new records, or
+    // removed with the old ones (an index nobody can read again).
+    std::string indexPath, tmpIndex;  // empty: no index file beside the table
+    std::optional<IndexKeys> keys;    // null: the index file is removed
+    ~Rewrite();
+    void discard(FileSystem& fs);
+};
+
+Table::Rewrite::~Rewrite() = default;
+
+void Table::Rewrite::discard(FileSystem& fs) {
+    out.reset();
+    memo.reset();
+    fs.discard(tmpPath);
+    if (!tmpMemo.empty()) fs.discard(tmpMemo);
+    if (!tmpIndex.empty()) fs.discard(tmpIndex);
+}
+
+// Whether the first field's tag of the index file beside the table is a
+// candidate; null when the file is missing or cannot be read.
+std::optional<bool> Table::indexFileKeyed(const std::string& indexPath) {
+    if (m_index && m_index->persistent()) return m_index->keyedFirstField();
+    auto index = CompoundIndex::open(m_fs, indexPath, IndexOpenOptions{true});
+    if (!index) return std::nullopt;
+    for (const TagInfo& tag : (*index)->tags())
+        if (fieldIndex(tag.keyExpression) == 0) return tag.candidate();
+    return false;
+}
+
+Status Table::startRewrite(const std::vector<FieldSpec>& newFieldsIn, Rewrite& rw) {
+    rw.type = m_type;
+    rw.fields = newFieldsIn;
+    bool memo = anyMemo(rw.fields);
+    if (memo && rw.type == kTypeClassic) rw.type = kTypeFoxOld;  // a memo file of blocks, 10-digit pointers
+    for (auto& f : rw.fields) {
+        // Memo pointers keep the width of the variant; other fields keep their place.
+        GARDALIS_RETURN_IF_ERROR(normalizeSpec(f, rw.type));
+    }
+    rw.flags = m_tableFlags;
+    if (isFoxFamily(rw.type)) rw.flags = memo ? (rw.flags | kFlagMemo) : (rw.flags & ~kFlagMemo);
     if (hasBacklink(m_type)) {
         size_t at = kHeaderSize + kDescriptorSize * (m_fields.size() + (m_nullFlagsOffset >= 0 ? 1 : 0)) + 1;
-        if (at + kBacklinkSize <= m_headerBytes.size()) backlink = m_headerBytes.substr(at, kBacklinkSize);
+        if (at + kBacklinkSize <= m_headerBytes.size()) rw.backlink = m_headerBytes.substr(at, kBacklinkSize);
     }
-    if (backlink.empty()) backlink.assign(kBacklinkSize, '\0');
-
-    std::string tmpPath = m_path + ".tmp";
-    std::string finalMemo;
-    std::string tmpMemo;
-    std::unique_ptr<MemoFile> newMemo;
+    if (rw.backlink.empty()) rw.backlink.assign(kBacklinkSize, '\0');
+    rw.tmpPath = m_path + ".tmp";
     if (memo) {
-        auto existing = findFileAnyCase(m_fs, withExtension(m_path, memoExtension(newType)));
-        finalMemo = existing ? *existing : withExtension(m_path, memoExtension(newType));
-        tmpMemo = finalMemo + ".tmp";
-        MemoKind kind = *memoKindOf(newType);
+        auto existing = findFileAnyCase(m_fs, withExtension(m_path, memoExtension(rw.type)));
+        rw.memoPath = existing ? *existing : withExtension(m_path, memoExtension(rw.type));
+        rw.tmpMemo = rw.memoPath + ".tmp";
+        MemoKind kind = *memoKindOf(rw.type);
         uint32_t bs = m_memo && m_memo->kind() == kind ? m_memo->blockSize() : (kind == MemoKind::kBlocks ? 64 : 512);
-        auto mf = m_fs.open(tmpMemo, OpenMode::kCreate);
+        auto mf = m_fs.open(rw.tmpMemo, OpenMode::kCreate);
         if (!mf) return mf.status();
         Status started = (*mf)->write(0, MemoFile::emptyImage(kind, bs));
         auto adopted = started ? MemoFile::adopt(std::move(*mf), kind) : Result<std::unique_ptr<MemoFile>>(started);
-        if (!adopted) {
-            mf->reset();
-            m_fs.discard(tmpMemo);
-            return adopted.status();
-        }
-        newMemo = std::move(*adopted);
-        newMemo->beginBulk();
+        if (!adopted) return adopted.status();
+        rw.memo = std::move(*adopted);
+        rw.memo->beginBulk();
     }
-    auto tf = m_fs.open(tmpPath, OpenMode::kCreate);
-    if (!tf) {
-        newMemo.reset();
-        if (!tmpMemo.empty()) m_fs.discard(tmpMemo);
-        return tf.status();
+    auto tf = m_fs.open(rw.tmpPath, OpenMode::kCreate);
+    if (!tf) return tf.status();
+    rw.out = std::move(*tf);
+    std::string header = encodeHeader(rw.type, rw.flags, m_codePageMark, 0, rw.fields, rw.backlink);
+    rw.shape.reset(new Table(m_fs, rw.tmpPath, OpenOptions{Access::kExclusive, false}));
+    GARDALIS_RETURN_IF_ERROR(rw.shape->parseHeader(header, ~uint64_t(0) >> 1));
+    rw.shape->m_codePage = m_codePage;
+    rw.shape->m_utf8Forms = m_utf8Forms;
+    auto index = findFileAnyCase(m_fs, withExtension(m_path, ".cdx"));
+    if (index) {
+        rw.indexPath = *index;
+        if (auto keyed = indexFileKeyed(*index)) rw.keys.emplace(*rw.shape, *keyed, m_recordCount);
     }
-    std::unique_ptr<File> out = std::move(*tf);
+    return {};
+}
 
-    // A scratch description of the new layout, to encode values into it.
-    std::string header = encodeHeader(newType, flags, m_codePageMark, 0, newFields, backlink);
-    std::unique_ptr<Table> shape(new Table(m_fs, tmpPath, OpenOptions{Access::kExclusive, false}));
-    GARDALIS_RETURN_IF_ERROR(shape->parseHeader(header, ~uint64_t(0) >> 1));
-    shape->m_codePage = m_codePage;
-    shape->m_utf8Forms = m_utf8Forms;
-
-    uint32_t count = 0;
-    uint64_t pos = header.size();
+// Copies the records into the new layout (and their keys into the new tags).
+Status Table::copyRecords(Rewrite& rw, const std::vector<int>& source, bool dropDeleted) {
+    uint64_t pos = rw.shape->m_headerLength;
     std::string buffer;
     Status failed;
     Status scanned = scan([&](const Record& src) {
         if (dropDeleted && src.deleted()) return true;
-        Record dst = shape->blankRecord();
+        Record dst = rw.shape->blankRecord();
         dst.bytes[0] = src.bytes[0];
-        for (size_t i = 0; i < newFields.size() && failed.isOk(); ++i) {
-            if (source[i] >= 0) failed = copyConverted(src, source[i], *shape, dst, static_cast<int>(i), newMemo.get());
+        for (size_t i = 0; i < rw.fields.size() && failed.isOk(); ++i) {
+            if (source[i] >= 0)
+                failed = copyConverted(src, source[i], *rw.shape, dst, static_cast<int>(i), rw.memo.get());
         }
         if (!failed) return false;
+        dst.recno = ++rw.count;
+        if (rw.keys) rw.keys->add(*rw.shape, dst);
         buffer += dst.bytes;
-        ++count;
         if (buffer.size() >= kScanChunk) {
-            failed = out->write(pos, buffer);
+            failed = rw.out->write(pos, buffer);
             pos += buffer.size();
             buffer.clear();
         }
         return failed.isOk();
     });
-    if (failed.isOk()) failed = scanned;
-    if (failed.isOk()) {
-        buffer.push_back(kEndOfFile);
-        failed = out->write(pos, buffer);
+    GARDALIS_RETURN_IF_ERROR(failed);
+    GARDALIS_RETURN_IF_ERROR(scanned);
+    buffer.push_back(kEndOfFile);
+    return rw.out->write(pos, buffer);
+}
+
+// The new index file, the header, every file synced and held as the table's.
+Status Table::finishRewrite(Rewrite& rw) {
+    if (rw.keys) {
+        rw.tmpIndex = rw.indexPath + ".tmp";
+        IndexBuildOptions options;
+        options.tablePath = m_path;
+        options.codePage = m_codePage;
+        Status built = CompoundIndex::build(m_fs, rw.tmpIndex, rw.keys->tags(), options);
+        // Candidate keys held twice cannot make a tag: the index goes, the next rebuild names them.
+        if (built.code() == Code::kDuplicateKey) {
+            m_fs.discard(rw.tmpIndex);
+            rw.tmpIndex.clear();
+            rw.keys.reset();
+        } else {
+            GARDALIS_RETURN_IF_ERROR(built);
+        }
     }
-    if (failed.isOk()) {
-        header = encodeHeader(newType, flags, m_codePageMark, count, newFields, backlink);
-        failed = out->write(0, header);
+    if (!rw.indexPath.empty() && !rw.keys) rw.flags &= static_cast<uint8_t>(~kFlagIndex);
+    std::string header = encodeHeader(rw.type, rw.flags, m_codePageMark, rw.count, rw.fields, rw.backlink);
+    GARDALIS_RETURN_IF_ERROR(rw.out->write(0, header));
+    GARDALIS_RETURN_IF_ERROR(rw.out->sync());
+    if (rw.memo) {
+        GARDALIS_RETURN_IF_ERROR(rw.memo->finishBulk());
+        GARDALIS_RETURN_IF_ERROR(rw.memo->file().sync());
     }
-    if (failed.isOk()) failed = out->sync();
-    if (failed.isOk() && newMemo) {
-        failed = newMemo->finishBulk();
-        if (failed.isOk()) failed = newMemo->file().sync();
-    }
-    // Hold the new file exclusively before it takes the table's name.
-    if (failed.isOk()) failed = out->lock(kOpenSentinel, 1, LockKind::kExclusive);
-    if (!failed.isOk()) {
-        out.reset();
-        newMemo.reset();
-        m_fs.discard(tmpPath);
-        if (!tmpMemo.empty()) m_fs.discard(tmpMemo);
+    // Hold the new file exclusively, against other programs of the family
+    // too, before it takes the table's name.
+    GARDALIS_RETURN_IF_ERROR(rw.out->lock(kOpenSentinel, 1, LockKind::kExclusive));
+    return lockFamilyRanges(*rw.out, (rw.flags & kFlagIndex) ? kIndexedLockBase : kPlainLockBase, m_path);
+}
+
+// Rewrites the whole table (and its memo and index files) into temporary
+// files, then puts them in place together through a journal (crash-safe).
+// Fields of the new layout take the values of the old fields at the same
+// place (the changes only add fields at the end, rename or retype); a
+// field of another type or width is converted (to C: its text, cut to the
+// width).
+Status Table::rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted) {
+    GARDALIS_RETURN_IF_ERROR(requireExclusive("la réécriture"));
+    if (m_nullFlagsOffset >= 0)
+        return {Code::kUnsupported, "Réécriture impossible : la table « " + m_path +
+                                        " » a des champs pouvant être NULL"};
+    Rewrite rw;
+    Status failed = startRewrite(newFields, rw);
+    std::vector<int> source(rw.fields.size(), -1);
+    for (size_t i = 0; i < rw.fields.size() && i < m_fields.size(); ++i) source[i] = static_cast<int>(i);
+    if (failed) failed = copyRecords(rw, source, dropDeleted);
+    if (failed) failed = finishRewrite(rw);
+    if (!failed) {
+        rw.discard(m_fs);
         return failed;
     }
-    std::vector<std::pair<std::string, std::string>> renames{{tmpPath, m_path}};
-    if (newMemo) renames.emplace_back(tmpMemo, finalMemo);
+    std::vector<std::pair<std::string, std::string>> renames{{rw.tmpPath, m_path}};
+    if (rw.memo) renames.emplace_back(rw.tmpMemo, rw.memoPath);
+    if (!rw.indexPath.empty()) renames.emplace_back(rw.keys ? rw.tmpIndex : std::string(), rw.indexPath);
     std::string journal = m_path + ".journal";
     Status st = replaceFiles(m_fs, journal, renames);
     if (!st && !m_fs.exists(journal)) {
         // Not committed: the old files stay in use.
-        out.reset();
-        newMemo.reset();
-        m_fs.discard(tmpPath);
-        if (!tmpMemo.empty()) m_fs.discard(tmpMemo);
+        rw.discard(m_fs);
         return st;
     }
     m_memo.reset();
-    GARDALIS_RETURN_IF_ERROR(reopenAfterRewrite(std::move(out)));
+    GARDALIS_RETURN_IF_ERROR(reopenAfterRewrite(std::move(rw.out)));
     if (!st) {
         // Committed with a rename left undone (finished at the next open):
         // go on with the new files, so that no later change is lost.
-        m_memo = std::move(newMemo);
+        m_memo = std::move(rw.memo);
         return st;
     }
-    newMemo.reset();
-    return openMemo();
+    rw.memo.reset();
+    GARDALIS_RETURN_IF_ERROR(openMemo());
+    m_indexStatus = Status();
+    return rw.keys && m_options.openIndex ? openIndexFile() : Status();
 }
 
 Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     m_map = nullptr;  // the old file's mapping goes with it
     m_mappedRecords = 0;
-    m_file = std::move(newFile);
+    m_file = m_journal->track(std::move(newFile), false);
     auto size = m_file->size();
     if (!size) return size.status();
     std::string head(kHeaderSize, '\0');
@@ -250,6 +311,8 @@ Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     head.resize(headerLength);
     GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
     GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
+    m_familyLocks = headerLockOffset();  // taken on the new file before it was put in place
+    findFieldRefusal();
     updateMap();
     // Record numbers and fields changed: orders must be built again.
     m_index.reset();
