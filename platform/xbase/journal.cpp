@@ -8,17 +8,20 @@ namespace gardalis::xbase {
 namespace {
 
 // -- The journal file. All numbers little-endian.
-//   "GRDJNL01"
+//   "GRDJNL01", u64 length of the whole journal
 //   u32 file count, u32 range count
 //   per file:  u8 flags (1: cut back to its length on rollback), u64 length
 //              before the commit, u16 name length, the name (in the table's folder)
 //   per range: u16 file, u64 offset, u32 length, the original bytes
 //   "GRDJNLOK", u64 length of everything before it, u64 FNV-1a of the same
-// A journal whose end does not check out was cut short before any file
-// changed.
+// Bytes past the length are what a longer journal left. A journal whose
+// end does not check out was cut short before any file changed; one whose
+// first eight bytes are zero is spent (its commit is done or undone).
 constexpr char kMagic[8] = {'G', 'R', 'D', 'J', 'N', 'L', '0', '1'};
 constexpr char kEndMagic[8] = {'G', 'R', 'D', 'J', 'N', 'L', 'O', 'K'};
+constexpr size_t kHeadSize = 16;
 constexpr size_t kTrailerSize = 24;
+constexpr char kSpent[8] = {};
 constexpr uint8_t kShrinkFlag = 0x01;
 constexpr size_t kMaxName = 255;
 
@@ -75,9 +78,22 @@ struct CommitJournal::Image {
     std::vector<FileEntry> files;
     std::vector<Range> ranges;
 
-    // False when the bytes are not a whole journal.
+    // The length of the journal that starts these bytes (0: none there).
+    static uint64_t lengthOf(std::string_view head) {
+        Reader r(head);
+        std::string_view magic;
+        uint64_t length = 0;
+        if (!r.take(sizeof kMagic, magic) || magic != std::string_view(kMagic, sizeof kMagic) ||
+            !r.number(8, length) || length < kHeadSize + 8 + kTrailerSize)
+            return 0;
+        return length;
+    }
+
+    // False when the bytes do not start with a whole journal.
     bool decode(std::string_view bytes) {
-        if (bytes.size() < sizeof kMagic + 8 + kTrailerSize) return false;
+        const uint64_t whole = lengthOf(bytes);
+        if (whole == 0 || whole > bytes.size()) return false;
+        bytes = bytes.substr(0, static_cast<size_t>(whole));
         std::string_view body = bytes.substr(0, bytes.size() - kTrailerSize);
         Reader tail(bytes.substr(body.size()));
         std::string_view end;
@@ -85,12 +101,9 @@ struct CommitJournal::Image {
         if (!tail.take(sizeof kEndMagic, end) || end != std::string_view(kEndMagic, sizeof kEndMagic) ||
             !tail.number(8, length) || !tail.number(8, sum) || length != body.size() || sum != fnv1a(body))
             return false;
-        Reader r(body);
-        std::string_view magic;
+        Reader r(body.substr(kHeadSize));
         uint64_t fileCount = 0, rangeCount = 0;
-        if (!r.take(sizeof kMagic, magic) || magic != std::string_view(kMagic, sizeof kMagic) ||
-            !r.number(4, fileCount) || !r.number(4, rangeCount) || fileCount > 0xFFFF)
-            return false;
+        if (!r.number(4, fileCount) || !r.number(4, rangeCount) || fileCount > 0xFFFF) return false;
         for (uint64_t i = 0; i < fileCount; ++i) {
             uint64_t flags = 0, len = 0, nameLength = 0;
             std::string_view name;
@@ -152,7 +165,7 @@ Result<uint64_t> TrackedFile::size() {
 }
 
 Status TrackedFile::read(uint64_t offset, void* buf, size_t size, size_t* got) {
-    if (!holding() || m_changes.empty()) return m_base->read(offset, buf, size, got);
+    if (!holding()) return m_base->read(offset, buf, size, got);
     auto logical = this->size();
     if (!logical) return logical.status();
     *got = 0;
@@ -161,8 +174,13 @@ Status TrackedFile::read(uint64_t offset, void* buf, size_t size, size_t* got) {
     auto* out = static_cast<char*>(buf);
     size_t fromBase = 0;
     if (offset < m_baseSize) {
-        GARDALIS_RETURN_IF_ERROR(
-            m_base->read(offset, out, static_cast<size_t>(std::min<uint64_t>(n, m_baseSize - offset)), &fromBase));
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(n, m_baseSize - offset));
+        if (const char* mapped = m_base->map(m_baseSize)) {
+            std::memcpy(out, mapped + offset, want);
+            fromBase = want;
+        } else {
+            GARDALIS_RETURN_IF_ERROR(m_base->read(offset, out, want, &fromBase));
+        }
     }
     std::memset(out + fromBase, 0, n - fromBase);
     // Then the held changes over it.
@@ -261,6 +279,7 @@ void CommitJournal::abandon() { finish(); }
 // length, and the lengths.
 Result<std::string> CommitJournal::journalImage(const std::vector<TrackedFile*>& files) {
     std::string out(kMagic, sizeof kMagic);
+    putInt(out, 0, 8);  // the length, once known
     putInt(out, files.size(), 4);
     size_t rangeCountAt = out.size();
     putInt(out, 0, 4);
@@ -289,22 +308,42 @@ Result<std::string> CommitJournal::journalImage(const std::vector<TrackedFile*>&
         }
     }
     for (int b = 0; b < 4; ++b) out[rangeCountAt + static_cast<size_t>(b)] = static_cast<char>((ranges >> (8 * b)) & 0xFF);
-    const uint64_t sum = fnv1a(out);
     const uint64_t length = out.size();
+    const uint64_t whole = length + kTrailerSize;
+    for (int b = 0; b < 8; ++b) out[sizeof kMagic + static_cast<size_t>(b)] = static_cast<char>((whole >> (8 * b)) & 0xFF);
+    const uint64_t sum = fnv1a(out);
     out.append(kEndMagic, sizeof kEndMagic);
     putInt(out, length, 8);
     putInt(out, sum, 8);
     return out;
 }
 
+// The journal file stays beside the table from its first commit on: making
+// and removing a file at each commit would cost more than the commit.
+Result<File*> CommitJournal::journalFile(bool forWriting) {
+    if (m_file && (m_fileWritable || !forWriting)) return m_file.get();
+    m_file.reset();
+    auto f = m_fs.open(m_path, forWriting ? OpenMode::kReadWrite : OpenMode::kRead);
+    if (!f && forWriting && f.status().code() == Code::kNotFound) {
+        f = m_fs.open(m_path, OpenMode::kCreateNew);
+        // Its folder entry durable before anything depends on it.
+        if (f && m_durability == Durability::kPowerCut) GARDALIS_RETURN_IF_ERROR(m_fs.syncDir(m_dir));
+    }
+    if (!f) return f.status();
+    m_file = std::move(*f);
+    m_fileWritable = forWriting;
+    m_headMappable = false;
+    return m_file.get();
+}
+
 Status CommitJournal::writeJournal(const std::string& image) {
-    auto f = m_fs.open(m_path, OpenMode::kCreate);
+    auto f = journalFile(true);
     if (!f) return f.status();
     Status st = (*f)->write(0, image);
     if (st && m_durability == Durability::kPowerCut) st = (*f)->sync();
-    f->reset();
-    if (st && m_durability == Durability::kPowerCut) st = m_fs.syncDir(m_dir);
-    if (!st) m_fs.discard(m_path);  // nothing changed yet; a leftover is not whole or restores the same bytes
+    // Nothing changed yet: a journal cut short does not check out, and a
+    // whole one would put back the bytes the files still hold.
+    if (!st) static_cast<void>(spendJournal());
     return st;
 }
 
@@ -333,13 +372,38 @@ Status CommitJournal::rollBack(const std::vector<TrackedFile*>& files, const std
     }
     if (m_durability == Durability::kPowerCut)
         for (TrackedFile* f : files) GARDALIS_RETURN_IF_ERROR(f->m_base->sync());
-    return removeJournal();
+    return spendJournal();
 }
 
-Status CommitJournal::removeJournal() {
-    GARDALIS_RETURN_IF_ERROR(m_fs.remove(m_path));
-    if (m_durability == Durability::kPowerCut) m_fs.trySyncDir(m_dir);  // losing it loses this commit only
-    return {};
+// The commit point: the journal no longer restores anything.
+Status CommitJournal::spendJournal() {
+    auto f = journalFile(true);
+    if (!f) return f.status();
+    return (*f)->write(0, kSpent, sizeof kSpent);
+}
+
+void CommitJournal::removeSpent() {
+    if (m_holding || present()) return;
+    m_file.reset();
+    m_fs.discard(m_path);
+}
+
+bool CommitJournal::present() {
+    if (!m_file && !m_fs.exists(m_path)) return false;
+    auto f = journalFile(false);
+    if (!f) return true;  // there, but unreadable: recover() says why
+    // Its head read through a mapping once the file is long enough (it never
+    // shrinks): every refresh of every reader looks.
+    if (!m_headMappable) {
+        auto size = (*f)->size();
+        m_headMappable = size && *size >= kHeadSize;
+    }
+    if (const char* mapped = m_headMappable ? (*f)->map(kHeadSize) : nullptr)
+        return Image::lengthOf(std::string_view(mapped, kHeadSize)) != 0;
+    char head[kHeadSize];
+    size_t got = 0;
+    if (!(*f)->read(0, head, sizeof head, &got)) return true;
+    return Image::lengthOf(std::string_view(head, got)) != 0;
 }
 
 Status CommitJournal::commit() {
@@ -362,7 +426,7 @@ Status CommitJournal::commit() {
     if (!image) return image.status();
     GARDALIS_RETURN_IF_ERROR(writeJournal(*image));
     Status st = writeInPlace(files);
-    if (st) st = removeJournal();
+    if (st) st = spendJournal();
     if (st) return {};
     Status undone = rollBack(files, *image);
     if (undone) return st;
@@ -372,36 +436,44 @@ Status CommitJournal::commit() {
 }
 
 Status CommitJournal::recover() {
-    if (!m_fs.exists(m_path)) {
+    if (!present()) {
         m_leftBehind = false;
         return {};
     }
-    auto bytes = readWholeFile(m_fs, m_path);
-    if (!bytes) return bytes.status();
+    auto f = journalFile(true);
+    if (!f) return f.status();
+    auto size = (*f)->size();
+    if (!size) return size.status();
+    std::string bytes(static_cast<size_t>(*size), '\0');
+    GARDALIS_RETURN_IF_ERROR((*f)->readExact(0, bytes.data(), bytes.size()));
     Image journal;
-    if (journal.decode(*bytes)) {
-        std::vector<std::unique_ptr<File>> files;
-        for (const auto& entry : journal.files) {
-            auto f = m_fs.open(joinPath(m_dir, entry.name), OpenMode::kReadWrite);
-            if (!f)
-                return {f.status().code(), "Remise en état de la table d'après le journal « " + m_path +
-                                               " » impossible : " + f.status().message()};
-            files.push_back(std::move(*f));
-        }
-        for (const auto& r : journal.ranges) GARDALIS_RETURN_IF_ERROR(files[r.file]->write(r.offset, r.bytes));
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (journal.files[i].shrink) {
-                auto size = files[i]->size();
-                if (!size) return size.status();
-                if (*size > journal.files[i].length) GARDALIS_RETURN_IF_ERROR(files[i]->truncate(journal.files[i].length));
-            }
-            // Whole on disk before the journal that restores them goes.
-            GARDALIS_RETURN_IF_ERROR(files[i]->sync());
-        }
-    }
-    GARDALIS_RETURN_IF_ERROR(m_fs.remove(m_path));
-    m_fs.trySyncDir(m_dir);
+    if (journal.decode(bytes)) GARDALIS_RETURN_IF_ERROR(putBack(journal));
+    GARDALIS_RETURN_IF_ERROR(spendJournal());
+    GARDALIS_RETURN_IF_ERROR((*f)->sync());
     m_leftBehind = false;
+    return {};
+}
+
+// The original bytes of a journal into the files it names, cut back where
+// it says so, and on disk before the journal is spent.
+Status CommitJournal::putBack(const Image& journal) {
+    std::vector<std::unique_ptr<File>> files;
+    for (const auto& entry : journal.files) {
+        auto f = m_fs.open(joinPath(m_dir, entry.name), OpenMode::kReadWrite);
+        if (!f)
+            return {f.status().code(), "Remise en état de la table d'après le journal « " + m_path +
+                                           " » impossible : " + f.status().message()};
+        files.push_back(std::move(*f));
+    }
+    for (const auto& r : journal.ranges) GARDALIS_RETURN_IF_ERROR(files[r.file]->write(r.offset, r.bytes));
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (journal.files[i].shrink) {
+            auto size = files[i]->size();
+            if (!size) return size.status();
+            if (*size > journal.files[i].length) GARDALIS_RETURN_IF_ERROR(files[i]->truncate(journal.files[i].length));
+        }
+        GARDALIS_RETURN_IF_ERROR(files[i]->sync());
+    }
     return {};
 }
 

@@ -11,13 +11,15 @@
 //      length of each file, go to the journal `<table>.jnl` beside the
 //      table, written whole (with a checksum) before the first byte of a
 //      file changes.
-//   3. The changes are written in place, then the journal is removed:
-//      its removal is the commit point.
-// A process that takes the table's header lock and finds a journal knows
-// that its writer is gone (a writer holds that lock from before it writes
-// the journal until after it removes it) and puts the original bytes back
-// before anything else. A journal that is not whole was cut short before
-// any file changed, and is only removed.
+//   3. The changes are written in place, then the journal is spent (its
+//      first bytes zeroed): that write is the commit point. The journal
+//      file stays for the next commit; making and removing a file at each
+//      commit would cost more than the commit itself.
+// A process that takes the table's header lock and finds a live journal
+// knows that its writer is gone (a writer holds that lock from before it
+// writes the journal until after it spends it) and puts the original bytes
+// back before anything else. A journal that is not whole was cut short
+// before any file changed, and is only spent.
 //
 // What is synced (Durability):
 //   kProcessDeath (default): nothing. The system's file cache keeps the
@@ -26,10 +28,10 @@
 //     restores them. A power cut or a machine crash can still lose recent
 //     commits and can leave a commit half on disk, as the family's own
 //     programs can.
-//   kPowerCut: the journal (and its folder entry) is synced before the
-//     first in-place write, the table, memo and index files before the
-//     journal goes. A power cut then loses at most the last commits, never
-//     leaves one half done. Costs two rounds of disk flushes per commit.
+//   kPowerCut: the journal (and its folder entry, once) is synced before
+//     the first in-place write, the table, memo and index files before the
+//     journal is spent. A power cut then loses at most the last commit,
+//     never leaves one half done. Costs two rounds of disk flushes per commit.
 //   kNone: no journal; the writes still wait for the end of the commit,
 //     so failed checks change nothing, but a kill while the changes are
 //     written can leave a commit half done (scratch copies, measurements).
@@ -120,10 +122,14 @@ public:
     void abandon();
     bool leftBehind() const { return m_leftBehind; }
 
-    // Whether a journal lies beside the table (one file-system call).
-    bool present() { return m_fs.exists(m_path); }
-    // Puts back the original bytes of the journal beside the table, then
-    // removes it. The caller holds the table's header lock, so the
+    // Whether a live journal lies beside the table (one file-system call).
+    bool present();
+    // Removes a spent journal file: only when nobody else can have the
+    // table open (a process holding it open would go on writing an unlinked
+    // file that nobody else sees). Best effort.
+    void removeSpent();
+    // Puts back the original bytes of the live journal beside the table,
+    // then spends it. The caller holds the table's header lock, so the
     // journal's writer is gone.
     Status recover();
 
@@ -134,7 +140,9 @@ private:
     Status writeJournal(const std::string& image);
     Status writeInPlace(const std::vector<TrackedFile*>& files);
     Status rollBack(const std::vector<TrackedFile*>& files, const std::string& image);
-    Status removeJournal();
+    Result<File*> journalFile(bool forWriting);
+    Status spendJournal();
+    Status putBack(const Image& journal);
     void finish();
 
     FileSystem& m_fs;
@@ -144,6 +152,9 @@ private:
     bool m_holding = false;
     bool m_leftBehind = false;
     std::vector<TrackedFile*> m_files;  // in the order they were tracked
+    std::unique_ptr<File> m_file;       // the journal file, once it exists
+    bool m_fileWritable = false;
+    bool m_headMappable = false;        // long enough for its head to be mapped
 };
 
 // The journal of a table: same folder and name, extension .jnl in the case

@@ -19,7 +19,11 @@ Table::Table(FileSystem& fs, std::string path, OpenOptions options)
       m_options(options),
       m_journal(std::make_unique<CommitJournal>(fs, m_path, options.durability)) {}
 
-Table::~Table() = default;
+Table::~Table() {
+    // The journal file stays while other users may commit; alone with the
+    // table, the last one out takes it away.
+    if (m_file && exclusive() && !readOnly()) m_journal->removeSpent();
+}
 
 Status Table::damaged(const std::string& what) const {
     return {Code::kDamaged, "Table « " + m_path + " » endommagée : " + what};
