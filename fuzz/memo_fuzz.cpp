@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/memory_fs.h"
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/file.h"
 #include "platform/xbase/memo.h"
 #include "platform/xbase/table.h"
@@ -59,8 +60,10 @@ std::vector<Variant>& variants() {
             {
                 auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
                 if (!t) std::abort();
-                for (size_t i = 0; i < sizeof kPointers / sizeof kPointers[0]; ++i)
-                    if (!(*t)->appendBlank()) std::abort();
+                for (size_t i = 0; i < sizeof kPointers / sizeof kPointers[0]; ++i) {
+                    Record blank = (*t)->blankRecord();
+                    if (!(*t)->appendRecord(blank)) std::abort();
+                }
                 headerLength = (*t)->headerLength();
                 recordLength = (*t)->recordLength();
                 offsets[0] = (*t)->field(1).offset;
@@ -77,7 +80,7 @@ std::vector<Variant>& variants() {
                     uint32_t p = kPointers[i] + (f == 1 && kPointers[i] < 0xFFFFFFFF ? 1 : 0);
                     char* at = &img[headerLength + i * recordLength + offsets[f]];
                     if (width == 4) {
-                        for (int b = 0; b < 4; ++b) at[b] = static_cast<char>(p >> (8 * b));
+                        putLe32(at, p);
                     } else {
                         std::string digits = std::to_string(p);
                         if (digits.size() > 10) digits = digits.substr(0, 10);

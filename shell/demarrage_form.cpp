@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -13,8 +14,9 @@
 
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
-#include "shell/password.h"
+#include "platform/forms/caption_bar.h"
 #include "shell/quitter.h"
+#include "shell/settings_files.h"
 
 namespace gardalis::shell {
 
@@ -60,12 +62,12 @@ public:
 
 }  // namespace
 
-// Title bar without close box or minimise and maximise buttons: the user
-// leaves the form only through its own controls.
+// A title bar without close box or minimise and maximise buttons: the user
+// leaves the form only through its own controls. The bar is the form's own,
+// since window managers put their buttons on theirs.
 class DemarrageWindow : public QWidget {
 public:
-    DemarrageWindow()
-        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    DemarrageWindow() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
         setObjectName(QStringLiteral("demarrage"));
         setWindowTitle(kCaption);
         setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -77,6 +79,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    // The frame a frameless window lacks.
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Shadow));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 
 private:
     void build();
@@ -125,15 +133,22 @@ void DemarrageWindow::layOut(QWidget* label, QWidget* group) {
     buttonRow->addStretch(1);
     buttonRow->addWidget(ok);
     buttonRow->addWidget(group);
+    auto* controls = new QVBoxLayout;
+    controls->setContentsMargins(18, 18, 18, 14);
+    controls->setSpacing(14);
+    controls->addLayout(entryRow);
+    controls->addLayout(buttonRow);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 14);
-    layout->setSpacing(14);
-    layout->addLayout(entryRow);
-    layout->addLayout(buttonRow);
+    layout->setContentsMargins(1, 1, 1, 1);  // inside the frame
+    layout->setSpacing(0);
+    layout->addWidget(new forms::CaptionBar(this));
+    layout->addLayout(controls);
 }
 
 DemarrageForm::DemarrageForm(AppContext& ctx)
-    : m_ctx(ctx), m_window(std::make_unique<DemarrageWindow>()) {
+    : m_ctx(ctx),
+      m_window(std::make_unique<DemarrageWindow>()),
+      m_rules(ctx.fileSystem(), ctx.choix().toStdString()) {
     m_entry = m_window->entry;
     m_entry->installEventFilter(this);
     connect(m_entry, &QLineEdit::returnPressed, this, &DemarrageForm::checkEntry);
@@ -150,7 +165,6 @@ QWidget* DemarrageForm::window() const {
 }
 
 void DemarrageForm::opened() {
-    m_tentatives = 0;
     m_window->adjustSize();
     const QSize screen = m_ctx.screen().fullScreenSize();
     m_window->move((screen.width() - m_window->width()) / 2,
@@ -173,97 +187,70 @@ bool DemarrageForm::eventFilter(QObject* watched, QEvent* event) {
     return forms::Form::eventFilter(watched, event);
 }
 
+std::string DemarrageForm::entryText() const {
+    return m_entry->text().toUpper().toStdString();
+}
+
 void DemarrageForm::checkEntry() {
     if (m_checking || isReleased()) return;
     QScopedValueRollback<bool> guard(m_checking, true);
-    const QString entry = trimmedEntry(m_entry->text().toUpper());
-    if (entry.isEmpty()) return;
-    const StoredPassword stored = readConf(m_ctx);
-    switch (stored.kind) {
-        case StoredPassword::Kind::kAbsent:
-            definePassword(entry, stored);
-            break;
-        case StoredPassword::Kind::kUnusable:
-            refuseUnusable(stored);
-            break;
-        case StoredPassword::Kind::kHashed:
-        case StoredPassword::Kind::kClear:
-            verifyEntry(entry, stored);
-            break;
+    EntryOutcome outcome;
+    {
+        BusyCursor busy;  // the hash takes a moment
+        outcome = m_rules.submit(entryText());
     }
+    apply(outcome);
 }
 
 // A non-blank entry is checked first; a press that led to a message does
 // nothing more.
 void DemarrageForm::chooseConsultation() {
-    if (isReleased()) return;
-    if (!trimmedEntry(m_entry->text()).isEmpty()) {
-        checkEntry();
-        return;
+    if (m_checking || isReleased()) return;
+    QScopedValueRollback<bool> guard(m_checking, true);
+    EntryOutcome outcome;
+    {
+        BusyCursor busy;
+        outcome = m_rules.cancel(entryText());
     }
-    finish(false);
+    apply(outcome);
 }
 
-void DemarrageForm::definePassword(const QString& entry, const StoredPassword& stored) {
-    if (storePassword(entry, stored.path))
-        m_ctx.dialogs().inform(MessageIcon::kExclamation, QString(), kConfirm);
+void DemarrageForm::apply(const EntryOutcome& outcome) {
+    switch (outcome.verdict) {
+        case EntryVerdict::kIgnored:
+            return;
+        case EntryVerdict::kDefined:
+            m_ctx.dialogs().inform(MessageIcon::kExclamation, QString(), kConfirm);
+            break;
+        case EntryVerdict::kNotStored:
+            showNumberedError(m_ctx.dialogs(), outcome.problem);
+            break;
+        case EntryVerdict::kUnusable:
+            m_ctx.dialogs().inform(MessageIcon::kStop, kErrorTitle,
+                                   QString::fromStdString(outcome.problem.message()) +
+                                       QStringLiteral("\n") + kUnusable);
+            break;
+        case EntryVerdict::kAccepted:
+            if (!outcome.problem.isOk()) showNumberedError(m_ctx.dialogs(), outcome.problem);
+            finish(true);
+            return;
+        case EntryVerdict::kWrong:
+            m_ctx.dialogs().inform(MessageIcon::kStop, QString(), kWrong);
+            break;
+        case EntryVerdict::kRejected:
+            reject();
+            return;
+        case EntryVerdict::kConsultation:
+            finish(false);
+            return;
+    }
     clearEntry();
 }
 
-void DemarrageForm::verifyEntry(const QString& entry, const StoredPassword& stored) {
-    ++m_tentatives;
-    bool right = false;
-    {
-        BusyCursor busy;
-        right = stored.kind == StoredPassword::Kind::kHashed
-                    ? entryMatchesHash(entry, stored.sel, stored.empreinte)
-                    : entryMatchesClear(entry, stored.passe);
-    }
-    if (right)
-        acceptEntry(entry, stored);
-    else
-        refuseEntry();
-}
-
-void DemarrageForm::acceptEntry(const QString& entry, const StoredPassword& stored) {
-    // An old clear password is replaced by its stored form.
-    if (stored.kind == StoredPassword::Kind::kClear) storePassword(entry, stored.path);
-    finish(true);
-}
-
-void DemarrageForm::refuseEntry() {
+void DemarrageForm::reject() {
     m_ctx.dialogs().inform(MessageIcon::kStop, QString(), kWrong);
-    if (m_tentatives >= kMaxAttempts) {
-        m_ctx.dialogs().inform(MessageIcon::kStop, QStringLiteral("Gardalis"), kRejected);
-        quitter(m_ctx);
-        return;
-    }
-    clearEntry();
-}
-
-void DemarrageForm::refuseUnusable(const StoredPassword& stored) {
-    m_ctx.dialogs().inform(
-        MessageIcon::kStop, kErrorTitle,
-        QString::fromStdString(stored.problem.message()) + QStringLiteral("\n") + kUnusable);
-    clearEntry();
-}
-
-bool DemarrageForm::storePassword(const QString& entry, const std::string& path) {
-    auto sel = newSalt();
-    if (!sel) {
-        showNumberedError(m_ctx.dialogs(), sel.status());
-        return false;
-    }
-    std::string empreinte;
-    {
-        BusyCursor busy;
-        empreinte = hashEntry(entry, *sel);
-    }
-    if (xbase::Status st = writeConf(m_ctx, path, *sel, empreinte); !st) {
-        showNumberedError(m_ctx.dialogs(), st);
-        return false;
-    }
-    return true;
+    m_ctx.dialogs().inform(MessageIcon::kStop, QStringLiteral("Gardalis"), kRejected);
+    quitter(m_ctx);
 }
 
 void DemarrageForm::finish(bool administrator) {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/forms/form_registry.h"
-#include "shell/settings_files.h"
+#include "shell/password_rules.h"
 
 class QLineEdit;
 class QPushButton;
@@ -26,8 +26,6 @@ class DemarrageWindow;
 class DemarrageForm : public forms::Form {
     Q_OBJECT
 public:
-    static constexpr int kMaxAttempts = 3;
-
     explicit DemarrageForm(core::AppContext& ctx);
     ~DemarrageForm() override;
 
@@ -39,7 +37,7 @@ public:
     void checkEntry();          // Command2 "Ok", and Text1 left by Tab or Enter
     void chooseConsultation();  // Option2 "Annuler"
     // Entries tested against a stored password since the form opened.
-    int tentatives() const { return m_tentatives; }
+    int tentatives() const { return m_rules.attempts(); }
 
 protected:
     void opened() override;
@@ -47,20 +45,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void definePassword(const QString& entry, const StoredPassword& stored);
-    void verifyEntry(const QString& entry, const StoredPassword& stored);
-    void acceptEntry(const QString& entry, const StoredPassword& stored);
-    void refuseEntry();
-    void refuseUnusable(const StoredPassword& stored);
-    // Stores the entry's salt and hash at `path`; false (shown) on failure.
-    bool storePassword(const QString& entry, const std::string& path);
+    // The entry as the rules take it.
+    std::string entryText() const;
+    // Shows what the outcome says and acts on it.
+    void apply(const EntryOutcome& outcome);
+    void reject();
     void finish(bool administrator);
     void clearEntry();
 
     core::AppContext& m_ctx;
     std::unique_ptr<DemarrageWindow> m_window;
     QLineEdit* m_entry = nullptr;
-    int m_tentatives = 0;
+    PasswordRules m_rules;
     bool m_checking = false;
 };
 

@@ -85,9 +85,8 @@ int gardavrn(QApplication& app) {
                      [&ctx](QSessionManager&) { quitter(ctx); });
 
     showMainWindow(window, screen);
-    executer(ctx);
     // The menu bar of the run is built here, once the start-up is over.
-    if (ctx.ended()) return 0;
+    if (executer(ctx) == StartOutcome::kEnded) return 0;
     return app.exec();
 }
 

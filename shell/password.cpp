@@ -42,18 +42,12 @@ bool fromHex(std::string_view hex, std::vector<unsigned char>* out) {
     return true;
 }
 
-std::string entryBytes(const QString& entry) {
-    return trimmedEntry(entry).toUtf8().toStdString();
-}
-
 }  // namespace
 
-QString trimmedEntry(const QString& entry) {
-    qsizetype first = 0;
-    qsizetype last = entry.size();
-    while (first < last && entry[first] == QLatin1Char(' ')) ++first;
-    while (last > first && entry[last - 1] == QLatin1Char(' ')) --last;
-    return entry.mid(first, last - first);
+std::string trimmedEntry(std::string_view entry) {
+    const size_t first = entry.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(entry.substr(first, entry.find_last_not_of(' ') + 1 - first));
 }
 
 xbase::Result<std::string> newSalt() {
@@ -77,11 +71,11 @@ std::string pbkdf2Sha256Hex(std::string_view password, std::string_view saltHex,
     return toHex(key.data(), key.size());
 }
 
-std::string hashEntry(const QString& entry, std::string_view saltHex) {
-    return pbkdf2Sha256Hex(entryBytes(entry), saltHex, kPasswordIterations, kKeyBytes);
+std::string hashEntry(std::string_view entry, std::string_view saltHex) {
+    return pbkdf2Sha256Hex(trimmedEntry(entry), saltHex, kPasswordIterations, kKeyBytes);
 }
 
-bool entryMatchesHash(const QString& entry, std::string_view saltHex,
+bool entryMatchesHash(std::string_view entry, std::string_view saltHex,
                       std::string_view empreinteHex) {
     std::vector<unsigned char> stored;
     std::vector<unsigned char> computed;
@@ -91,9 +85,9 @@ bool entryMatchesHash(const QString& entry, std::string_view saltHex,
     return CRYPTO_memcmp(stored.data(), computed.data(), kKeyBytes) == 0;
 }
 
-bool entryMatchesClear(const QString& entry, const std::string& passe) {
-    const std::string typed = entryBytes(entry);
-    const std::string stored = entryBytes(QString::fromStdString(passe));
+bool entryMatchesClear(std::string_view entry, std::string_view passe) {
+    const std::string typed = trimmedEntry(entry);
+    const std::string stored = trimmedEntry(passe);
     return typed.size() == stored.size() &&
            CRYPTO_memcmp(typed.data(), stored.data(), typed.size()) == 0;
 }

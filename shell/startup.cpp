@@ -34,13 +34,12 @@ const QString kGesterr2AccessDenied = QStringLiteral(
     "s'effectuer. !");
 
 // gesterr3 and gesterr2 differ only in their message for a refused access.
-void startupTestHandler(AppContext& ctx, const ErrorFacts& facts, const QString& accessDenied) {
+void startupTestHandler(forms::Dialogs& dialogs, const ErrorFacts& facts,
+                        const QString& accessDenied) {
     if (facts.number == core::kErrorAccessDenied)
-        ctx.dialogs().inform(MessageIcon::kInformation, QStringLiteral("Gardalis"), accessDenied);
+        dialogs.inform(MessageIcon::kInformation, QStringLiteral("Gardalis"), accessDenied);
     else
-        showNumberedError(ctx.dialogs(), facts);
-    ctx.errors().clear();
-    ctx.vars().erreur = facts.number;
+        showNumberedError(dialogs, facts);
 }
 
 bool askDataFolder(AppContext& ctx) {
@@ -48,9 +47,11 @@ bool askDataFolder(AppContext& ctx) {
     const QString folder = ctx.dialogs().chooseFolder();
     if (folder.isEmpty()) return false;
     ctx.setChoix(withFinalSlash(folder));
-    // No handler is in force here: a refused write is shown plainly.
+    // No handler is in force here: a refused write is shown plainly, and
+    // the run goes on with the folder chosen.
     if (xbase::Status st = writeRepertoire(ctx, ctx.choix()); !st)
-        ctx.errors().raise(
+        showNumberedError(
+            ctx.dialogs(),
             ErrorFacts::of(st, QStringLiteral("écriture de repertoire.mem"), kProgram));
     return true;
 }
@@ -110,54 +111,56 @@ void askPassword(AppContext& ctx) {
 
 }  // namespace
 
-void gesterr3(AppContext& ctx, const ErrorFacts& facts) {
-    startupTestHandler(ctx, facts, kGesterr3AccessDenied);
+void gesterr3(forms::Dialogs& dialogs, const ErrorFacts& facts) {
+    startupTestHandler(dialogs, facts, kGesterr3AccessDenied);
 }
 
-void gesterr2(AppContext& ctx, const ErrorFacts& facts) {
-    startupTestHandler(ctx, facts, kGesterr2AccessDenied);
+void gesterr2(forms::Dialogs& dialogs, const ErrorFacts& facts) {
+    startupTestHandler(dialogs, facts, kGesterr2AccessDenied);
 }
 
-void writeTest(AppContext& ctx) {
-    ctx.errors().install([&ctx](const ErrorFacts& facts) { gesterr3(ctx, facts); });
-    if (xbase::Status st = writeDroits(ctx); !st)
-        ctx.errors().raise(ErrorFacts::of(st, QStringLiteral("écriture de droits.mem"), kProgram));
-    ctx.errors().clear();
+TestOutcome writeTest(AppContext& ctx) {
+    xbase::Status st = writeDroits(ctx);
+    if (st) return {};
+    const ErrorFacts facts = ErrorFacts::of(st, QStringLiteral("écriture de droits.mem"), kProgram);
+    gesterr3(ctx.dialogs(), facts);
+    return {facts.number};
 }
 
-void exclusiveUseTest(AppContext& ctx) {
+TestOutcome exclusiveUseTest(AppContext& ctx) {
     std::vector<std::string> paths;
     for (const char* name : kExclusiveTables) paths.push_back(locateTable(ctx, name));
     ctx.forms().releaseAll();
     for (size_t i = 0; i < paths.size(); ++i) {
-        ctx.errors().install([&ctx](const ErrorFacts& facts) { gesterr2(ctx, facts); });
-        if (xbase::Status st = openExclusively(ctx, paths[i], kExclusiveTables[i]); !st)
-            ctx.errors().raise(ErrorFacts::of(st,
-                                              QStringLiteral("ouverture exclusive de %1")
-                                                  .arg(QString::fromUtf8(kExclusiveTables[i])),
-                                              kProgram));
-        ctx.errors().clear();
-        if (ctx.vars().erreur != 0) return;
+        xbase::Status st = openExclusively(ctx, paths[i], kExclusiveTables[i]);
+        if (st) continue;
+        const ErrorFacts facts = ErrorFacts::of(
+            st,
+            QStringLiteral("ouverture exclusive de %1").arg(QString::fromUtf8(kExclusiveTables[i])),
+            kProgram);
+        gesterr2(ctx.dialogs(), facts);
+        return {facts.number};
     }
+    return {};
 }
 
-void executer(AppContext& ctx) {
-    ctx.vars().erreur = 0;
+StartOutcome executer(AppContext& ctx) {
     if (!findDataFolder(ctx) || !checkDataFolder(ctx)) {
         quitter(ctx);
-        return;
+        return StartOutcome::kEnded;
     }
-    writeTest(ctx);
-    if (ctx.vars().erreur != 0) {
+    if (!writeTest(ctx).passed()) {
         readOnlyStart(ctx);
-        return;
+        return StartOutcome::kReadOnly;
     }
-    exclusiveUseTest(ctx);
-    if (ctx.vars().erreur == 0) indexation(ctx);
-    if (ctx.ended()) return;
+    // Another workstation at work: no rebuild, but the password all the
+    // same. A rebuild that could not finish has said why; the run goes on.
+    if (exclusiveUseTest(ctx).passed()) indexation(ctx);
+    if (ctx.ended()) return StartOutcome::kEnded;
     askPassword(ctx);
-    if (ctx.ended()) return;
+    if (ctx.ended()) return StartOutcome::kEnded;
     ctx.access().setReadOnlyRun(false);
+    return StartOutcome::kStarted;
 }
 
 }  // namespace gardalis::shell

@@ -15,13 +15,15 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/form_registry.h"
 #include "platform/forms/screen_info.h"
+#include "platform/forms/shell_opener.h"
 #include "platform/xbase/file.h"
 
 namespace gardalis::core {
 
+class ReportService;
+
 // The process-wide variables with fixed names that forms hand each other.
 struct SharedVariables {
-    int erreur = 0;                          // number caught by the start-up tests' handlers
     QString filtre;                          // the key a caller keeps while it opens a record form
     QString soncompteur;                     // counter of the record form opened last ("nbmat")
     QString etat = QStringLiteral("aucun");  // "aucun" while no report prints
@@ -46,6 +48,12 @@ public:
     ErrorSlot& errors() { return m_errors; }
     SharedVariables& vars() { return m_vars; }
     AccessState& access() { return m_access; }
+    // The desktop's opening of addresses and the report engine; null until
+    // the main program (or a test) sets them.
+    forms::ShellOpener* shellOpener() const { return m_opener; }
+    void setShellOpener(forms::ShellOpener* opener) { m_opener = opener; }
+    ReportService* reports() const { return m_reports; }
+    void setReports(ReportService* reports) { m_reports = reports; }
 
     // -- folders. Paths are UTF-8 with '/' separators.
     const QString& programFolder() const { return m_programFolder; }  // ends with '/'
@@ -83,6 +91,8 @@ private:
     ErrorSlot m_errors;
     SharedVariables m_vars;
     AccessState m_access;
+    forms::ShellOpener* m_opener = nullptr;
+    ReportService* m_reports = nullptr;
     QString m_programFolder;
     QString m_choix;
     std::function<void()> m_endAction;

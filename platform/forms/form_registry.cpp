@@ -76,7 +76,10 @@ Form* FormRegistry::open(const QString& module) {
     QPointer<Form> alive(form);
     form->opened();
     if (!alive || form->isReleased() || m_shutDown) return nullptr;
-    if (QWidget* w = form->window()) w->show();
+    if (QWidget* w = form->window()) {
+        if (!form->takesActivation()) w->setAttribute(Qt::WA_ShowWithoutActivating);
+        w->show();
+    }
     restack();
     scheduleActivation();
     return form;
@@ -128,7 +131,9 @@ void FormRegistry::shutDown() {
 }
 
 Form* FormRegistry::activeForm() const {
-    return m_stack.empty() ? nullptr : m_stack.back().get();
+    for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it)
+        if ((*it)->takesActivation()) return it->get();
+    return nullptr;
 }
 
 QString FormRegistry::activeFormName() const {

@@ -35,6 +35,10 @@ public:
     virtual bool insideMainWindow() const { return true; }
     // Blocks the rest of the program while it is open.
     virtual bool modal() const { return false; }
+    // Becomes the active form when it is on top (false: a form that only
+    // shows something, such as a screen that closes by itself, and never
+    // takes the activation from the form beneath).
+    virtual bool takesActivation() const { return true; }
 
     const QString& moduleName() const { return m_module; }
     FormRegistry* registry() const { return m_registry; }
@@ -101,6 +105,7 @@ public:
     void shutDown();
     bool isShutDown() const { return m_shutDown; }
 
+    // The topmost open form that takes the activation.
     Form* activeForm() const;
     // Object name of the active form's window; empty when none is open.
     QString activeFormName() const;

@@ -243,6 +243,12 @@ private:
     struct Outcome;
     static ChildEntry lastOf(const CdxNode& n);
     using NodePtr = std::shared_ptr<const CdxNode>;
+    // The leaf a walk down a tag reached and the place found in it; no
+    // node when the walk ran past the last entry.
+    struct Level {
+        NodePtr node;
+        size_t at = 0;
+    };
 
     CompoundIndex(std::unique_ptr<File> file, const IndexOpenOptions& options);
     Status load();
@@ -253,6 +259,7 @@ private:
     void beginCall();
     // tag -1 is the directory, open to internal walks only.
     Status checkTagIndex(int tag, bool directoryAllowed = true) const;
+    Result<std::optional<IndexEntry>> edgeEntry(int tag, bool last);
     Result<TagCheckReport> checkTree(int tag, const KeyList* expected);
     Status requireWritable() const;
     TagInfo& infoOf(int tag);
@@ -261,6 +268,9 @@ private:
     Result<uint64_t> fileSize(bool refresh);
     Status checkPointer(int tag, uint32_t offset, const char* what);
     Result<NodePtr> fetch(int tag, uint32_t offset);
+    // A page `depth` levels below the root on a walk down a tag: deeper
+    // than any real tree, the walk is going round a loop of pages.
+    Result<NodePtr> fetchLevel(int tag, uint32_t offset, int depth);
     Result<NodePtr> adopt(int tag, uint32_t offset, const uint8_t* page);
     Status readPage(int tag, uint32_t offset, uint8_t* page);
     Status decodePage(int tag, uint32_t offset, const uint8_t* page, CdxNode& out) const;
@@ -272,8 +282,25 @@ private:
     Result<uint32_t> allocatePage();
     Status writeRoot(int tag, uint32_t root);
     Status relink(int tag, uint32_t offset, bool setLeft, uint32_t value);
-    Result<Outcome> insertAt(int tag, uint32_t offset, int depth, std::string_view key, uint32_t recno);
-    Result<Outcome> removeAt(int tag, uint32_t offset, int depth, std::string_view key, uint32_t recno);
+    // One entry to insert or remove.
+    struct Change {
+        std::string_view key;
+        uint32_t recno;
+        bool insert;
+    };
+    Status update(int tag, const Change& change);
+    Status requireUpdatable(int tag) const;
+    Result<Outcome> changeAt(int tag, uint32_t offset, int depth, const Change& change);
+    Result<Outcome> insertIntoLeaf(int tag, const CdxNode& leaf, size_t pos, const Change& change);
+    Result<Outcome> insertAbove(int tag, const CdxNode& node, size_t i, const Outcome& sub);
+    Result<Outcome> removeFromLeaf(int tag, const CdxNode& leaf, size_t pos, int depth, const Change& change);
+    Result<Outcome> removeAbove(int tag, const CdxNode& node, size_t i, int depth, const Outcome& sub);
+    Status absent(int tag, const Change& change) const;
+    // A page left without entries: the root becomes an empty leaf, any
+    // other page leaves its level.
+    Status emptied(int tag, CdxNode& node, int depth, Outcome& out);
+    // Puts in place of a parent's entry i the entries of its changed child.
+    static void replaceEntry(CdxNode& parent, size_t i, const Outcome& sub);
     Status finishRoot(int tag, uint32_t rootOffset, Outcome& out);
     Status splitAndWrite(int tag, CdxNode& node, bool appendBias, Outcome& out);
     Status unlinkNode(int tag, const CdxNode& node);
@@ -343,10 +370,23 @@ public:
 private:
     enum class Bound { kAtLeast, kAbove };
     Result<bool> position(std::string_view key, uint32_t recno, bool highPad, Bound bound);
+    enum class Match { kKey, kPrefix, kEntry };
+    Result<bool> seekFor(std::string_view key, uint32_t recno, Match match, bool backward);
     Result<bool> settle(const CdxNode& leaf, size_t idx);
-    Result<bool> stepForward();
+    Result<bool> invalid();
+    // The entry after (forward) or before the current one.
+    Result<bool> step(bool forward);
     Result<bool> edge(bool last);
-    Result<bool> stepBackward();
+    template <class Pick>
+    Result<CompoundIndex::Level> descend(Pick pick);
+    // The leaf the cursor stands in; no node when it changed since.
+    Result<CompoundIndex::NodePtr> currentLeaf();
+    // The nearest leaf with entries after (or before) `leaf`, whose first
+    // (or last) entry, `at`, must come after (or before) entry `idx` of
+    // `leaf`; no node at the end of the chain. `steps` counts the pages
+    // gone through, so that a loop of empty leaves cannot make it endless.
+    Result<CompoundIndex::NodePtr> neighbour(const CdxNode& leaf, size_t idx, bool forward, uint64_t& steps,
+                                             size_t& at);
     Status preflight();
 
     CompoundIndex& m_index;

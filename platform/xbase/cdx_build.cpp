@@ -279,7 +279,7 @@ Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const
             return invalid("Pas de clé d'index possible pour le champ de l'étiquette « " + name + " »");
         if (t.keys.keyLength() != kl || !t.keys.valid())
             return invalid("Clés de longueur incorrecte pour l'étiquette « " + name + " »");
-        std::string expr = t.keyExpression.empty() ? lowerAsciiCopy(t.name) : t.keyExpression;
+        std::string expr = t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression;
         if (expr.size() + 2 > kPoolSize)
             return invalid("Expression de clé trop longue pour l'étiquette « " + name + " »");
         for (size_t i = 0; i < t.keys.size(); ++i)
@@ -339,40 +339,43 @@ Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const
         auto& t = tags[i];
         uint8_t fill = keyFillByte(t.key.type);
         uint32_t root = emitTree(plans[i], t.keys, fill, headers[i] + kHeaderSize, image);
-        std::string expr = t.keyExpression.empty() ? lowerAsciiCopy(t.name) : t.keyExpression;
+        std::string expr = t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression;
         uint8_t opts = kPlainTagOptions | (t.candidate ? kTagCandidate : 0);
         encodeTagHeader(base + headers[i], root, t.keys.keyLength(), opts, t.descending, expr, {});
     }
     return image;
 }
 
-Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
-                            const IndexBuildOptions& options) {
-    IndexBuildOptions opts = options;
-    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, ".dbf");
-    auto image = buildImage(tags, opts);
-    if (!image) return image.status();
+namespace {
+
+// The image of a build, the table named after the index when the options name none.
+Result<std::string> imageFor(const std::string& path, std::vector<TagBuild>& tags, IndexBuildOptions options) {
+    if (options.tablePath.empty()) options.tablePath = withExtension(path, kTableExtension);
+    return CompoundIndex::buildImage(tags, options);
+}
+
+Status writeNewFile(FileSystem& fs, const std::string& path, const std::string& bytes, bool sync) {
     auto file = fs.open(path, OpenMode::kCreate);
     if (!file) return file.status();
-    GARDALIS_RETURN_IF_ERROR((*file)->write(0, *image));
-    if (opts.sync) GARDALIS_RETURN_IF_ERROR((*file)->sync());
-    return {};
+    GARDALIS_RETURN_IF_ERROR((*file)->write(0, bytes));
+    return sync ? (*file)->sync() : Status{};
+}
+
+}  // namespace
+
+Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
+                            const IndexBuildOptions& options) {
+    auto image = imageFor(path, tags, options);
+    if (!image) return image.status();
+    return writeNewFile(fs, path, *image, options.sync);
 }
 
 Status CompoundIndex::rebuild(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
                               const IndexBuildOptions& options) {
-    IndexBuildOptions opts = options;
-    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, ".dbf");
-    auto image = buildImage(tags, opts);
+    auto image = imageFor(path, tags, options);
     if (!image) return image.status();
-    std::string temp = path + ".nouveau";
-    Status st;
-    {
-        auto file = fs.open(temp, OpenMode::kCreate);
-        if (!file) return file.status();
-        st = (*file)->write(0, *image);
-        if (st && opts.sync) st = (*file)->sync();
-    }
+    std::string temp = path + kReplacementSuffix;
+    Status st = writeNewFile(fs, temp, *image, options.sync);
     if (st) st = fs.rename(temp, path);
     if (!st) {
         fs.discard(temp);

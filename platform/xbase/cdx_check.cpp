@@ -55,7 +55,7 @@ Result<TagCheckReport> CompoundIndex::checkTree(int tag, const KeyList* expected
     // Returns the last entry of the subtree at `offset`.
     std::function<Result<std::optional<IndexEntry>>(uint32_t, int)> visit =
         [&](uint32_t offset, int depth) -> Result<std::optional<IndexEntry>> {
-        if (depth > kMaxDepth) return damaged(tag, offset, "arbre trop profond (boucle entre pages)");
+        if (depth > kMaxDepth) return damaged(tag, offset, kTreeTooDeep);
         if (!visited.insert(offset).second)
             return damaged(tag, offset, "page atteinte deux fois (boucle ou page partagée)");
         CdxNode node;
@@ -145,12 +145,12 @@ Result<std::vector<TagCheckReport>> CompoundIndex::checkEach(const std::vector<c
     size_t n = 0;
     while (more && *more) {
         if (n >= m_tags.size() || c.recno() != m_tags[n].headerOffset)
-            return damaged(-1, kNone, "le répertoire a changé depuis l'ouverture");
+            return damaged(-1, kNone, kDirectoryChanged);
         ++n;
         more = c.next();
     }
     if (!more) return more.status();
-    if (n != m_tags.size()) return damaged(-1, kNone, "le répertoire a changé depuis l'ouverture");
+    if (n != m_tags.size()) return damaged(-1, kNone, kDirectoryChanged);
     std::vector<TagCheckReport> reports;
     for (size_t t = 0; t < m_tags.size(); ++t) {
         const KeyList* want = expected && t < expected->size() ? (*expected)[t] : nullptr;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/xbase/ascii.h"
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx.h"
 
 namespace gardalis::xbase {
@@ -78,30 +80,19 @@ constexpr int kEmptyLeafEntrySize = 3;  // what the reference writer uses on emp
 constexpr int kMaxEntrySize = 8;        // an entry is read as one 64-bit integer
 
 constexpr int kMaxDepth = 32;              // far deeper than any real tree: a loop
+// What the walks find wrong in a damaged tree.
+constexpr const char* kTreeTooDeep = "arbre trop profond (boucle entre pages)";
+constexpr const char* kEntriesOutOfOrder = "entrées hors d'ordre dans la feuille";
+constexpr const char* kLeavesOutOfOrder = "feuilles hors d'ordre (boucle entre pages)";
+constexpr const char* kEndlessChain = "chaîne de feuilles sans fin";
+constexpr const char* kNeighbourNotLeaf = "voisine d'une feuille qui n'est pas une feuille";
+constexpr const char* kDirectoryChanged = "le répertoire a changé depuis l'ouverture";
 constexpr size_t kMaxCachedNodes = 16384;  // the cache starts over beyond this
 // Hysteresis between merging and splitting, so that alternating inserts and
 // removes at one place do not grow the file page by page.
 constexpr size_t kUnderfullDivisor = 3;  // a node below 1/3 full asks for a merge
 constexpr size_t kMergeNumerator = 2;    // ... done when the pair fills at most 2/3
 constexpr size_t kMergeDenominator = 3;
-
-inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint32_t be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-inline void putLe16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void putLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void putBe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
 
 inline std::string offsetText(uint32_t offset) { return std::to_string(offset); }
 
@@ -273,8 +264,6 @@ inline bool sameEntry(const CdxNode& n, size_t i, std::string_view key, uint32_t
 std::vector<std::pair<size_t, size_t>> partition(const CdxNode& n, bool appendBias);
 
 bool validTagName(std::string_view name);
-std::string upperAscii(std::string_view s);
-std::string lowerAsciiCopy(std::string_view s);
 
 }  // namespace cdx
 

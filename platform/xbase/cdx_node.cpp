@@ -50,7 +50,7 @@ bool encodeLeaf(const CdxNode& n, uint8_t* page) {
         uint64_t e = uint64_t(n.recnos[i]) | (uint64_t(p.dup) << lay.recBits) |
                      (uint64_t(p.trl) << (lay.recBits + lay.countBits));
         uint8_t* ep = page + kLeafEntries + i * static_cast<size_t>(lay.entrySize);
-        for (int k = 0; k < lay.entrySize; ++k) ep[k] = static_cast<uint8_t>(e >> (8 * k));
+        putLeN(ep, static_cast<size_t>(lay.entrySize), e);
         prevTrl = p.trl;
     }
     uint32_t countMask = (uint32_t(1) << lay.countBits) - 1;
@@ -139,8 +139,7 @@ bool decodeNode(const uint8_t* page, uint32_t offset, int keyLength, uint8_t fil
     size_t pos = kPage;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* ep = page + kLeafEntries + i * static_cast<size_t>(s);
-        uint64_t e = 0;
-        for (int k = s - 1; k >= 0; --k) e = (e << 8) | ep[k];
+        uint64_t e = leN(ep, static_cast<size_t>(s));
         uint64_t x = r >= 64 ? 0 : e >> r;
         size_t dup = i == 0 ? 0 : static_cast<size_t>(x & dupMask);
         size_t trl = static_cast<size_t>((d >= 64 ? 0 : x >> d) & trlMask);
@@ -268,20 +267,6 @@ bool validTagName(std::string_view name) {
     for (char c : name)
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
     return true;
-}
-
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
-std::string lowerAsciiCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
 }
 
 }  // namespace cdx

@@ -89,7 +89,7 @@ Status CompoundIndex::load() {
                                   std::to_string(m_directory.keyLength) + ", options " +
                                   std::to_string(m_directory.options) + ")");
     m_directory.fill = kCharacterFill;
-    m_directory.keySpec = {'C', kDirectoryKeyLength, 0};
+    m_directory.keySpec = {FieldType::kCharacter, kDirectoryKeyLength, 0};
     m_directoryState = {};
     auto root = rootOf(-1);
     if (!root) return root.status();
@@ -285,6 +285,11 @@ Result<CompoundIndex::NodePtr> CompoundIndex::fetch(int tag, uint32_t offset) {
     uint8_t page[kPage];
     GARDALIS_RETURN_IF_ERROR(readPage(tag, offset, page));
     return adopt(tag, offset, page);
+}
+
+Result<CompoundIndex::NodePtr> CompoundIndex::fetchLevel(int tag, uint32_t offset, int depth) {
+    if (depth > kMaxDepth) return damaged(tag, offset, kTreeTooDeep);
+    return fetch(tag, offset);
 }
 
 // A page just read: the cached node when the bytes are the same, else decoded anew.

@@ -51,42 +51,57 @@ Status CompoundIndex::splitAndWrite(int tag, CdxNode& node, bool appendBias, Out
     return {};
 }
 
-Result<CompoundIndex::Outcome> CompoundIndex::insertAt(int tag, uint32_t offset, int depth,
-                                                       std::string_view key, uint32_t recno) {
-    if (depth > kMaxDepth) return damaged(tag, offset, "arbre trop profond (boucle entre pages)");
-    auto fetched = fetch(tag, offset);
+
+void CompoundIndex::replaceEntry(CdxNode& parent, size_t i, const Outcome& sub) {
+    parent.eraseEntry(i);
+    for (size_t k = 0; k < sub.entries.size(); ++k)
+        parent.insertEntry(i + k, sub.entries[k].key, sub.entries[k].recno, sub.entries[k].child);
+}
+
+// The one walk down a tag of an update: to the leaf, then back up, each
+// page told what became of the child it went through.
+Result<CompoundIndex::Outcome> CompoundIndex::changeAt(int tag, uint32_t offset, int depth, const Change& change) {
+    auto fetched = fetchLevel(tag, offset, depth);
     if (!fetched) return fetched.status();
     const CdxNode& node = **fetched;
-    Target target{key, recno, 0};
+    size_t i = searchNode(node, Target{change.key, change.recno, 0}, false);
+    if (node.isLeaf())
+        return change.insert ? insertIntoLeaf(tag, node, i, change) : removeFromLeaf(tag, node, i, depth, change);
+    if (i == node.count()) {
+        if (!change.insert) return absent(tag, change);
+        i = node.count() - 1;  // past the end: into the last child
+    }
+    auto sub = changeAt(tag, node.children[i], depth + 1, change);
+    if (!sub) return sub.status();
+    return change.insert ? insertAbove(tag, node, i, *sub) : removeAbove(tag, node, i, depth, *sub);
+}
+
+Result<CompoundIndex::Outcome> CompoundIndex::insertIntoLeaf(int tag, const CdxNode& leaf, size_t pos,
+                                                             const Change& change) {
     Outcome out;
-    if (node.isLeaf()) {
-        size_t pos = searchNode(node, target, false);
-        if (sameEntry(node, pos, key, recno)) return out;  // already there
-        CdxNode copy = node;
-        copy.attributes &= kAttrKnown;
-        copy.insertEntry(pos, key, recno, 0);
-        bool atEnd = pos == node.count();
-        uint8_t page[kPage];
-        if (encodeLeaf(copy, page)) {  // it fits
-            out.changed = atEnd;
-            out.entries.push_back(lastOf(copy));
-            GARDALIS_RETURN_IF_ERROR(writeEncoded(tag, std::move(copy), page));
-            return out;
-        }
-        GARDALIS_RETURN_IF_ERROR(splitAndWrite(tag, copy, atEnd && copy.right == kNone, out));
+    if (sameEntry(leaf, pos, change.key, change.recno)) return out;  // already there
+    CdxNode copy = leaf;
+    copy.attributes &= kAttrKnown;
+    copy.insertEntry(pos, change.key, change.recno, 0);
+    bool atEnd = pos == leaf.count();
+    uint8_t page[kPage];
+    if (encodeLeaf(copy, page)) {  // it fits
+        out.changed = atEnd;
+        out.entries.push_back(lastOf(copy));
+        GARDALIS_RETURN_IF_ERROR(writeEncoded(tag, std::move(copy), page));
         return out;
     }
-    size_t i = searchNode(node, target, false);
-    if (i == node.count()) i = node.count() - 1;  // past the end: into the last child
-    auto sub = insertAt(tag, node.children[i], depth + 1, key, recno);
-    if (!sub) return sub.status();
-    if (!sub->changed) return out;
+    GARDALIS_RETURN_IF_ERROR(splitAndWrite(tag, copy, atEnd && copy.right == kNone, out));
+    return out;
+}
+
+Result<CompoundIndex::Outcome> CompoundIndex::insertAbove(int tag, const CdxNode& node, size_t i, const Outcome& sub) {
+    Outcome out;
+    if (!sub.changed) return out;
     CdxNode copy = node;
     copy.attributes &= kAttrKnown;
     bool wasLast = i + 1 == node.count();
-    copy.eraseEntry(i);
-    for (size_t k = 0; k < sub->entries.size(); ++k)
-        copy.insertEntry(i + k, sub->entries[k].key, sub->entries[k].recno, sub->entries[k].child);
+    replaceEntry(copy, i, sub);
     if (copy.count() <= interiorCapacity(copy.keyLength)) {
         GARDALIS_RETURN_IF_ERROR(writeNode(tag, copy));
         out.changed = wasLast;
@@ -132,79 +147,67 @@ Status CompoundIndex::tryMerge(int tag, CdxNode& parent, size_t i) {
     return {};
 }
 
-Result<CompoundIndex::Outcome> CompoundIndex::removeAt(int tag, uint32_t offset, int depth,
-                                                       std::string_view key, uint32_t recno) {
-    if (depth > kMaxDepth) return damaged(tag, offset, "arbre trop profond (boucle entre pages)");
-    auto fetched = fetch(tag, offset);
-    if (!fetched) return fetched.status();
-    const CdxNode& node = **fetched;
-    Target target{key, recno, 0};
+
+Status CompoundIndex::absent(int tag, const Change& change) const {
+    const TagInfo& info = m_tags[static_cast<size_t>(tag)];
+    return {Code::kNotFound, "Entrée « " + keyDisplayText(info.keySpec.type, change.key) + " » (enregistrement " +
+                                 std::to_string(change.recno) + ") absente de l'" + tagLabel(tag) +
+                                 " du fichier d'index « " + m_path + " »"};
+}
+
+Status CompoundIndex::emptied(int tag, CdxNode& node, int depth, Outcome& out) {
+    if (depth > 0) {
+        GARDALIS_RETURN_IF_ERROR(unlinkNode(tag, node));
+        out.changed = true;
+        return {};
+    }
+    node.attributes = kAttrRoot | kAttrLeaf;
+    node.left = node.right = kNone;
+    return writeNode(tag, node);
+}
+
+
+Result<CompoundIndex::Outcome> CompoundIndex::removeFromLeaf(int tag, const CdxNode& leaf, size_t pos, int depth,
+                                                             const Change& change) {
+    if (!sameEntry(leaf, pos, change.key, change.recno)) return absent(tag, change);
     Outcome out;
-    auto absent = [&]() {
-        return Status{Code::kNotFound, "Entrée « " + keyDisplayText(infoOf(tag).keySpec.type, key) +
-                                           " » (enregistrement " + std::to_string(recno) +
-                                           ") absente de l'" + tagLabel(tag) + " du fichier d'index « " +
-                                           m_path + " »"};
-    };
-    if (node.isLeaf()) {
-        size_t pos = searchNode(node, target, false);
-        if (!sameEntry(node, pos, key, recno)) return absent();
-        CdxNode copy = node;
-        copy.attributes &= kAttrKnown;
-        copy.eraseEntry(pos);
-        if (copy.count() == 0) {
-            if (depth == 0) {
-                copy.left = copy.right = kNone;
-                GARDALIS_RETURN_IF_ERROR(writeNode(tag, copy));
-                return out;
-            }
-            GARDALIS_RETURN_IF_ERROR(unlinkNode(tag, copy));
-            out.changed = true;
-            return out;
-        }
-        uint8_t page[kPage];
-        if (!encodeLeaf(copy, page)) {
-            // Not expected (one entry fewer never takes more room), but a
-            // neighbour's lost prefix would be paid for by a split.
-            GARDALIS_RETURN_IF_ERROR(splitAndWrite(tag, copy, false, out));
-            return out;
-        }
-        size_t used = kLeafSpace - (page[kLeafFree] | (page[kLeafFree + 1] << 8));
-        out.changed = pos == node.count() - 1;
-        out.entries.push_back(lastOf(copy));
-        out.underfull = used * kUnderfullDivisor < kLeafSpace;
-        GARDALIS_RETURN_IF_ERROR(writeEncoded(tag, std::move(copy), page));
+    CdxNode copy = leaf;
+    copy.attributes &= kAttrKnown;
+    copy.eraseEntry(pos);
+    if (copy.count() == 0) {
+        GARDALIS_RETURN_IF_ERROR(emptied(tag, copy, depth, out));
         return out;
     }
-    size_t i = searchNode(node, target, false);
-    if (i == node.count()) return absent();
-    auto sub = removeAt(tag, node.children[i], depth + 1, key, recno);
-    if (!sub) return sub.status();
+    uint8_t page[kPage];
+    if (!encodeLeaf(copy, page)) {
+        // Not expected (one entry fewer never takes more room), but a
+        // neighbour's lost prefix would be paid for by a split.
+        GARDALIS_RETURN_IF_ERROR(splitAndWrite(tag, copy, false, out));
+        return out;
+    }
+    size_t used = kLeafSpace - le16(page + kLeafFree);
+    out.changed = pos == leaf.count() - 1;
+    out.entries.push_back(lastOf(copy));
+    out.underfull = used * kUnderfullDivisor < kLeafSpace;
+    GARDALIS_RETURN_IF_ERROR(writeEncoded(tag, std::move(copy), page));
+    return out;
+}
+
+Result<CompoundIndex::Outcome> CompoundIndex::removeAbove(int tag, const CdxNode& node, size_t i, int depth,
+                                                          const Outcome& sub) {
     CdxNode copy = node;
     copy.attributes &= kAttrKnown;
-    bool modified = false;
-    if (sub->changed) {
-        copy.eraseEntry(i);
-        for (size_t k = 0; k < sub->entries.size(); ++k)
-            copy.insertEntry(i + k, sub->entries[k].key, sub->entries[k].recno, sub->entries[k].child);
-        modified = true;
-    }
-    if (sub->underfull && !sub->entries.empty() && copy.count() > 1) {
+    if (sub.changed) replaceEntry(copy, i, sub);
+    bool modified = sub.changed;
+    if (sub.underfull && !sub.entries.empty() && copy.count() > 1) {
         size_t before = copy.count();
         GARDALIS_RETURN_IF_ERROR(tryMerge(tag, copy, i));
         modified = modified || copy.count() != before;
     }
+    Outcome out;
     if (!modified) return out;
     if (copy.count() == 0) {
-        if (depth == 0) {
-            // The whole tree emptied: the root becomes an empty leaf.
-            copy.attributes = kAttrRoot | kAttrLeaf;
-            copy.left = copy.right = kNone;
-            GARDALIS_RETURN_IF_ERROR(writeNode(tag, copy));
-            return out;
-        }
-        GARDALIS_RETURN_IF_ERROR(unlinkNode(tag, copy));
-        out.changed = true;
+        GARDALIS_RETURN_IF_ERROR(emptied(tag, copy, depth, out));
         return out;
     }
     GARDALIS_RETURN_IF_ERROR(writeNode(tag, copy));
@@ -253,37 +256,34 @@ Status CompoundIndex::finishRoot(int tag, uint32_t rootOffset, Outcome& out) {
     return {};
 }
 
-Status CompoundIndex::insert(int tag, std::string_view key, uint32_t recno) {
-    CallScope scope(*this);
+
+// Tags with UNIQUE or FOR are read, not kept up to date.
+Status CompoundIndex::requireUpdatable(int tag) const {
     GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag, false));
     GARDALIS_RETURN_IF_ERROR(requireWritable());
-    const TagInfo& info = infoOf(tag);
+    const TagInfo& info = m_tags[static_cast<size_t>(tag)];
     if (info.unique() || info.hasFor())
         return {Code::kUnsupported, "Mise à jour de l'" + tagLabel(tag) + " (UNIQUE ou FOR) non prise en charge"};
-    if (key.size() != static_cast<size_t>(info.keyLength) || recno == 0)
-        return {Code::kInvalidArgument, "Clé ou numéro d'enregistrement invalide pour l'" + tagLabel(tag)};
+    return {};
+}
+
+Status CompoundIndex::update(int tag, const Change& change) {
+    CallScope scope(*this);
+    GARDALIS_RETURN_IF_ERROR(requireUpdatable(tag));
+    if (change.key.size() != static_cast<size_t>(infoOf(tag).keyLength))
+        return {Code::kInvalidArgument, "Clé de longueur incorrecte pour l'" + tagLabel(tag)};
+    if (change.insert && change.recno == 0)
+        return {Code::kInvalidArgument, "Numéro d'enregistrement 0 pour l'" + tagLabel(tag)};
     auto root = rootOf(tag);
     if (!root) return root.status();
-    auto out = insertAt(tag, *root, 0, key, recno);
+    auto out = changeAt(tag, *root, 0, change);
     if (!out) return out.status();
     return finishRoot(tag, *root, *out);
 }
 
-Status CompoundIndex::remove(int tag, std::string_view key, uint32_t recno) {
-    CallScope scope(*this);
-    GARDALIS_RETURN_IF_ERROR(checkTagIndex(tag, false));
-    GARDALIS_RETURN_IF_ERROR(requireWritable());
-    const TagInfo& info = infoOf(tag);
-    if (info.unique() || info.hasFor())
-        return {Code::kUnsupported, "Mise à jour de l'" + tagLabel(tag) + " (UNIQUE ou FOR) non prise en charge"};
-    if (key.size() != static_cast<size_t>(info.keyLength))
-        return {Code::kInvalidArgument, "Clé de longueur incorrecte pour l'" + tagLabel(tag)};
-    auto root = rootOf(tag);
-    if (!root) return root.status();
-    auto out = removeAt(tag, *root, 0, key, recno);
-    if (!out) return out.status();
-    return finishRoot(tag, *root, *out);
-}
+Status CompoundIndex::insert(int tag, std::string_view key, uint32_t recno) { return update(tag, {key, recno, true}); }
+
+Status CompoundIndex::remove(int tag, std::string_view key, uint32_t recno) { return update(tag, {key, recno, false}); }
 
 Status CompoundIndex::replace(int tag, std::string_view oldKey, std::string_view newKey, uint32_t recno) {
     if (oldKey == newKey) return checkTagIndex(tag, false);

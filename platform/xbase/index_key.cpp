@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/xbase/bytes.h"
+
 namespace gardalis::xbase {
 namespace {
 
@@ -20,12 +22,12 @@ void encodeDouble(double v, char* out) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     bits = (bits & kDoubleSignBit) ? ~bits : (bits | kDoubleSignBit);
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bits >> (56 - 8 * i));
+    putBe64(out, bits);
 }
 
 void encodeInteger(int32_t v, char* out) {
     uint32_t bits = static_cast<uint32_t>(v) ^ kIntegerSignBit;
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(bits >> (24 - 8 * i));
+    putBe32(out, bits);
 }
 
 // The value of N/F text: spaces around, an optional sign (blanks may follow
@@ -80,58 +82,54 @@ std::string hexText(std::string_view bytes) {
 
 bool isIndexableType(char type) {
     switch (type) {
-        case 'C': case 'N': case 'F': case 'B': case 'D': case 'L': case 'I': return true;
+        case FieldType::kCharacter: case FieldType::kNumeric: case FieldType::kFloat: case FieldType::kDouble: case FieldType::kDate: case FieldType::kLogical: case FieldType::kInteger: return true;
         default: return false;
     }
 }
 
 int keyLength(char type, int width) {
     switch (type) {
-        case 'C': return width >= 1 && width <= kMaxKeyLength ? width : 0;
-        case 'N': case 'F': case 'B': case 'D': return kNumericKeyLength;
-        case 'I': return kIntegerKeyLength;
-        case 'L': return kLogicalKeyLength;
+        case FieldType::kCharacter: return width >= 1 && width <= kMaxKeyLength ? width : 0;
+        case FieldType::kNumeric: case FieldType::kFloat: case FieldType::kDouble: case FieldType::kDate: return kNumericKeyLength;
+        case FieldType::kInteger: return kIntegerKeyLength;
+        case FieldType::kLogical: return kLogicalKeyLength;
         default: return 0;
     }
 }
 
-uint8_t keyFillByte(char type) { return type == 'C' ? kCharacterFill : kBinaryFill; }
+uint8_t keyFillByte(char type) { return type == FieldType::kCharacter ? kCharacterFill : kBinaryFill; }
 
 void writeKey(char type, int width, std::string_view stored, char* out) {
     switch (type) {
-        case 'C': {
+        case FieldType::kCharacter: {
             size_t w = static_cast<size_t>(width);
             size_t n = stored.size() < w ? stored.size() : w;
             std::memcpy(out, stored.data(), n);
             std::memset(out + n, ' ', w - n);
             return;
         }
-        case 'N':
-        case 'F':
+        case FieldType::kNumeric:
+        case FieldType::kFloat:
             encodeDouble(numberFromText(stored), out);
             return;
-        case 'B': {
+        case FieldType::kDouble: {
             double v = 0;
             if (stored.size() >= kStoredDoubleLength) std::memcpy(&v, stored.data(), sizeof v);
             if (v != v) v = 0;  // a NaN has no place in the order
             encodeDouble(v, out);
             return;
         }
-        case 'D':
+        case FieldType::kDate:
             encodeDouble(julianDayFromText(stored), out);
             return;
-        case 'L': {
+        case FieldType::kLogical: {
             char c = stored.empty() ? ' ' : stored[0];
-            out[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 'T' : 'F';
+            out[0] = logicalTrue(c) ? kLogicalTrue : kLogicalFalse;
             return;
         }
-        case 'I': {
+        case FieldType::kInteger: {
             int32_t v = 0;
-            if (stored.size() >= kStoredIntegerLength) {
-                uint32_t u = 0;
-                for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(stored[i]);
-                v = static_cast<int32_t>(u);
-            }
+            if (stored.size() >= kStoredIntegerLength) v = static_cast<int32_t>(le32(stored.data()));
             encodeInteger(v, out);
             return;
         }
@@ -162,8 +160,7 @@ std::string integerKey(int32_t value) {
 
 double decodeNumericKey(std::string_view key) {
     if (key.size() != kNumericKeyLength) return 0;
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<unsigned char>(key[static_cast<size_t>(i)]);
+    uint64_t bits = be64(key.data());
     bits = (bits & kDoubleSignBit) ? (bits & ~kDoubleSignBit) : ~bits;
     double v;
     std::memcpy(&v, &bits, sizeof v);
@@ -172,8 +169,7 @@ double decodeNumericKey(std::string_view key) {
 
 int32_t decodeIntegerKey(std::string_view key) {
     if (key.size() != kIntegerKeyLength) return 0;
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits = (bits << 8) | static_cast<unsigned char>(key[static_cast<size_t>(i)]);
+    uint32_t bits = be32(key.data());
     return static_cast<int32_t>(bits ^ kIntegerSignBit);
 }
 
@@ -183,7 +179,7 @@ Result<std::string> keyFromValue(char type, int width, const Value& value) {
                       std::string("Valeur de recherche d'un autre type que le champ (") + type + ")"};
     };
     switch (type) {
-        case 'C': {
+        case FieldType::kCharacter: {
             const auto* s = std::get_if<std::string>(&value);
             if (!s) return wrongType();
             if (s->size() > static_cast<size_t>(width) || keyLength(type, width) == 0)
@@ -192,9 +188,9 @@ Result<std::string> keyFromValue(char type, int width, const Value& value) {
                                   " caractères)"};
             return makeKey(type, width, 0, *s);
         }
-        case 'N':
-        case 'F':
-        case 'B': {
+        case FieldType::kNumeric:
+        case FieldType::kFloat:
+        case FieldType::kDouble: {
             if (const auto* d = std::get_if<Decimal>(&value)) {
                 // Through the decimal text, as the stored text is read: the
                 // same value gives the same double.
@@ -205,17 +201,17 @@ Result<std::string> keyFromValue(char type, int width, const Value& value) {
             if (const auto* f = std::get_if<double>(&value)) return numericKey(*f);
             return wrongType();
         }
-        case 'D': {
+        case FieldType::kDate: {
             const auto* d = std::get_if<Date>(&value);
             if (!d) return wrongType();
             return dateKey(d->julianDay());
         }
-        case 'L': {
+        case FieldType::kLogical: {
             const auto* b = std::get_if<bool>(&value);
             if (!b) return wrongType();
             return std::string(1, *b ? 'T' : 'F');
         }
-        case 'I': {
+        case FieldType::kInteger: {
             if (const auto* i = std::get_if<int32_t>(&value)) return integerKey(*i);
             if (const auto* d = std::get_if<Decimal>(&value)) {
                 if (d->scale() == 0 && d->units() >= INT32_MIN && d->units() <= INT32_MAX)
@@ -231,31 +227,31 @@ Result<std::string> keyFromValue(char type, int width, const Value& value) {
 
 std::string keyDisplayText(char type, std::string_view key, CodePage codePage) {
     switch (type) {
-        case 'C': {
+        case FieldType::kCharacter: {
             size_t n = key.size();
             while (n > 0 && key[n - 1] == ' ') --n;
             return decodeText(codePage, key.substr(0, n));
         }
-        case 'N':
-        case 'F':
-        case 'B': {
+        case FieldType::kNumeric:
+        case FieldType::kFloat:
+        case FieldType::kDouble: {
             if (key.size() != kNumericKeyLength) break;
             char buf[64];
             auto [end, ec] = std::to_chars(buf, buf + sizeof buf, decodeNumericKey(key));
             if (ec != std::errc()) break;
             return std::string(buf, end);
         }
-        case 'D': {
+        case FieldType::kDate: {
             if (key.size() != kNumericKeyLength) break;
             double jdn = decodeNumericKey(key);
             if (jdn == 0) return "date vide";
             if (jdn < 1 || jdn > INT32_MAX) break;
             return Date::fromJulianDay(static_cast<int32_t>(jdn)).toIso();
         }
-        case 'L':
+        case FieldType::kLogical:
             if (key.size() == kLogicalKeyLength) return key[0] == 'T' ? "T" : "F";
             break;
-        case 'I':
+        case FieldType::kInteger:
             if (key.size() == kIntegerKeyLength) return std::to_string(decodeIntegerKey(key));
             break;
         default:

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/format.h"
 #include "platform/xbase/status.h"
 #include "platform/xbase/value.h"
 

@@ -1,5 +1,8 @@
 #include "platform/xbase/journal.h"
 
+#include "platform/xbase/ascii.h"
+#include "platform/xbase/format.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -247,7 +250,7 @@ std::string journalPathOf(const std::string& tablePath) {
     auto dot = tablePath.rfind('.');
     bool upper = dot != std::string::npos && dot + 1 < tablePath.size() && tablePath[dot + 1] >= 'A' &&
                  tablePath[dot + 1] <= 'Z';
-    return withExtension(tablePath, upper ? ".JNL" : ".jnl");
+    return withExtension(tablePath, upper ? upperAscii(kCommitJournalExtension) : kCommitJournalExtension);
 }
 
 CommitJournal::CommitJournal(FileSystem& fs, const std::string& tablePath, Durability durability)

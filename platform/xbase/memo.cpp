@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/xbase/bytes.h"
+
 namespace gardalis::xbase {
 namespace {
 
@@ -23,25 +25,6 @@ constexpr uint32_t kDbt2ValueHeader = 8;  // FF FF 08 00, LE32 length including 
 // Lock taken around the allocation of new blocks (next-free word), so two
 // users appending values never get the same blocks.
 constexpr uint64_t kAllocationLock = 0x7FFFFFFE;
-
-uint32_t be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void putBe32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-void putLe32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 uint32_t ceilDiv(uint64_t a, uint32_t b) { return static_cast<uint32_t>((a + b - 1) / b); }
 
@@ -77,16 +60,14 @@ std::string MemoFile::emptyImage(MemoKind kind, uint32_t blockSize) {
     switch (kind) {
         case MemoKind::kBlocks:
             putBe32(p + kFptNextFreeOffset, ceilDiv(kFptHeaderSize, blockSize));
-            p[kFptBlockSizeOffset] = static_cast<unsigned char>(blockSize >> 8);
-            p[kFptBlockSizeOffset + 1] = static_cast<unsigned char>(blockSize);
+            putBe16(p + kFptBlockSizeOffset, blockSize);
             break;
         case MemoKind::kDbt1:
             putLe32(p + kDbtNextFreeOffset, 1);
             break;
         case MemoKind::kDbt2:
             putLe32(p + kDbtNextFreeOffset, ceilDiv(kDbtHeaderSize, blockSize));
-            p[kDbt2BlockSizeOffset] = static_cast<unsigned char>(blockSize);
-            p[kDbt2BlockSizeOffset + 1] = static_cast<unsigned char>(blockSize >> 8);
+            putLe16(p + kDbt2BlockSizeOffset, blockSize);
             break;
     }
     return img;
@@ -112,7 +93,7 @@ Status MemoFile::readHeader() {
     if (got < sizeof head) return damaged("en-tête incomplet");
     switch (m_kind) {
         case MemoKind::kBlocks: {
-            m_blockSize = uint32_t(head[kFptBlockSizeOffset]) << 8 | head[kFptBlockSizeOffset + 1];
+            m_blockSize = be16(head + kFptBlockSizeOffset);
             // Some writers keep the size as a BE32 at offset 4; bytes 4-5 are then zero.
             if (m_blockSize == 0) m_blockSize = be32(head + 4);
             if (m_blockSize == 0) m_blockSize = 1;
@@ -122,8 +103,7 @@ Status MemoFile::readHeader() {
             m_blockSize = kDbt1BlockSize;
             break;
         case MemoKind::kDbt2:
-            m_blockSize = uint32_t(head[kDbt2BlockSizeOffset]) |
-                          uint32_t(head[kDbt2BlockSizeOffset + 1]) << 8;
+            m_blockSize = le16(head + kDbt2BlockSizeOffset);
             if (m_blockSize == 0) m_blockSize = kDbt1BlockSize;
             break;
     }

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/xbase/ascii.h"
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/format.h"
 
 namespace gardalis::xbase {
 namespace {
@@ -50,9 +54,6 @@ Status damaged(const std::string& path, const std::string& what, size_t offset) 
                                 " (octet " + std::to_string(offset) + ")"};
 }
 
-char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
@@ -63,36 +64,14 @@ bool isValidName(std::string_view name) {
     return true;
 }
 
-std::string lowerName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) c = lowerChar(c);
-    return out;
-}
-
-void putLe16(std::string& out, size_t at, uint16_t v) {
-    out[at] = static_cast<char>(v & 0xFF);
-    out[at + 1] = static_cast<char>(v >> 8);
-}
-
-uint16_t getLe16(std::string_view in, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(in[at]) |
-                                 (static_cast<uint8_t>(in[at + 1]) << 8));
-}
 
 void appendDouble(std::string& out, double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (size_t i = 0; i < kDoubleSize; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    char bytes[kDoubleSize];
+    putLe64(bytes, std::bit_cast<uint64_t>(v));
+    out.append(bytes, kDoubleSize);
 }
 
-double getDouble(std::string_view in, size_t at) {
-    uint64_t bits = 0;
-    for (size_t i = 0; i < kDoubleSize; ++i)
-        bits |= uint64_t(static_cast<uint8_t>(in[at + i])) << (8 * i);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+double getDouble(std::string_view in, size_t at) { return std::bit_cast<double>(le64(in.data() + at)); }
 
 Status invalid(const std::string& path, const std::string& what) {
     return {Code::kInvalidArgument,
@@ -101,8 +80,7 @@ Status invalid(const std::string& path, const std::string& what) {
 
 // Appends the header (and long name) and value of one variable.
 Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
-    std::string upper = var.name;
-    for (char& c : upper) c = upperChar(c);
+    std::string upper = upperAscii(var.name);
     const bool longName = upper.size() > kShortNameMax;
     const char letter = static_cast<char>(var.type);
 
@@ -122,7 +100,7 @@ Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
                 return {Code::kDoesNotFit, "Impossible d'enregistrer « " + path +
                                                " » : texte trop long pour la variable « " +
                                                var.name + " »"};
-            putLe16(header, kLengthLowOffset, static_cast<uint16_t>(value.size()));
+            putLe16(&header[kLengthLowOffset], static_cast<uint32_t>(value.size()));
             break;
         }
         case MemType::kNumber: {
@@ -152,7 +130,7 @@ Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
     out += header;
     if (longName) {
         std::string len(kLongNameLengthSize, '\0');
-        putLe16(len, 0, static_cast<uint16_t>(upper.size()));
+        putLe16(len.data(), static_cast<uint32_t>(upper.size()));
         out += len;
         out += upper;
     }
@@ -164,7 +142,7 @@ Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
 std::string temporaryPath(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return path + ".tmp" + std::to_string(::getpid()) + "-" +
+    return path + kRewriteSuffix + std::to_string(::getpid()) + "-" +
            std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ull) + "-" +
            std::to_string(counter++);
 }
@@ -173,20 +151,24 @@ Status withPath(const Status& st, const std::string& path) {
     return {st.code(), "Impossible d'enregistrer « " + path + " » : " + st.message()};
 }
 
+// A variable of the type, its name in lower case, its value still to set.
+MemVar named(std::string_view name, MemType type) {
+    MemVar v;
+    v.name = lowerAscii(name);
+    v.type = type;
+    return v;
+}
+
 }  // namespace
 
 MemVar MemVar::ofText(std::string name, std::string value) {
-    MemVar v;
-    v.name = lowerName(name);
-    v.type = MemType::kText;
+    MemVar v = named(name, MemType::kText);
     v.text = std::move(value);
     return v;
 }
 
 MemVar MemVar::ofNumber(std::string name, double value, int decimals) {
-    MemVar v;
-    v.name = lowerName(name);
-    v.type = MemType::kNumber;
+    MemVar v = named(name, MemType::kNumber);
     v.number = value;
     v.decimals = decimals;
     return v;
@@ -197,17 +179,13 @@ MemVar MemVar::ofDecimal(std::string name, const Decimal& value) {
 }
 
 MemVar MemVar::ofDate(std::string name, Date value) {
-    MemVar v;
-    v.name = lowerName(name);
-    v.type = MemType::kDate;
+    MemVar v = named(name, MemType::kDate);
     v.date = value;
     return v;
 }
 
 MemVar MemVar::ofLogical(std::string name, bool value) {
-    MemVar v;
-    v.name = lowerName(name);
-    v.type = MemType::kLogical;
+    MemVar v = named(name, MemType::kLogical);
     v.logical = value;
     return v;
 }
@@ -233,7 +211,7 @@ Result<std::string> encodeMemVars(const std::vector<MemVar>& vars, const std::st
         if (!isValidName(v.name))
             return invalid(path, "nom de variable impossible « " + v.name + " »");
         for (size_t j = 0; j < i; ++j)
-            if (lowerName(vars[j].name) == lowerName(v.name))
+            if (lowerAscii(vars[j].name) == lowerAscii(v.name))
                 return invalid(path, "variable « " + v.name + " » donnée deux fois");
         GARDALIS_RETURN_IF_ERROR(encodeVar(v, path, out));
     }
@@ -261,7 +239,7 @@ Result<std::vector<MemVar>> decodeMemVars(std::string_view bytes, const std::str
             // Long-name form.
             if (bytes.size() - pos < kLongNameLengthSize)
                 return damaged(path, "longueur du nom de variable tronquée", pos);
-            size_t len = getLe16(bytes, pos);
+            size_t len = le16(bytes.data() + pos);
             pos += kLongNameLengthSize;
             if (len == 0 || len > kMemMaxNameLength)
                 return damaged(path, "longueur de nom de variable impossible (" +
@@ -274,14 +252,14 @@ Result<std::vector<MemVar>> decodeMemVars(std::string_view bytes, const std::str
             name = std::string(field.substr(0, std::min(field.find('\0'), kShortNameMax + 1)));
         }
         if (!isValidName(name)) return damaged(path, "nom de variable illisible", start);
-        name = lowerName(name);
+        name = lowerAscii(name);
 
         MemVar var;
         var.name = name;
         const std::string inVar = " dans la variable « " + name + " »";
         switch (letter) {
             case 'C': {
-                size_t len = getLe16(header, kLengthLowOffset);
+                size_t len = le16(header.data() + kLengthLowOffset);
                 if (len == 0) return damaged(path, "longueur de texte nulle" + inVar, start);
                 if (bytes.size() - pos < len) return damaged(path, "texte tronqué" + inVar, pos);
                 std::string_view raw = bytes.substr(pos, len);
@@ -381,7 +359,7 @@ Result<std::vector<MemVar>> readMemVars(FileSystem& fs, const std::string& path)
 }
 
 const MemVar* findMemVar(const std::vector<MemVar>& vars, std::string_view name, MemType type) {
-    const std::string wanted = lowerName(name);
+    const std::string wanted = lowerAscii(name);
     const MemVar* found = nullptr;
     for (const MemVar& v : vars)
         if (v.name == wanted) found = &v;
@@ -390,7 +368,7 @@ const MemVar* findMemVar(const std::vector<MemVar>& vars, std::string_view name,
 
 Result<MemVar> requireMemVar(const std::vector<MemVar>& vars, std::string_view name, MemType type,
                              const std::string& path) {
-    const std::string wanted = lowerName(name);
+    const std::string wanted = lowerAscii(name);
     const MemVar* found = nullptr;
     for (const MemVar& v : vars)
         if (v.name == wanted) found = &v;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/messages.h"
 #include "platform/xbase/table.h"
 
 namespace gardalis::xbase {
@@ -101,11 +102,7 @@ public:
         keepChanges();
     }
 
-    std::vector<Order*> orders() override {
-        std::vector<Order*> r;
-        for (auto& o : m_orders) r.push_back(o.get());
-        return r;
-    }
+    std::vector<Order*> orders() override { return viewsOf(m_orders); }
     bool persistent() const override { return false; }
 
     Status checkCandidates(const Record* before, const Record& after) override {
@@ -139,8 +136,7 @@ public:
     Status build(bool keyedFirstField) {
         for (int i = 0; i < m_table.fieldCount(); ++i) {
             const FieldInfo& f = m_table.field(i);
-            if (f.isMemo() || !isIndexableType(f.type) || orderKeyLength(f) == 0) continue;
-            if (f.type == 'B' && f.width != 8) continue;  // a classic binary memo
+            if (!takesOrder(f)) continue;
             m_orders.push_back(std::make_unique<MemoryOrder>(f.name, i, keyedFirstField && i == 0,
                                                              orderKeyLength(f)));
         }
@@ -175,10 +171,7 @@ private:
     }
 
     Status duplicate(const FieldInfo& f, std::string_view raw) const {
-        return {Code::kDuplicateKey, "Référence en double « " +
-                                         decodeText(m_table.codePage(), rtrimmed(raw)) +
-                                         " » dans le champ « " + f.name + " » de la table « " +
-                                         m_table.path() + " »"};
+        return messages::duplicateReference(decodeText(m_table.codePage(), rtrimmed(raw)), f.name, m_table.path());
     }
 
     // What the open commit changed, to undo it when the commit fails.
@@ -211,13 +204,18 @@ Order* TableIndex::order(std::string_view name) {
 
 int orderKeyLength(const FieldInfo& f) { return keyLength(f.type, f.width); }
 
+bool takesOrder(const FieldInfo& f) {
+    if (f.isMemo() || !isIndexableType(f.type) || orderKeyLength(f) == 0) return false;
+    return !(f.type == FieldType::kDouble && f.width != 8);  // else a classic binary memo
+}
+
 std::string orderKey(const FieldInfo& f, std::string_view raw) {
     return makeKey(f.type, f.width, f.decimals, raw);
 }
 
 Result<std::string> searchKey(const Table& table, int field, const Value& value) {
     const FieldInfo& f = table.field(field);
-    if (f.type == 'C') {
+    if (f.type == FieldType::kCharacter) {
         // Texts seek by prefix: their bytes in the table's code page, unpadded.
         const auto* s = std::get_if<std::string>(&value);
         if (!s)

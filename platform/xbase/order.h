@@ -64,12 +64,23 @@ public:
     virtual Status damage() const { return {}; }
     // Whether the first field's order refuses a key twice.
     bool keyedFirstField();
+
+protected:
+    template <class Owned>
+    static std::vector<Order*> viewsOf(const std::vector<std::unique_ptr<Owned>>& owned) {
+        std::vector<Order*> r;
+        for (auto& o : owned) r.push_back(o.get());
+        return r;
+    }
 };
 
 // The key of a stored field value, so that byte order is sort order.
 std::string orderKey(const FieldInfo& field, std::string_view stored);
 // Key length of an order on a field.
 int orderKeyLength(const FieldInfo& field);
+// Whether a field gets an order (and a tag of a built index file) of its
+// own: a type keys are made of, and not a memo.
+bool takesOrder(const FieldInfo& field);
 // The key bytes to seek for a value of the field's type. A text value is
 // not padded: seeking it finds the first key that starts with it.
 Result<std::string> searchKey(const Table& table, int field, const Value& value);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/xbase/memo.h"
+#include "platform/xbase/messages.h"
+#include "platform/xbase/table_decode.h"
 #include "platform/xbase/table_format.h"
 #include "platform/xbase/table_index.h"
 
@@ -17,7 +19,8 @@ Table::Table(FileSystem& fs, std::string path, OpenOptions options)
     : m_fs(fs),
       m_path(std::move(path)),
       m_options(options),
-      m_journal(std::make_unique<CommitJournal>(fs, m_path, options.durability)) {}
+      m_journal(std::make_unique<CommitJournal>(fs, m_path, options.durability)),
+      m_scratch(std::make_unique<RowScratch>()) {}
 
 Table::~Table() {
     // The journal file stays while other users may commit; alone with the
@@ -37,23 +40,19 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& pa
     if (opts.readOnly) opts.access = Access::kShared;
     std::unique_ptr<Table> t(new Table(fs, *found, opts));
     // A rewrite interrupted by a crash is finished before anything is read.
-    std::string journal = t->m_path + ".journal";
+    std::string journal = t->m_path + kJournalSuffix;
     if (opts.readOnly && fs.exists(journal)) {
         // Until a writer finishes it, the table and its memo file may be of two layouts.
         auto f = fs.open(t->m_path, OpenMode::kRead);
         if (!f) return f.status();
-        if (!(*f)->lock(kOpenSentinel, 1, LockKind::kShared))
-            return Status{Code::kAccessDenied,
-                          "Accès refusé : la table « " + t->m_path + " » est en cours de réécriture"};
+        if (!(*f)->lock(kOpenSentinel, 1, LockKind::kShared)) return messages::tableBeingRewritten(t->m_path);
         return Status{Code::kCrashRecovery, "La réécriture de la table « " + t->m_path +
                                                 " » a été interrompue : ouvrez-la en écriture pour la terminer"};
     }
     if (!opts.readOnly && fs.exists(journal)) {
         auto f = fs.open(t->m_path, OpenMode::kReadWrite);
         if (!f) return f.status();
-        if (!(*f)->lock(kOpenSentinel, 1, LockKind::kExclusive))
-            return Status{Code::kAccessDenied,
-                          "Accès refusé : la table « " + t->m_path + " » est en cours de réécriture"};
+        if (!(*f)->lock(kOpenSentinel, 1, LockKind::kExclusive)) return messages::tableBeingRewritten(t->m_path);
         GARDALIS_RETURN_IF_ERROR(recoverReplacement(fs, journal));
     }
     GARDALIS_RETURN_IF_ERROR(t->load());
@@ -150,7 +149,8 @@ void Table::findFieldRefusal() {
     m_fieldRefusal = {};
     for (const auto& f : m_fields) {
         std::string why;
-        if (f.type == 'V' || f.type == 'Q' || f.type == 'W') why = "de longueur variable (type " + std::string(1, f.type) + ")";
+        if (f.type == FieldType::kVarchar || f.type == FieldType::kVarbinary || f.type == FieldType::kBlob)
+            why = "de longueur variable (type " + std::string(1, f.type) + ")";
         else if (f.flags & kFieldAutoIncrement) why = "à incrémentation automatique";
         if (why.empty()) continue;
         m_fieldRefusal = {Code::kUnsupported, "Modification de la table « " + m_path + " » refusée : son champ « " +
@@ -165,7 +165,7 @@ std::string Table::memoPath() const { return m_memo ? m_memo->path() : std::stri
 Status Table::openMemo() {
     m_memo.reset();
     bool needs = std::any_of(m_fields.begin(), m_fields.end(), [](const FieldInfo& f) {
-        return f.isMemo() || (f.type == 'B' && f.width == 10);
+        return f.isMemo() || (f.type == FieldType::kDouble && f.width == 10);
     });
     if (!needs) return {};
     auto kind = memoKindOf(m_type);
@@ -218,7 +218,7 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
     if (st) st = (*f)->sync();
     if (st && memo) {
         MemoKind kind = type == kTypeClassicMemo ? MemoKind::kDbt1 : MemoKind::kBlocks;
-        uint32_t bs = kind == MemoKind::kDbt1 ? 512 : options.memoBlockSize;
+        uint32_t bs = kind == MemoKind::kDbt1 ? kDbtBlockSize : options.memoBlockSize;
         auto m = fs.open(memoPath, OpenMode::kCreateNew);
         if (!m) st = m.status();
         else {
@@ -272,14 +272,16 @@ void Table::updateMap() {
     m_mappedRecords = m_map ? m_recordCount : 0;
 }
 
+// Error 5 for a record beyond those of the file, read again first.
+Status Table::requireRecord(uint32_t recno) {
+    if (recno > 0 && recno <= m_recordCount) return {};
+    GARDALIS_RETURN_IF_ERROR(refresh());
+    if (recno > 0 && recno <= m_recordCount) return {};
+    return messages::recordOutOfRange(recno, m_path, m_recordCount);
+}
+
 Status Table::readRecord(uint32_t recno, Record& out) {
-    if (recno == 0 || recno > m_recordCount) {
-        GARDALIS_RETURN_IF_ERROR(refresh());
-        if (recno == 0 || recno > m_recordCount)
-            return {Code::kRecordOutOfRange, "Enregistrement " + std::to_string(recno) +
-                                                 " hors limites dans « " + m_path + " » (" +
-                                                 std::to_string(m_recordCount) + " enregistrements)"};
-    }
+    GARDALIS_RETURN_IF_ERROR(requireRecord(recno));
     out.recno = recno;
     out.pendingMemos.clear();
     uint64_t at = m_headerLength + uint64_t(recno - 1) * m_recordLength;
@@ -323,7 +325,7 @@ Status Table::requireExclusive(const char* what) const {
 Status Table::writePendingMemos(Record& rec) {
     for (auto& pm : rec.pendingMemos) {
         const FieldInfo& f = m_fields[static_cast<size_t>(pm.field)];
-        if (!m_memo) return damaged("pas de fichier mémo");
+        if (!m_memo) return damaged(messages::kNoMemoFile);
         char* p = &rec.bytes[f.offset];
         uint32_t old = 0;
         if (f.width == 4) {
@@ -333,7 +335,7 @@ Status Table::writePendingMemos(Record& rec) {
             if (d && d->scale() == 0 && d->units() > 0 && d->units() <= 0xFFFFFFFF)
                 old = static_cast<uint32_t>(d->units());
         }
-        auto block = m_memo->write(pm.bytes, old, f.type == 'G' ? 2 : 1);
+        auto block = m_memo->write(pm.bytes, old, f.type == FieldType::kGeneral ? 2 : 1);
         if (!block) return block.status();
         putMemoPointer(p, f.width, *block);
     }
@@ -437,7 +439,7 @@ Status Table::recoverJournal() {
 Status Table::writeRecord(Record& rec) {
     GARDALIS_RETURN_IF_ERROR(requireWritable("l'écriture"));
     if (rec.bytes.size() != m_recordLength)
-        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
+        return messages::recordOfAnotherTable();
     // The caller's record changes (memo pointers) only once it is written.
     Record image = rec;
     GARDALIS_RETURN_IF_ERROR(committed([&] { return writeInCommit(image); }));
@@ -446,12 +448,7 @@ Status Table::writeRecord(Record& rec) {
 }
 
 Status Table::writeInCommit(Record& rec) {
-    if (rec.recno == 0 || rec.recno > m_recordCount) {
-        GARDALIS_RETURN_IF_ERROR(refresh());
-        if (rec.recno == 0 || rec.recno > m_recordCount)
-            return {Code::kRecordOutOfRange, "Enregistrement " + std::to_string(rec.recno) +
-                                                 " hors limites dans « " + m_path + " »"};
-    }
+    GARDALIS_RETURN_IF_ERROR(requireRecord(rec.recno));
     Record before;
     if (m_index) {
         GARDALIS_RETURN_IF_ERROR(readRecord(rec.recno, before));
@@ -491,7 +488,7 @@ Status Table::writeHeaderCount(uint32_t count) {
 Status Table::appendRecord(Record& rec) {
     GARDALIS_RETURN_IF_ERROR(requireWritable("l'ajout"));
     if (rec.bytes.size() != m_recordLength)
-        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
+        return messages::recordOfAnotherTable();
     Record image = rec;
     GARDALIS_RETURN_IF_ERROR(committed([&] { return appendInCommit(image); }));
     rec = std::move(image);
@@ -518,18 +515,11 @@ Status Table::appendInCommit(Record& rec) {
 
 Status Table::setDeleted(uint32_t recno, bool deleted) {
     GARDALIS_RETURN_IF_ERROR(requireWritable("la suppression"));
-    GARDALIS_RETURN_IF_ERROR(committed([&]() -> Status {
-        if (recno == 0 || recno > m_recordCount) {
-            GARDALIS_RETURN_IF_ERROR(refresh());
-            if (recno == 0 || recno > m_recordCount)
-                return {Code::kRecordOutOfRange, "Enregistrement " + std::to_string(recno) +
-                                                     " hors limites dans « " + m_path + " »"};
-        }
+    return committed([&]() -> Status {
+        GARDALIS_RETURN_IF_ERROR(requireRecord(recno));
         char mark = deleted ? '*' : ' ';
         return m_file->write(m_headerLength + uint64_t(recno - 1) * m_recordLength, &mark, 1);
-    }));
-    if (m_current.recno == recno && !m_current.bytes.empty()) m_current.bytes[0] = deleted ? '*' : ' ';
-    return {};
+    });
 }
 
 uint32_t Table::scanChunkRecords() const {
@@ -560,86 +550,6 @@ Status Table::scan(const std::function<bool(const Record&)>& visit) {
         rec.bytes.assign(view.bytes);
         return visit(rec);
     });
-}
-
-// ---------------------------------------------------------------- current record
-
-Status Table::goTo(uint32_t recno) {
-    Record r;
-    GARDALIS_RETURN_IF_ERROR(readRecord(recno, r));
-    m_current = std::move(r);
-    m_eof = false;
-    return {};
-}
-
-Status Table::goTop() {
-    GARDALIS_RETURN_IF_ERROR(refresh());
-    m_current = Record();
-    m_eof = true;
-    for (uint32_t n = 1; n <= m_recordCount; ++n) {
-        Record r;
-        GARDALIS_RETURN_IF_ERROR(readRecord(n, r));
-        if (m_showDeleted || !r.deleted()) {
-            m_current = std::move(r);
-            m_eof = false;
-            return {};
-        }
-    }
-    return {};
-}
-
-Status Table::skip() {
-    if (m_eof) return {};
-    GARDALIS_RETURN_IF_ERROR(refresh());
-    for (uint32_t n = m_current.recno + 1; n <= m_recordCount; ++n) {
-        Record r;
-        GARDALIS_RETURN_IF_ERROR(readRecord(n, r));
-        if (m_showDeleted || !r.deleted()) {
-            m_current = std::move(r);
-            return {};
-        }
-    }
-    m_current = Record();
-    m_eof = true;
-    return {};
-}
-
-Result<Value> Table::get(std::string_view name) {
-    int i = fieldIndex(name);
-    if (i < 0)
-        return Status{Code::kNotFound, "Champ « " + std::string(name) + " » inexistant dans « " + m_path + " »"};
-    return get(i);
-}
-
-Status Table::set(int field, const Value& v) {
-    if (m_current.recno == 0)
-        return {Code::kRecordOutOfRange, "Aucun enregistrement courant dans « " + m_path + " »"};
-    Record r = m_current;
-    GARDALIS_RETURN_IF_ERROR(setValue(r, field, v));
-    GARDALIS_RETURN_IF_ERROR(writeRecord(r));
-    m_current = std::move(r);
-    return {};
-}
-
-Status Table::set(std::string_view name, const Value& v) {
-    int i = fieldIndex(name);
-    if (i < 0)
-        return {Code::kNotFound, "Champ « " + std::string(name) + " » inexistant dans « " + m_path + " »"};
-    return set(i, v);
-}
-
-Status Table::appendBlank() {
-    Record r = blankRecord();
-    GARDALIS_RETURN_IF_ERROR(appendRecord(r));
-    m_current = std::move(r);
-    m_eof = false;
-    return {};
-}
-
-Status Table::markDeleted(bool deleted) {
-    if (m_current.recno == 0)
-        return {Code::kRecordOutOfRange, "Aucun enregistrement courant dans « " + m_path + " »"};
-    return setDeleted(m_current.recno, deleted);
 }
 
 // ---------------------------------------------------------------- locks

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,11 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xbase/ascii.h"
 #include "platform/xbase/codepage.h"
-#include "platform/xbase/field_scan.h"
 #include "platform/xbase/file.h"
 #include "platform/xbase/flat_row.h"
 #include "platform/xbase/journal.h"
+#include "platform/xbase/format.h"
 #include "platform/xbase/status.h"
 #include "platform/xbase/value.h"
 
@@ -24,19 +26,9 @@ namespace gardalis::xbase {
 class MemoFile;
 class TableIndex;
 
-// Table type bytes (header byte 0).
-enum : uint8_t {
-    kTypeClassic = 0x03,       // no memo
-    kTypeClassicMemo = 0x83,   // .dbt, dialect 1
-    kTypeClassicMemo2 = 0x8B,  // .dbt, dialect 2
-    kTypeFoxOld = 0xF5,        // .fpt, 10-digit memo pointers
-    kTypeFox = 0x30,           // .fpt, 4-byte pointers, 263-byte backlink: what we write
-    kTypeFoxAutoInc = 0x31,
-};
-
 struct FieldInfo {
     std::string name;      // lower case ("refmat"), as the system names fields
-    char type = 'C';       // C N F D L M G I Y T B (and V Q W P, read as raw bytes)
+    char type = FieldType::kCharacter;       // C N F D L M G I Y T B (and V Q W P, read as raw bytes)
     int width = 0;
     int decimals = 0;
     uint8_t flags = 0;     // descriptor byte 18
@@ -44,7 +36,7 @@ struct FieldInfo {
     int nullBit = -1;      // bit of _NullFlags saying NULL, or -1
     int lengthBit = -1;    // bit of _NullFlags saying "length in the last byte" (V, Q)
 
-    bool isMemo() const { return type == 'M' || type == 'G' || type == 'W' || type == 'P'; }
+    bool isMemo() const { return type == FieldType::kMemo || type == FieldType::kGeneral || type == FieldType::kBlob || type == FieldType::kPicture; }
     bool isBinary() const { return (flags & 0x04) != 0; }
     // Types the engine writes; the others are read only (shown, not edited).
     bool isWritable() const;
@@ -53,7 +45,7 @@ struct FieldInfo {
 // A field of a table to create or to add.
 struct FieldSpec {
     std::string name;
-    char type = 'C';
+    char type = FieldType::kCharacter;
     int width = 0;  // 0 for D, L, M: their own width
     int decimals = 0;
 };
@@ -75,7 +67,7 @@ struct OpenOptions {
 struct CreateOptions {
     uint8_t typeByte = kTypeFox;
     CodePage codePage = CodePage::k1252;
-    uint16_t memoBlockSize = 64;
+    uint16_t memoBlockSize = kDefaultMemoBlockSize;
 };
 
 // A record image: the stored bytes (deletion byte first) and the memo
@@ -186,23 +178,6 @@ public:
     // Memo text of a record's memo field (pending text when set, else stored).
     Result<std::string> memoBytes(const Record& rec, int field);
 
-    // -- Current record, natural order (plain, unbuffered use)
-    Status goTo(uint32_t recno);
-    uint32_t recno() const { return m_current.recno; }
-    const Record& current() const { return m_current; }
-    bool eof() const { return m_eof; }
-    void setShowDeleted(bool show) { m_showDeleted = show; }
-    bool showDeleted() const { return m_showDeleted; }
-    Status goTop();     // first visible record, or eof
-    Status skip();      // next visible record, or eof
-    Result<Value> get(int field) { return value(m_current, field); }
-    Result<Value> get(std::string_view name);
-    // Replaces a value of the current record and writes it at once.
-    Status set(int field, const Value& v);
-    Status set(std::string_view name, const Value& v);
-    Status appendBlank();  // appends a blank record and makes it current
-    Status markDeleted(bool deleted);
-
     // -- Commits. The writes between beginCommit() and endCommit() reach the
     // table, its memo file and its index file all together or not at all
     // (journal.h). beginCommit() takes the header lock until the end, puts
@@ -283,6 +258,7 @@ private:
     void updateMap();
     Status requireWritable(const char* what) const;
     Status requireExclusive(const char* what) const;
+    Status requireRecord(uint32_t recno);
     Status writePendingMemos(Record& rec);
     uint64_t recordLockOffset(uint32_t recno) const;
     uint64_t headerLockOffset() const;
@@ -301,30 +277,11 @@ private:
     // Records first..first+count-1 in the mapping, or null when they are not all mapped.
     const char* mappedChunk(uint32_t first, uint32_t count);
     void doneWithChunk(uint32_t first, uint32_t count);
-    // How decodeRow reads each field, decided once per field list.
-    struct FieldPlan {
-        uint32_t offset = 0;
-        uint32_t width = 0;
-        uint8_t kind = 0;      // a DecodeKind (table.cpp)
-        uint8_t decimals = 0;
-        bool shortNumber = false;  // a number of at most sixteen bytes, read at once
-        uint8_t nullMask = 0;  // bit of the null flag byte, 0 when not nullable
-        uint32_t nullByte = 0; // offset of that byte in the record
-        uint32_t index = 0;    // the field's place in the record
-        fieldscan::TextMaps::Window window;  // texts of at most kShortText bytes
-    };
-    static constexpr uint32_t kShortText = 56;  // texts measured with one window of the maps
+    // How decodeRow reads each field, decided once per field list, and
+    // what decoding a row needs of its own (table_decode.h).
+    struct FieldPlan;
+    struct RowScratch;
     void buildPlan();
-    // What decoding a row needs of its own: one for this thread's calls,
-    // one for each thread of scanRows. Without memo texts, decoding reads
-    // nothing but the record and the table's description.
-    struct RowScratch {
-        std::vector<uint32_t> declined;  // places in m_plan of the fields read by valueInto
-        Record viewCopy;                 // a view's record, for those
-        Value value;                     // a value read by valueInto
-        FlatRow row;                     // the row decodeRow converts into values
-        fieldscan::TextMaps textMaps;    // where the texts of a record end
-    };
     // decodeFlat over the bytes of a record; `rec` is null for a view, whose
     // rare cases are then read through a copy.
     Status decodeFlatBytes(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, bool memoTexts,
@@ -362,14 +319,11 @@ private:
     std::vector<FieldPlan> m_plan;  // one per field, made with m_fields: texts, numbers, the rest
     size_t m_textsEnd = 0;          // end of the texts in m_plan
     size_t m_numbersEnd = 0;        // end of the numbers
-    RowScratch m_scratch;
+    std::unique_ptr<RowScratch> m_scratch;  // for this thread's calls
     const std::array<char, 4>* m_utf8Forms = nullptr;  // of m_codePage, for decodeFlat
     int m_nullFlagsOffset = -1;  // offset of _NullFlags in the record, or -1
     int m_nullFlagsWidth = 0;
     std::string m_headerBytes;   // header as read (rewrites copy the backlink)
-    Record m_current;
-    bool m_eof = true;
-    bool m_showDeleted = false;
 };
 
 template <class Visit>
@@ -399,8 +353,5 @@ Status Table::scanInPlace(Visit&& visit) {
     }
     return {};
 }
-
-// Lower-case ASCII copy of a name.
-std::string lowerAscii(std::string_view s);
 
 }  // namespace gardalis::xbase

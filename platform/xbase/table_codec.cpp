@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/xbase/messages.h"
 #include "platform/xbase/table_format.h"
 
 namespace gardalis::xbase {
@@ -31,7 +32,7 @@ Result<std::string> Table::memoBytes(const Record& rec, int field) {
     if (pointer == kImpossiblePointer) return damaged("pointeur mémo impossible dans le champ " + fieldLabel(f));
     const auto block = static_cast<uint32_t>(pointer);
     if (block == 0) return std::string();
-    if (!m_memo) return damaged("pas de fichier mémo");
+    if (!m_memo) return damaged(messages::kNoMemoFile);
     auto data = m_memo->read(block);
     if (!data)
         return Status{data.status().code(), data.status().message() + " (champ " + fieldLabel(f) +
@@ -47,9 +48,9 @@ Result<Value> Table::value(const Record& rec, int field) {
 
 Status Table::valueInto(const Record& rec, int field, Value& out) {
     if (field < 0 || field >= fieldCount())
-        return {Code::kNotFound, "Champ " + std::to_string(field + 1) + " inexistant dans « " + m_path + " »"};
+        return messages::fieldNotFound(field, m_path);
     if (rec.bytes.size() != m_recordLength)
-        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
+        return messages::recordOfAnotherTable();
     const FieldInfo& f = m_fields[static_cast<size_t>(field)];
     if (f.nullBit >= 0) {
         auto byte = static_cast<unsigned char>(
@@ -68,7 +69,7 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
         return s;
     };
     switch (f.type) {
-        case 'C': {
+        case FieldType::kCharacter: {
             size_t n = raw.size();
             // Padding eight spaces at a time first: wide text fields are mostly padding.
             for (uint64_t w; n >= 8 && (std::memcpy(&w, raw.data() + n - 8, 8), w == 0x2020202020202020u);) n -= 8;
@@ -78,8 +79,8 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
             else decodeText(m_codePage, raw.substr(0, n), s);
             return {};
         }
-        case 'V':
-        case 'Q': {
+        case FieldType::kVarchar:
+        case FieldType::kVarbinary: {
             size_t n = raw.size();
             if (f.lengthBit >= 0) {
                 auto byte = static_cast<unsigned char>(
@@ -87,12 +88,12 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
                 if (byte & (1u << (f.lengthBit % 8))) n = std::min<size_t>(static_cast<unsigned char>(raw.back()), n - 1);
             }
             auto& s = text();
-            if (f.type == 'Q' || f.isBinary()) s.assign(raw.substr(0, n));
+            if (f.type == FieldType::kVarbinary || f.isBinary()) s.assign(raw.substr(0, n));
             else decodeText(m_codePage, rtrim(raw.substr(0, n)), s);
             return {};
         }
-        case 'N':
-        case 'F': {
+        case FieldType::kNumeric:
+        case FieldType::kFloat: {
             auto d = Decimal::parse(raw);
             if (!d) {
                 // Some writers use exponent notation in F fields.
@@ -125,7 +126,7 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
             out = r ? *r : *d;
             return {};
         }
-        case 'D': {
+        case FieldType::kDate: {
             auto d = Date::parseDbf(raw);
             if (!d) {
                 if (raw == "00000000") {
@@ -139,22 +140,21 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
             out = *d;
             return {};
         }
-        case 'L': {
+        case FieldType::kLogical: {
             char c = raw[0];
-            out = (c == 'T' || c == 't' || c == 'Y' || c == 'y');
+            out = logicalTrue(c);
             return {};
         }
-        case 'I':
+        case FieldType::kInteger:
             if (raw.size() < 4) return damaged("champ entier trop court");
             out = static_cast<int32_t>(le32(raw.data()));
             return {};
-        case 'Y': {
+        case FieldType::kCurrency: {
             if (raw.size() < 8) return damaged("champ monétaire trop court");
-            uint64_t u = uint64_t(le32(raw.data())) | uint64_t(le32(raw.data() + 4)) << 32;
-            out = Decimal::fromUnits(static_cast<int64_t>(u), 4);
+            out = Decimal::fromUnits(static_cast<int64_t>(le64(raw.data())), 4);
             return {};
         }
-        case 'T': {
+        case FieldType::kDateTime: {
             if (raw.size() < 8) return damaged("champ date-heure trop court");
             int32_t jdn = static_cast<int32_t>(le32(raw.data()));
             DateTime t;
@@ -163,7 +163,7 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
             out = t;
             return {};
         }
-        case 'B':
+        case FieldType::kDouble:
             if (f.width == 8) {
                 double d;
                 std::memcpy(&d, raw.data(), 8);
@@ -171,14 +171,14 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
                 return {};
             }
             [[fallthrough]];  // classic B: a binary memo
-        case 'M':
-        case 'G':
-        case 'W':
-        case 'P': {
+        case FieldType::kMemo:
+        case FieldType::kGeneral:
+        case FieldType::kBlob:
+        case FieldType::kPicture: {
             auto data = memoBytes(rec, field);
             if (!data) return data.status();
             auto& s = text();
-            if (f.type == 'M' && !f.isBinary()) decodeText(m_codePage, *data, s);
+            if (f.type == FieldType::kMemo && !f.isBinary()) decodeText(m_codePage, *data, s);
             else s = std::move(*data);
             return {};
         }
@@ -192,9 +192,9 @@ Status Table::valueInto(const Record& rec, int field, Value& out) {
 
 Status Table::setValue(Record& rec, int field, const Value& v) {
     if (field < 0 || field >= fieldCount())
-        return {Code::kNotFound, "Champ " + std::to_string(field + 1) + " inexistant dans « " + m_path + " »"};
+        return messages::fieldNotFound(field, m_path);
     if (rec.bytes.size() != m_recordLength)
-        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
+        return messages::recordOfAnotherTable();
     const FieldInfo& f = m_fields[static_cast<size_t>(field)];
     if (!f.isWritable())
         return {Code::kUnsupported, "Le champ " + fieldLabel(f) + " (type " + std::string(1, f.type) +
@@ -224,7 +224,7 @@ Status Table::setValue(Record& rec, int field, const Value& v) {
         return {};
     };
     switch (f.type) {
-        case 'C': {
+        case FieldType::kCharacter: {
             std::string bytes;
             GARDALIS_RETURN_IF_ERROR(storedText(bytes));
             if (bytes.size() > width)
@@ -235,8 +235,8 @@ Status Table::setValue(Record& rec, int field, const Value& v) {
             std::memcpy(p, bytes.data(), width);
             return {};
         }
-        case 'N':
-        case 'F': {
+        case FieldType::kNumeric:
+        case FieldType::kFloat: {
             Decimal d;
             if (std::holds_alternative<std::monostate>(v)) d = Decimal();
             else if (const auto* x = std::get_if<Decimal>(&v)) d = *x;
@@ -248,7 +248,7 @@ Status Table::setValue(Record& rec, int field, const Value& v) {
             std::memcpy(p, text->data(), width);
             return {};
         }
-        case 'D': {
+        case FieldType::kDate: {
             Date d;
             if (std::holds_alternative<std::monostate>(v)) d = Date();
             else if (const auto* x = std::get_if<Date>(&v)) d = *x;
@@ -257,16 +257,16 @@ Status Table::setValue(Record& rec, int field, const Value& v) {
             std::memcpy(p, t.data(), 8);
             return {};
         }
-        case 'L': {
+        case FieldType::kLogical: {
             bool b = false;
             if (std::holds_alternative<std::monostate>(v)) b = false;
             else if (const auto* x = std::get_if<bool>(&v)) b = *x;
             else return mismatch();
-            *p = b ? 'T' : 'F';
+            *p = b ? kLogicalTrue : kLogicalFalse;
             return {};
         }
-        case 'M': {
-            if (!m_memo) return damaged("pas de fichier mémo");
+        case FieldType::kMemo: {
+            if (!m_memo) return damaged(messages::kNoMemoFile);
             std::string bytes;
             GARDALIS_RETURN_IF_ERROR(storedText(bytes));
             for (auto& pm : rec.pendingMemos)
@@ -288,25 +288,25 @@ Record Table::blankRecord() const {
     for (const auto& f : m_fields) {
         char* p = &r.bytes[f.offset];
         switch (f.type) {
-            case 'N':
-            case 'F': {
+            case FieldType::kNumeric:
+            case FieldType::kFloat: {
                 auto zero = Decimal().format(f.width, f.decimals);
                 if (zero) std::memcpy(p, zero->data(), static_cast<size_t>(f.width));
                 break;
             }
-            case 'L': *p = 'F'; break;
-            case 'M':
-            case 'G':
-            case 'W':
+            case FieldType::kLogical: *p = kLogicalFalse; break;
+            case FieldType::kMemo:
+            case FieldType::kGeneral:
+            case FieldType::kBlob:
                 if (f.width == 4) std::memset(p, 0, 4);
                 break;
-            case 'I':
-            case 'Y':
-            case 'T':
-            case 'B':
-                if (!(f.type == 'B' && f.width == 10)) std::memset(p, 0, static_cast<size_t>(f.width));
+            case FieldType::kInteger:
+            case FieldType::kCurrency:
+            case FieldType::kDateTime:
+            case FieldType::kDouble:
+                if (!(f.type == FieldType::kDouble && f.width == 10)) std::memset(p, 0, static_cast<size_t>(f.width));
                 break;
-            case 'Q':
+            case FieldType::kVarbinary:
                 std::memset(p, 0, static_cast<size_t>(f.width));
                 break;
             default: break;

@@ -2,7 +2,8 @@
 // field list and the fast readers of field_scan.h.
 #include <algorithm>
 
-#include "platform/xbase/field_scan.h"
+#include "platform/xbase/messages.h"
+#include "platform/xbase/table_decode.h"
 #include "platform/xbase/table_format.h"
 
 namespace gardalis::xbase {
@@ -43,18 +44,18 @@ void Table::buildPlan() {
         }
         if (p.width <= kShortText) p.window = fieldscan::TextMaps::windowOf(f.offset, static_cast<size_t>(f.width));
         switch (f.type) {
-            case 'C': p.kind = f.isBinary() ? kDecodeRawText : kDecodeText; break;
-            case 'N':
-            case 'F':
+            case FieldType::kCharacter: p.kind = f.isBinary() ? kDecodeRawText : kDecodeText; break;
+            case FieldType::kNumeric:
+            case FieldType::kFloat:
                 p.kind = kDecodeNumber;
                 p.shortNumber = f.width <= 16 && f.decimals < f.width;
                 break;
-            case 'D': p.kind = f.width == 8 ? kDecodeDate : kDecodeGeneral; break;
-            case 'L': p.kind = kDecodeLogical; break;
-            case 'I': p.kind = f.width >= 4 ? kDecodeInteger : kDecodeGeneral; break;
-            case 'Y': p.kind = f.width >= 8 ? kDecodeCurrency : kDecodeGeneral; break;
-            case 'T': p.kind = f.width >= 8 ? kDecodeDateTime : kDecodeGeneral; break;
-            case 'B': p.kind = f.width == 8 ? kDecodeDouble : kDecodeMemo; break;  // else a classic binary memo
+            case FieldType::kDate: p.kind = f.width == 8 ? kDecodeDate : kDecodeGeneral; break;
+            case FieldType::kLogical: p.kind = kDecodeLogical; break;
+            case FieldType::kInteger: p.kind = f.width >= 4 ? kDecodeInteger : kDecodeGeneral; break;
+            case FieldType::kCurrency: p.kind = f.width >= 8 ? kDecodeCurrency : kDecodeGeneral; break;
+            case FieldType::kDateTime: p.kind = f.width >= 8 ? kDecodeDateTime : kDecodeGeneral; break;
+            case FieldType::kDouble: p.kind = f.width == 8 ? kDecodeDouble : kDecodeMemo; break;  // else a classic binary memo
             default: p.kind = f.isMemo() ? kDecodeMemo : kDecodeGeneral; break;
         }
         p.index = static_cast<uint32_t>(m_plan.size());
@@ -65,7 +66,7 @@ void Table::buildPlan() {
     auto group = [](const FieldPlan& p) {
         return p.kind == kDecodeText || p.kind == kDecodeRawText ? 0 : p.kind == kDecodeNumber ? 1 : 2;
     };
-    m_scratch.declined.reserve(m_plan.size());
+    m_scratch->declined.reserve(m_plan.size());
     std::stable_sort(m_plan.begin(), m_plan.end(),
                      [&](const FieldPlan& a, const FieldPlan& b) { return group(a) < group(b); });
     m_textsEnd = static_cast<size_t>(
@@ -78,17 +79,17 @@ void Table::buildPlan() {
 
 Status Table::decodeRow(const Record& rec, std::vector<Value>& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
-        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, m_scratch.row, memoTexts, m_scratch));
-    valuesOf(m_scratch.row, out);
+        return messages::recordOfAnotherTable();
+    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, m_scratch->row, memoTexts, *m_scratch));
+    valuesOf(m_scratch->row, out);
     return {};
 }
 
 Status Table::decodeRow(const RecordView& rec, std::vector<Value>& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
-        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, m_scratch.row, memoTexts, m_scratch));
-    valuesOf(m_scratch.row, out);
+        return messages::recordOfAnotherTable();
+    GARDALIS_RETURN_IF_ERROR(decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, m_scratch->row, memoTexts, *m_scratch));
+    valuesOf(m_scratch->row, out);
     return {};
 }
 
@@ -100,14 +101,14 @@ void Table::valuesOf(const FlatRow& row, std::vector<Value>& out) {
 
 Status Table::decodeFlat(const Record& rec, FlatRow& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
-        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    return decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, out, memoTexts, m_scratch);
+        return messages::recordOfAnotherTable();
+    return decodeFlatBytes(rec.bytes.data(), rec.recno, &rec, out, memoTexts, *m_scratch);
 }
 
 Status Table::decodeFlat(const RecordView& rec, FlatRow& out, bool memoTexts) {
     if (rec.bytes.size() != m_recordLength)
-        return {Code::kInvalidArgument, "Enregistrement d'une autre table"};
-    return decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, out, memoTexts, m_scratch);
+        return messages::recordOfAnotherTable();
+    return decodeFlatBytes(rec.bytes.data(), rec.recno, nullptr, out, memoTexts, *m_scratch);
 }
 
 Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out,
@@ -198,7 +199,7 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
             }
             case kDecodeLogical:
                 c.kind = Kind::kLogical;
-                c.a = (p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
+                c.a = logicalTrue(p[0]);
                 continue;
             case kDecodeInteger:
                 c.kind = Kind::kInteger;
@@ -206,7 +207,7 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
                 continue;
             case kDecodeCurrency:
                 c.kind = Kind::kDecimal;
-                c.a = static_cast<int64_t>(uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32);
+                c.a = static_cast<int64_t>(le64(p));
                 c.b = 4;
                 continue;
             case kDecodeDateTime: {

@@ -26,14 +26,14 @@ void putMemoPointer(char* p, int width, uint32_t block) {
 
 bool knownType(uint8_t type) {
     switch (type) {
-        case 0x02:  // FoxBASE
-        case 0x03:
-        case 0x83:
-        case 0x8B:
-        case 0xF5:
-        case 0x30:
-        case 0x31:
-        case 0x32:
+        case kTypeFoxBase:
+        case kTypeClassic:
+        case kTypeClassicMemo:
+        case kTypeClassicMemo2:
+        case kTypeFoxOld:
+        case kTypeFox:
+        case kTypeFoxAutoInc:
+        case kTypeFoxVarchar:
             return true;
         default:
             return false;
@@ -42,17 +42,19 @@ bool knownType(uint8_t type) {
 
 Result<MemoKind> memoKindOf(uint8_t type) {
     switch (type) {
-        case 0x83: return MemoKind::kDbt1;
-        case 0x8B: return MemoKind::kDbt2;
-        case 0xF5:
-        case 0x30:
-        case 0x31:
-        case 0x32: return MemoKind::kBlocks;
+        case kTypeClassicMemo: return MemoKind::kDbt1;
+        case kTypeClassicMemo2: return MemoKind::kDbt2;
+        case kTypeFoxOld:
+        case kTypeFox:
+        case kTypeFoxAutoInc:
+        case kTypeFoxVarchar: return MemoKind::kBlocks;
         default: return Status{Code::kUnsupported, "Type de table sans fichier mémo"};
     }
 }
 
-const char* memoExtension(uint8_t type) { return (type == 0x83 || type == 0x8B) ? ".dbt" : ".fpt"; }
+const char* memoExtension(uint8_t type) {
+    return (type == kTypeClassicMemo || type == kTypeClassicMemo2) ? kClassicMemoExtension : kMemoExtension;
+}
 
 // Width of a memo pointer in the record for the table variant.
 int memoPointerWidth(uint8_t type) { return hasBacklink(type) ? 4 : 10; }
@@ -78,16 +80,6 @@ void putHeaderDate(uint8_t type, char* p) {
     p[2] = static_cast<char>(tm.tm_mday);
 }
 
-namespace {
-
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return r;
-}
-
-}  // namespace
 
 
 bool validFieldName(std::string_view name) {
@@ -105,20 +97,20 @@ Status normalizeSpec(FieldSpec& f, uint8_t type) {
     if (!validFieldName(f.name))
         return {Code::kInvalidArgument, "Nom de champ impossible : « " + f.name + " »"};
     switch (f.type) {
-        case 'C':
+        case FieldType::kCharacter:
             if (f.width < 1 || f.width > 254)
                 return {Code::kInvalidArgument, "Largeur impossible pour le champ " + f.name};
             f.decimals = 0;
             break;
-        case 'N':
-        case 'F':
+        case FieldType::kNumeric:
+        case FieldType::kFloat:
             if (f.width < 1 || f.width > 20 || f.decimals < 0 ||
                 (f.decimals > 0 && f.decimals > f.width - 2) || f.decimals > 15)
                 return {Code::kInvalidArgument, "Largeur impossible pour le champ " + f.name};
             break;
-        case 'D': f.width = 8; f.decimals = 0; break;
-        case 'L': f.width = 1; f.decimals = 0; break;
-        case 'M': f.width = memoPointerWidth(type); f.decimals = 0; break;
+        case FieldType::kDate: f.width = 8; f.decimals = 0; break;
+        case FieldType::kLogical: f.width = 1; f.decimals = 0; break;
+        case FieldType::kMemo: f.width = memoPointerWidth(type); f.decimals = 0; break;
         default:
             return {Code::kUnsupported,
                     std::string("Type de champ non pris en charge à la création : ") + f.type};
@@ -160,27 +152,20 @@ std::string encodeHeader(uint8_t type, uint8_t flags, uint8_t cpMark, uint32_t c
 }
 
 bool anyMemo(const std::vector<FieldSpec>& fields) {
-    return std::any_of(fields.begin(), fields.end(), [](const FieldSpec& f) { return f.type == 'M'; });
+    return std::any_of(fields.begin(), fields.end(), [](const FieldSpec& f) { return f.type == FieldType::kMemo; });
 }
 
 }  // namespace dbf
 
-std::string lowerAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return r;
-}
-
 bool FieldInfo::isWritable() const {
     switch (type) {
-        case 'C':
-        case 'N':
-        case 'F':
-        case 'D':
-        case 'L':
+        case FieldType::kCharacter:
+        case FieldType::kNumeric:
+        case FieldType::kFloat:
+        case FieldType::kDate:
+        case FieldType::kLogical:
             return true;
-        case 'M':
+        case FieldType::kMemo:
             return width == 4 || width == 10;
         default:
             return false;
@@ -232,13 +217,13 @@ Status Table::parseHeader(const std::string& head, uint64_t fileSize) {
         if (f.width == 0) return damaged("le champ « " + f.name + " » a une largeur nulle");
         offset += static_cast<uint32_t>(f.width);
         pos += kDescriptorSize;
-        if (f.type == '0') {  // _NullFlags: a system field, not shown
+        if (f.type == FieldType::kNullFlags) {  // _NullFlags: a system field, not shown
             m_nullFlagsOffset = static_cast<int>(f.offset);
             m_nullFlagsWidth = f.width;
             continue;
         }
         if (f.name.empty()) return damaged("un champ n'a pas de nom");
-        if ((f.type == 'M' || f.type == 'G') && f.width != 4 && f.width != 10)
+        if ((f.type == FieldType::kMemo || f.type == FieldType::kGeneral) && f.width != 4 && f.width != 10)
             return damaged("le champ mémo « " + f.name + " » a une largeur impossible");
         m_fields.push_back(std::move(f));
     }
@@ -255,7 +240,7 @@ Status Table::parseHeader(const std::string& head, uint64_t fileSize) {
         int bit = 0;
         for (auto& f : m_fields) {
             if (f.flags & kFieldNullable) f.nullBit = bit++;
-            if (f.type == 'V' || f.type == 'Q') f.lengthBit = bit++;
+            if (f.type == FieldType::kVarchar || f.type == FieldType::kVarbinary) f.lengthBit = bit++;
         }
         if (bit > m_nullFlagsWidth * 8) return damaged("le champ _NullFlags est trop court");
     }

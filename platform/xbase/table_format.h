@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/memo.h"
 #include "platform/xbase/table.h"
@@ -56,29 +57,13 @@ Status lockFamilyRanges(File& file, uint64_t headerLock, const std::string& path
 
 constexpr size_t kScanChunk = 256 * 1024;
 
-inline uint16_t le16(const char* p) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) |
-                                 static_cast<unsigned char>(p[1]) << 8);
-}
-inline uint32_t le32(const char* p) {
-    return uint32_t(static_cast<unsigned char>(p[0])) |
-           uint32_t(static_cast<unsigned char>(p[1])) << 8 |
-           uint32_t(static_cast<unsigned char>(p[2])) << 16 |
-           uint32_t(static_cast<unsigned char>(p[3])) << 24;
-}
-inline void putLe16(char* p, uint32_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-inline void putLe32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // A memo field's block number: 4 bytes LE, or 10 digits right-aligned
 // (blank for no memo) in the older variants.
 void putMemoPointer(char* p, int width, uint32_t block);
 
-inline bool hasBacklink(uint8_t type) { return type == 0x30 || type == 0x31 || type == 0x32; }
+inline bool hasBacklink(uint8_t type) {
+    return type == kTypeFox || type == kTypeFoxAutoInc || type == kTypeFoxVarchar;
+}
 inline bool isFoxFamily(uint8_t type) { return hasBacklink(type) || type == kTypeFoxOld; }
 
 bool knownType(uint8_t type);

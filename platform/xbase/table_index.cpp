@@ -6,6 +6,7 @@
 
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/messages.h"
 #include "platform/xbase/table.h"
 
 namespace gardalis::xbase {
@@ -115,11 +116,7 @@ public:
 
     Table& table() { return m_table; }
 
-    std::vector<Order*> orders() override {
-        std::vector<Order*> r;
-        for (auto& o : m_orders) r.push_back(o.get());
-        return r;
-    }
+    std::vector<Order*> orders() override { return viewsOf(m_orders); }
     bool persistent() const override { return true; }
     Status damage() const override { return m_damage; }
 
@@ -147,11 +144,9 @@ public:
             auto held = m_index->contains(o->tag(), key, after.recno);
             if (!held) return damagedBy(held.status(), false) ? m_damage : held.status();
             if (*held) {
-                return {Code::kDuplicateKey,
-                        "Référence en double « " +
-                            keyDisplayText(m_table.field(o->field()).type, key, m_table.codePage()) +
-                            " » dans le champ « " + m_table.field(o->field()).name +
-                            " » de la table « " + m_table.path() + " »"};
+                const FieldInfo& f = m_table.field(o->field());
+                return messages::duplicateReference(keyDisplayText(f.type, key, m_table.codePage()), f.name,
+                                                    m_table.path());
             }
         }
         return {};
@@ -242,16 +237,16 @@ Status CdxOrder::walk(std::string_view key, uint32_t recno, bool forward,
 
 std::string indexPathOf(const std::string& tablePath) {
     // MATERIEL.DBF -> MATERIEL.CDX, materiel.dbf -> materiel.cdx
-    std::string ext = ".cdx";
+    std::string ext = kIndexExtension;
     auto dot = tablePath.rfind('.');
     if (dot != std::string::npos && dot + 1 < tablePath.size() && tablePath[dot + 1] >= 'A' &&
         tablePath[dot + 1] <= 'Z')
-        ext = ".CDX";
+        ext = upperAscii(ext);
     return withExtension(tablePath, ext);
 }
 
 Result<std::unique_ptr<TableIndex>> openTableIndex(Table& table) {
-    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), ".cdx"));
+    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), kIndexExtension));
     if (!found) {
         return Status{Code::kNotFound, "Fichier d'index introuvable pour la table « " + table.path() + " »"};
     }
@@ -283,7 +278,7 @@ Result<std::unique_ptr<TableIndex>> openTableIndex(Table& table) {
 }
 
 Result<IndexCheck> checkTableIndex(Table& table) {
-    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), ".cdx"));
+    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), kIndexExtension));
     if (!found) return Status{Code::kNotFound, "Fichier d'index introuvable pour la table « " + table.path() + " »"};
     auto opened = CompoundIndex::open(table.fileSystem(), *found, typedOptions(table, true));
     if (!opened) return opened.status();

@@ -1,6 +1,7 @@
 // A fresh compound index for a table: one tag per field.
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/order.h"
 #include "platform/xbase/table_format.h"
 #include "platform/xbase/table_index.h"
 
@@ -13,8 +14,7 @@ using namespace dbf;
 IndexKeys::IndexKeys(const Table& layout, bool keyedFirstField, uint32_t rows) {
     for (int i = 0; i < layout.fieldCount(); ++i) {
         const FieldInfo& f = layout.field(i);
-        if (f.isMemo() || !isIndexableType(f.type) || keyLength(f.type, f.width) == 0) continue;
-        if (f.type == 'B' && f.width != 8) continue;  // a classic binary memo
+        if (!takesOrder(f)) continue;
         TagBuild t;
         t.name = f.name;
         t.key = TagKeySpec{f.type, f.width, f.decimals};
@@ -41,7 +41,7 @@ Status Table::buildIndex(bool keyedFirstField) {
         keys.add(*this, r);
         return true;
     }));
-    auto existing = findFileAnyCase(m_fs, withExtension(m_path, ".cdx"));
+    auto existing = findFileAnyCase(m_fs, withExtension(m_path, kIndexExtension));
     std::string path = existing ? *existing : indexPathOf(m_path);
     m_index.reset();
     IndexBuildOptions options;

@@ -2,6 +2,7 @@
 // temporary files put in place together.
 #include <optional>
 
+#include "platform/xbase/messages.h"
 #include "platform/xbase/table_format.h"
 #include "platform/xbase/table_index.h"
 
@@ -33,7 +34,7 @@ Status Table::pack() {
 
 Status Table::addField(const FieldSpec& spec) {
     if (fieldIndex(spec.name) >= 0)
-        return {Code::kInvalidArgument, "Le champ « " + spec.name + " » existe déjà dans « " + m_path + " »"};
+        return messages::fieldExists(spec.name, m_path);
     auto specs = fieldSpecs();
     specs.push_back(spec);
     return rewrite(specs, false);
@@ -42,9 +43,9 @@ Status Table::addField(const FieldSpec& spec) {
 Status Table::renameField(std::string_view from, std::string_view to) {
     int i = fieldIndex(from);
     if (i < 0)
-        return {Code::kNotFound, "Champ « " + std::string(from) + " » inexistant dans « " + m_path + " »"};
+        return messages::fieldNotFound(from, m_path);
     if (fieldIndex(to) >= 0 && fieldIndex(to) != i)
-        return {Code::kInvalidArgument, "Le champ « " + std::string(to) + " » existe déjà dans « " + m_path + " »"};
+        return messages::fieldExists(to, m_path);
     auto specs = fieldSpecs();
     specs[static_cast<size_t>(i)].name = lowerAscii(to);
     return rewrite(specs, false);
@@ -53,9 +54,9 @@ Status Table::renameField(std::string_view from, std::string_view to) {
 Status Table::alterToChar(std::string_view name, int width) {
     int i = fieldIndex(name);
     if (i < 0)
-        return {Code::kNotFound, "Champ « " + std::string(name) + " » inexistant dans « " + m_path + " »"};
+        return messages::fieldNotFound(name, m_path);
     auto specs = fieldSpecs();
-    specs[static_cast<size_t>(i)].type = 'C';
+    specs[static_cast<size_t>(i)].type = FieldType::kCharacter;
     specs[static_cast<size_t>(i)].width = width;
     specs[static_cast<size_t>(i)].decimals = 0;
     return rewrite(specs, false);
@@ -71,7 +72,7 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
     if (from.isMemo() && to.isMemo()) {
         auto data = memoBytes(src, j);
         if (!data) return data.status();
-        auto block = memo->write(*data, 0, from.type == 'G' ? 2 : 1);
+        auto block = memo->write(*data, 0, from.type == FieldType::kGeneral ? 2 : 1);
         if (!block) return block.status();
         putMemoPointer(&dst.bytes[to.offset], to.width, *block);
         return {};
@@ -80,10 +81,10 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
         std::memcpy(&dst.bytes[to.offset], &src.bytes[from.offset], width);
         return {};
     }
-    if (to.type == 'C') {
+    if (to.type == FieldType::kCharacter) {
         // Stored bytes as they are for texts and memos, the value's text otherwise.
         std::string bytes;
-        if (from.type == 'C') {
+        if (from.type == FieldType::kCharacter) {
             bytes = rtrim(rawField(src, j));
         } else if (from.isMemo()) {
             auto data = memoBytes(src, j);
@@ -162,13 +163,13 @@ Status Table::startRewrite(const std::vector<FieldSpec>& newFieldsIn, Rewrite& r
         if (at + kBacklinkSize <= m_headerBytes.size()) rw.backlink = m_headerBytes.substr(at, kBacklinkSize);
     }
     if (rw.backlink.empty()) rw.backlink.assign(kBacklinkSize, '\0');
-    rw.tmpPath = m_path + ".tmp";
+    rw.tmpPath = m_path + kRewriteSuffix;
     if (memo) {
         auto existing = findFileAnyCase(m_fs, withExtension(m_path, memoExtension(rw.type)));
         rw.memoPath = existing ? *existing : withExtension(m_path, memoExtension(rw.type));
-        rw.tmpMemo = rw.memoPath + ".tmp";
+        rw.tmpMemo = rw.memoPath + kRewriteSuffix;
         MemoKind kind = *memoKindOf(rw.type);
-        uint32_t bs = m_memo && m_memo->kind() == kind ? m_memo->blockSize() : (kind == MemoKind::kBlocks ? 64 : 512);
+        uint32_t bs = m_memo && m_memo->kind() == kind ? m_memo->blockSize() : (kind == MemoKind::kBlocks ? kDefaultMemoBlockSize : kDbtBlockSize);
         auto mf = m_fs.open(rw.tmpMemo, OpenMode::kCreate);
         if (!mf) return mf.status();
         Status started = (*mf)->write(0, MemoFile::emptyImage(kind, bs));
@@ -185,7 +186,7 @@ Status Table::startRewrite(const std::vector<FieldSpec>& newFieldsIn, Rewrite& r
     GARDALIS_RETURN_IF_ERROR(rw.shape->parseHeader(header, ~uint64_t(0) >> 1));
     rw.shape->m_codePage = m_codePage;
     rw.shape->m_utf8Forms = m_utf8Forms;
-    auto index = findFileAnyCase(m_fs, withExtension(m_path, ".cdx"));
+    auto index = findFileAnyCase(m_fs, withExtension(m_path, kIndexExtension));
     if (index) {
         rw.indexPath = *index;
         if (auto keyed = indexFileKeyed(*index)) rw.keys.emplace(*rw.shape, *keyed, m_recordCount);
@@ -226,7 +227,7 @@ Status Table::copyRecords(Rewrite& rw, const std::vector<int>& source, bool drop
 // The new index file, the header, every file synced and held as the table's.
 Status Table::finishRewrite(Rewrite& rw) {
     if (rw.keys) {
-        rw.tmpIndex = rw.indexPath + ".tmp";
+        rw.tmpIndex = rw.indexPath + kRewriteSuffix;
         IndexBuildOptions options;
         options.tablePath = m_path;
         options.codePage = m_codePage;
@@ -278,7 +279,7 @@ Status Table::rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted)
     std::vector<std::pair<std::string, std::string>> renames{{rw.tmpPath, m_path}};
     if (rw.memo) renames.emplace_back(rw.tmpMemo, rw.memoPath);
     if (!rw.indexPath.empty()) renames.emplace_back(rw.keys ? rw.tmpIndex : std::string(), rw.indexPath);
-    std::string journal = m_path + ".journal";
+    std::string journal = m_path + kJournalSuffix;
     Status st = replaceFiles(m_fs, journal, renames);
     if (!st && !m_fs.exists(journal)) {
         // Not committed: the old files stay in use.
@@ -316,8 +317,6 @@ Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     updateMap();
     // Record numbers and fields changed: orders must be built again.
     m_index.reset();
-    m_current = Record();
-    m_eof = true;
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_decode.h"
 
 namespace gardalis::xbase {
 

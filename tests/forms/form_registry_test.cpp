@@ -17,12 +17,13 @@ namespace {
 // A form that logs its events as "name:event".
 class LogForm : public Form {
 public:
-    LogForm(QString name, QStringList& log, bool bottom = false)
-        : m_window(std::make_unique<QLabel>(name)), m_log(log), m_bottom(bottom) {
+    LogForm(QString name, QStringList& log, bool bottom = false, bool activates = true)
+        : m_window(std::make_unique<QLabel>(name)), m_log(log), m_bottom(bottom), m_activates(activates) {
         m_window->setObjectName(name);
     }
     QWidget* window() const override { return m_window.get(); }
     bool staysAtBottom() const override { return m_bottom; }
+    bool takesActivation() const override { return m_activates; }
     std::function<void(LogForm&)> onActivated;
 
 protected:
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<QLabel> m_window;
     QStringList& m_log;
     bool m_bottom;
+    bool m_activates;
 };
 
 class FormRegistryTest : public ::testing::Test {
@@ -48,6 +50,9 @@ protected:
             registry.registerForm(QString::fromLatin1(name), [this, name] {
                 return std::make_unique<LogForm>(QString::fromLatin1(name), log);
             });
+        registry.registerForm(QStringLiteral("info"), [this] {
+            return std::make_unique<LogForm>(QStringLiteral("info"), log, false, false);
+        });
         registry.registerForm(QStringLiteral("fond"), [this] {
             auto f = std::make_unique<LogForm>(QStringLiteral("fond"), log, true);
             f->onActivated = onBackgroundActivated;
@@ -181,6 +186,22 @@ TEST_F(FormRegistryTest, FormsLiveInsideTheHostUntilTheHostGoes) {
     EXPECT_TRUE(registry.openForms().empty());
     runEvents();
     EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(FormRegistryTest, AFormThatTakesNoActivationShowsOverTheActiveOne) {
+    Form* un = registry.open(QStringLiteral("un"));
+    runEvents();
+    Form* info = registry.open(QStringLiteral("info"));
+    ASSERT_NE(info, nullptr);
+    runEvents();
+    EXPECT_EQ(registry.activeForm(), un);
+    EXPECT_EQ(registry.openForms().back(), info);
+    EXPECT_TRUE(info->window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    info->release();
+    runEvents();
+    // Neither its opening nor its closing changed the active form.
+    EXPECT_EQ(log, (QStringList{QStringLiteral("un:opened"), QStringLiteral("un:activated"),
+                                QStringLiteral("info:opened"), QStringLiteral("info:releasing")}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The administrator password form, driven through its controls: definition
-// and confirmation, blank entries, wrong entries and the end of the run,
-// an old clear password converted, an unusable conf.dbf, consultation.
+// The administrator password form, driven through its controls: its look,
+// what each outcome of the password rules shows and does (definition and
+// confirmation, blank and wrong entries and the end of the run, an
+// unusable conf.dbf, a failed definition, consultation). The rules
+// themselves are tested without widgets in password_rules_test.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "shell/conf_file.h"
 #include "shell/demarrage_form.h"
 #include "shell/password.h"
 #include "shell/quitter.h"
@@ -23,13 +26,10 @@ using xbase::MemVar;
 
 namespace {
 
+using test::readBytes;
+
 const QString kConfirm = QStringLiteral("Re-saisissez votre mot de passe pour confirmer");
 const QString kWrong = QStringLiteral("Mauvais mot de passe");
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class DemarrageFormTest : public ::testing::Test {
 protected:
@@ -60,10 +60,9 @@ protected:
     void storePassword(const char* password) {
         const std::string sel = *shell::newSalt();
         ASSERT_TRUE(
-            xbase::writeMemVars(
-                h.fs, h.dataFile("conf.dbf"),
-                {MemVar::ofText("sel", sel),
-                 MemVar::ofText("empreinte", shell::hashEntry(QString::fromUtf8(password), sel))})
+            xbase::writeMemVars(h.fs, h.dataFile("conf.dbf"),
+                                {MemVar::ofText("sel", sel),
+                                 MemVar::ofText("empreinte", shell::hashEntry(password, sel))})
                 .isOk());
     }
 
@@ -75,8 +74,18 @@ protected:
 TEST_F(DemarrageFormTest, CarriesItsNamesCaptionsAndNoCloseBox) {
     EXPECT_EQ(window->objectName(), QStringLiteral("demarrage"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Saisie du mot de passe administrateur"));
+    // No title bar of the window manager's, whose buttons some managers
+    // keep whatever the form asks: the form's own shows the caption.
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    auto* caption = child<QLabel>(window, QStringLiteral("TitleBar"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Saisie du mot de passe administrateur"));
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_LE(caption->y(), 1);
+    EXPECT_EQ(caption->width(), window->width() - 2);
+    EXPECT_LT(caption->geometry().bottom(), entry()->y());
     EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(child<QLabel>(window, QStringLiteral("Label3"))->text(),
               QStringLiteral("Mot de passe :"));
@@ -113,9 +122,9 @@ TEST_F(DemarrageFormTest, TheFirstEntryDefinesThePasswordAndTheNextOneConfirmsIt
     EXPECT_EQ(h.dialogs.messages()[0].text, kConfirm);
     EXPECT_EQ(h.dialogs.messages()[0].icon, MessageIcon::kExclamation);
     EXPECT_TRUE(h.dialogs.messages()[0].title.isEmpty());
-    const shell::StoredPassword stored = shell::readConf(h.ctx);
+    const shell::StoredPassword stored = shell::readConf(h.fs, h.choix().toStdString());
     ASSERT_EQ(stored.kind, shell::StoredPassword::Kind::kHashed);
-    EXPECT_EQ(stored.empreinte, shell::hashEntry(QStringLiteral("SECRET"), stored.sel));
+    EXPECT_EQ(stored.empreinte, shell::hashEntry("SECRET", stored.sel));
     EXPECT_TRUE(entry()->text().isEmpty());
     EXPECT_EQ(form->tentatives(), 0);
     ASSERT_TRUE(open());
@@ -165,54 +174,27 @@ TEST_F(DemarrageFormTest, ThreeWrongEntriesEndTheRunThroughTheReminder) {
     EXPECT_TRUE(shell::readAcces(h.ctx));  // not written
 }
 
-TEST_F(DemarrageFormTest, AnOldClearPasswordIsAcceptedAndConverted) {
-    ASSERT_TRUE(
-        xbase::writeMemVars(h.fs, h.dataFile("conf.dbf"), {MemVar::ofText("passe", "SECRET")})
-            .isOk());
-    const std::string before = readBytes(h.dataFile("conf.dbf"));
-    h.dialogs.answerMessage();
-    typeAndOk(QStringLiteral("secre"));
-    EXPECT_EQ(h.dialogs.messageTexts(), QStringList{kWrong});
-    EXPECT_EQ(readBytes(h.dataFile("conf.dbf")), before);
-
-    typeAndOk(QStringLiteral(" secret"));
-    EXPECT_FALSE(open());
-    EXPECT_TRUE(h.ctx.access().administratorFor(h.choix()));
-    const auto vars = h.readVars(h.dataFile("conf.dbf"));
-    ASSERT_EQ(vars.size(), 2u);
-    EXPECT_EQ(vars[0].name, "sel");
-    EXPECT_EQ(vars[1].name, "empreinte");
-    EXPECT_TRUE(shell::entryMatchesHash(QStringLiteral("SECRET"), vars[0].text, vars[1].text));
-}
-
 TEST_F(DemarrageFormTest, AnUnusableConfAcceptsNoEntryAndSaysSo) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-    };
-    const auto neither = xbase::encodeMemVars({MemVar::ofText("autre", "x")}, "conf.dbf");
-    ASSERT_TRUE(neither.isOk());
-    for (const Case& c : {Case{"damaged", std::string(48, '\x7f')}, Case{"neither", *neither}}) {
-        SCOPED_TRACE(c.name);
-        std::ofstream(h.dataFile("conf.dbf"), std::ios::binary) << c.bytes;
-        h.dialogs.clearRecords();
-        h.dialogs.answerMessage();
-        typeAndOk(QStringLiteral("secret"));
-        ASSERT_EQ(h.dialogs.messages().size(), 1u);
-        const test::DialogRecord said = h.dialogs.messages()[0];
-        EXPECT_EQ(said.icon, MessageIcon::kStop);
-        EXPECT_TRUE(said.text.contains(QStringLiteral("conf.dbf"))) << said.text.toStdString();
-        EXPECT_TRUE(said.text.contains(QStringLiteral("Aucun mot de passe ne peut être accepté")));
-        EXPECT_EQ(readBytes(h.dataFile("conf.dbf")), c.bytes);
-        EXPECT_EQ(form->tentatives(), 0);
-        EXPECT_TRUE(open());
-        EXPECT_FALSE(h.ctx.access().administratorFor(h.choix()));
-    }
+    const std::string damaged(48, '\x7f');
+    std::ofstream(h.dataFile("conf.dbf"), std::ios::binary) << damaged;
+    h.dialogs.answerMessage();
+    typeAndOk(QStringLiteral("secret"));
+    ASSERT_EQ(h.dialogs.messages().size(), 1u);
+    const test::DialogRecord said = h.dialogs.messages()[0];
+    EXPECT_EQ(said.icon, MessageIcon::kStop);
+    EXPECT_EQ(said.title, QStringLiteral("Erreur Gardalis"));
+    EXPECT_TRUE(said.text.contains(QStringLiteral("conf.dbf"))) << said.text.toStdString();
+    EXPECT_TRUE(said.text.endsWith(QStringLiteral(
+        "\nAucun mot de passe ne peut être accepté tant que ce fichier n'est pas réparé ou "
+        "supprimé.\nChoisissez « Annuler » pour consulter les fiches.")));
+    EXPECT_TRUE(entry()->text().isEmpty());
+    EXPECT_EQ(readBytes(h.dataFile("conf.dbf")), damaged);
+    EXPECT_TRUE(open());
     QTest::mouseClick(cancel(), Qt::LeftButton);
     EXPECT_FALSE(open());
+    EXPECT_FALSE(h.ctx.access().administratorFor(h.choix()));
     EXPECT_FALSE(shell::readAcces(h.ctx));
 }
-
 TEST_F(DemarrageFormTest, AnnulerStartsConsultationWhateverAccesHeld) {
     ASSERT_TRUE(xbase::writeMemVars(h.fs, h.programFile("acces.mem"),
                                     {MemVar::ofLogical("accestotal", true)})
@@ -224,16 +206,6 @@ TEST_F(DemarrageFormTest, AnnulerStartsConsultationWhateverAccesHeld) {
     EXPECT_FALSE(shell::readAcces(h.ctx));
     EXPECT_FALSE(h.ctx.fullAccess());
     EXPECT_FALSE(h.fs.exists(h.dataFile("conf.dbf")));
-}
-
-TEST_F(DemarrageFormTest, AnnulerAfterADefinitionLeavesThePasswordDefined) {
-    h.dialogs.answerMessage();
-    typeAndOk(QStringLiteral("secret"));
-    const std::string sel = shell::readConf(h.ctx).sel;
-    QTest::mouseClick(cancel(), Qt::LeftButton);
-    EXPECT_FALSE(open());
-    EXPECT_EQ(shell::readConf(h.ctx).sel, sel);
-    EXPECT_FALSE(shell::readAcces(h.ctx));
 }
 
 TEST_F(DemarrageFormTest, AFailedDefinitionIsShownAndDefinesNothing) {

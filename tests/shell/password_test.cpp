@@ -6,7 +6,6 @@
 #include <set>
 
 #include "shell/password.h"
-#include "tests/qtsupport/qt_test_support.h"
 #include "tests/support/temp_dir.h"
 
 using namespace gardalis;
@@ -47,7 +46,7 @@ TEST(PasswordTest, TheStoredFormMatchesPythonsHashlibOverTheTrimmedUtf8Entry) {
     std::string out = test::runCommand(script, &code);
     ASSERT_EQ(code, 0);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    EXPECT_EQ(shell::hashEntry(QStringLiteral("  ÉTÉ 42   "), sel), out);
+    EXPECT_EQ(shell::hashEntry("  ÉTÉ 42   ", sel), out);
     EXPECT_EQ(shell::kPasswordIterations, 600000);
 }
 
@@ -64,27 +63,27 @@ TEST(PasswordTest, SaltsAreSixteenRandomBytesInLowerCaseHex) {
 }
 
 TEST(PasswordTest, OnlySpacesAroundTheEntryAreRemoved) {
-    EXPECT_EQ(shell::trimmedEntry(QStringLiteral("  A B  ")), QStringLiteral("A B"));
-    EXPECT_EQ(shell::trimmedEntry(QStringLiteral("   ")), QString());
-    EXPECT_EQ(shell::trimmedEntry(QStringLiteral("\tA")), QStringLiteral("\tA"));
+    EXPECT_EQ(shell::trimmedEntry("  A B  "), "A B");
+    EXPECT_EQ(shell::trimmedEntry("   "), "");
+    EXPECT_EQ(shell::trimmedEntry("\tA"), "\tA");
 }
 
 TEST(PasswordTest, EntriesAreComparedWithTheStoredForm) {
     const std::string sel = *shell::newSalt();
-    const std::string empreinte = shell::hashEntry(QStringLiteral("SECRET"), sel);
+    const std::string empreinte = shell::hashEntry("SECRET", sel);
     EXPECT_EQ(empreinte.size(), 2 * shell::kKeyBytes);
-    EXPECT_TRUE(shell::entryMatchesHash(QStringLiteral(" SECRET "), sel, empreinte));
-    EXPECT_FALSE(shell::entryMatchesHash(QStringLiteral("SECRE"), sel, empreinte));
-    EXPECT_FALSE(shell::entryMatchesHash(QStringLiteral("secret"), sel, empreinte));
-    EXPECT_FALSE(shell::entryMatchesHash(QStringLiteral("SECRET"), sel, empreinte.substr(2)));
-    EXPECT_FALSE(shell::entryMatchesHash(QStringLiteral("SECRET"), *shell::newSalt(), empreinte));
+    EXPECT_TRUE(shell::entryMatchesHash(" SECRET ", sel, empreinte));
+    EXPECT_FALSE(shell::entryMatchesHash("SECRE", sel, empreinte));
+    EXPECT_FALSE(shell::entryMatchesHash("secret", sel, empreinte));
+    EXPECT_FALSE(shell::entryMatchesHash("SECRET", sel, empreinte.substr(2)));
+    EXPECT_FALSE(shell::entryMatchesHash("SECRET", *shell::newSalt(), empreinte));
 }
 
 TEST(PasswordTest, OldClearPasswordsCompareTrimmedAndWhole) {
-    EXPECT_TRUE(shell::entryMatchesClear(QStringLiteral("  ABC"), "ABC   "));
-    EXPECT_FALSE(shell::entryMatchesClear(QStringLiteral("ABCD"), "ABC"));
-    EXPECT_FALSE(shell::entryMatchesClear(QStringLiteral("ABC"), "ABCD"));
-    EXPECT_FALSE(shell::entryMatchesClear(QStringLiteral("abc"), "ABC"));
+    EXPECT_TRUE(shell::entryMatchesClear("  ABC", "ABC   "));
+    EXPECT_FALSE(shell::entryMatchesClear("ABCD", "ABC"));
+    EXPECT_FALSE(shell::entryMatchesClear("ABC", "ABCD"));
+    EXPECT_FALSE(shell::entryMatchesClear("abc", "ABC"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The handlers of the start-up tests: the French texts by error number,
-// what each leaves in erreur and in the slot.
+// The handlers of the start-up tests: the French texts by error number.
 #include <gtest/gtest.h>
 
 #include "shell/startup.h"
-#include "tests/shell/shell_harness.h"
+#include "tests/qtsupport/qt_test_support.h"
+#include "tests/support/forms/scripted_dialogs.h"
 
 using namespace gardalis;
 using core::ErrorFacts;
@@ -38,25 +38,23 @@ std::vector<StartupCase> startupCases() {
     };
 }
 
-TEST(StartupHandlersTest, StartupHandlersShowTheirTextSetErreurAndEmptyTheSlot) {
+TEST(StartupHandlersTest, EachShowsItsTextForTheErrorNumber) {
     for (const StartupCase& c : startupCases()) {
         SCOPED_TRACE(std::string(c.handler) + " " + std::to_string(c.number));
-        test::ShellHarness h(false);
-        h.dialogs.answerMessage();
-        const bool three = std::string(c.handler) == "gesterr3";
-        h.ctx.errors().install([&h, three](const ErrorFacts& f) {
-            three ? shell::gesterr3(h.ctx, f) : shell::gesterr2(h.ctx, f);
-        });
-        h.ctx.errors().raise(
-            {c.number, kText, QStringLiteral("écriture"), QStringLiteral("executer"), 12});
-        ASSERT_EQ(h.dialogs.messages().size(), 1u);
-        const test::DialogRecord shown = h.dialogs.messages()[0];
+        test::ScriptedDialogs dialogs(test::failTest());
+        dialogs.answerMessage();
+        const ErrorFacts facts{c.number, kText, QStringLiteral("écriture"),
+                               QStringLiteral("executer"), 12};
+        if (std::string(c.handler) == "gesterr3")
+            shell::gesterr3(dialogs, facts);
+        else
+            shell::gesterr2(dialogs, facts);
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        const test::DialogRecord shown = dialogs.messages()[0];
         EXPECT_EQ(shown.icon, c.icon);
         EXPECT_EQ(shown.title, c.title);
         EXPECT_EQ(shown.text, c.message);
         EXPECT_EQ(shown.buttons, forms::MessageButtons::kOk);
-        EXPECT_EQ(h.ctx.vars().erreur, c.number);
-        EXPECT_TRUE(h.ctx.errors().empty());
     }
 }
 

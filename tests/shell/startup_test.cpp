@@ -24,6 +24,7 @@
 
 using namespace gardalis;
 using forms::MessageIcon;
+using shell::StartOutcome;
 using test::DialogKind;
 using xbase::MemVar;
 
@@ -126,7 +127,7 @@ protected:
 TEST_F(StartupTest, FirstStartWithTheFolderDialogCancelledEndsTheRun) {
     h.dialogs.answerMessage();
     h.dialogs.answerFolder(QString());
-    shell::executer(h.ctx);
+    EXPECT_EQ(shell::executer(h.ctx), StartOutcome::kEnded);
     const auto shown = h.dialogs.records();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].icon, MessageIcon::kInformation);
@@ -135,7 +136,6 @@ TEST_F(StartupTest, FirstStartWithTheFolderDialogCancelledEndsTheRun) {
     EXPECT_EQ(shown[1].kind, DialogKind::kFolder);
     expectEndedThroughTheReminder();
     EXPECT_TRUE(h.ctx.choix().isEmpty());
-    EXPECT_EQ(h.ctx.vars().erreur, 0);
     EXPECT_FALSE(h.fs.exists(h.programFile("repertoire.mem")));
 }
 
@@ -154,7 +154,7 @@ TEST_F(StartupTest, AFolderWithoutTheSoftwareTableIsRefusedAndForgotten) {
             run.dialogs.answerFolder(refused);
         }
         run.dialogs.answerMessage();
-        shell::executer(run.ctx);
+        EXPECT_EQ(shell::executer(run.ctx), StartOutcome::kEnded);
         const auto messages = run.dialogs.messages();
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back().icon, MessageIcon::kStop);
@@ -173,14 +173,13 @@ TEST_F(StartupTest, AReadOnlyDataFolderGivesAReadOnlyRunWithoutPasswordOrRebuild
     addMachines(h.dataFile("materiel.dbf"), {"0042", "*0043"});
     h.fs.setReadOnly(true);
     h.dialogs.answerMessage();
-    shell::executer(h.ctx);
+    EXPECT_EQ(shell::executer(h.ctx), StartOutcome::kReadOnly);
     ASSERT_EQ(h.dialogs.records().size(), 1u);
     const test::DialogRecord notice = h.dialogs.records()[0];
     EXPECT_EQ(notice.icon, MessageIcon::kInformation);
     EXPECT_EQ(notice.title, QStringLiteral("Gardalis"));
     EXPECT_EQ(notice.text, QStringLiteral("Vos droits d'accès réseau sont limités pour cette "
                                           "application.\n\nAccès au logiciel en lecture seule"));
-    EXPECT_EQ(h.ctx.vars().erreur, 1705);
     EXPECT_TRUE(h.ctx.access().readOnlyRun());
     EXPECT_FALSE(h.ctx.fullAccess());
     EXPECT_EQ(passwordForms, 0);
@@ -199,7 +198,7 @@ TEST_F(StartupTest, AMainTableHeldElsewhereSkipsTheRebuildButAsksThePassword) {
         Holder other(h.dataFile("materiel.dbf"));
         ASSERT_TRUE(other.holding());
         h.dialogs.answerMessage();
-        shell::executer(h.ctx);
+        EXPECT_EQ(shell::executer(h.ctx), StartOutcome::kStarted);
     }
     ASSERT_EQ(h.dialogs.records().size(), 1u);
     const test::DialogRecord said = h.dialogs.records()[0];
@@ -207,7 +206,6 @@ TEST_F(StartupTest, AMainTableHeldElsewhereSkipsTheRebuildButAsksThePassword) {
     EXPECT_EQ(said.title, QStringLiteral("Gardalis"));
     EXPECT_EQ(said.text, QStringLiteral("Un autre ordinateur utilise actuellement l'application, "
                                         "l'indexation ne peut donc pas s'effectuer. !"));
-    EXPECT_EQ(h.ctx.vars().erreur, 1705);
     EXPECT_EQ(tablesTried(), (std::vector<std::string>{"logiciel.dbf", "materiel.dbf"}));
     EXPECT_EQ(machineRows(h.dataFile("materiel.dbf")), 2u);
     EXPECT_EQ(counter(h, "nbmat"), "    ");
@@ -221,9 +219,8 @@ TEST_F(StartupTest, AMainTableHeldElsewhereSkipsTheRebuildButAsksThePassword) {
 TEST_F(StartupTest, AllTestsPassedRebuildsThenAsksThePassword) {
     h.rememberDataFolder();
     addMachines(h.dataFile("materiel.dbf"), {"0042", "*0043"});
-    shell::executer(h.ctx);
+    EXPECT_EQ(shell::executer(h.ctx), StartOutcome::kStarted);
     EXPECT_TRUE(h.dialogs.records().empty());
-    EXPECT_EQ(h.ctx.vars().erreur, 0);
     const std::vector<std::string> tried = tablesTried();
     ASSERT_GE(tried.size(), 4u);
     EXPECT_EQ(
@@ -239,10 +236,11 @@ TEST_F(StartupTest, AllTestsPassedRebuildsThenAsksThePassword) {
 
 TEST_F(StartupTest, AMissingMainTableNotLocatedCountsAsAFailedTest) {
     h.rememberDataFolder();
+    addMachines(h.dataFile("materiel.dbf"), {"0042", "*0043"});
     std::filesystem::remove(h.dataFile("utilisat.dbf"));
     h.dialogs.answerLocate(QString());
     h.dialogs.answerMessage();
-    shell::executer(h.ctx);
+    EXPECT_EQ(shell::executer(h.ctx), StartOutcome::kStarted);
     const auto shown = h.dialogs.records();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].kind, DialogKind::kLocate);
@@ -250,7 +248,7 @@ TEST_F(StartupTest, AMissingMainTableNotLocatedCountsAsAFailedTest) {
     EXPECT_EQ(shown[0].nameFilter, forms::tableFilter());
     EXPECT_EQ(shown[1].title, QStringLiteral("Erreur Gardalis"));
     EXPECT_TRUE(shown[1].text.contains(QStringLiteral("utilisat.dbf")));
-    EXPECT_EQ(h.ctx.vars().erreur, static_cast<int>(xbase::Code::kNotFound));
+    EXPECT_EQ(machineRows(h.dataFile("materiel.dbf")), 2u);  // no rebuild
     EXPECT_EQ(passwordForms, 1);
 }
 
@@ -259,13 +257,37 @@ TEST_F(StartupTest, ADamagedRepertoireIsShownThenTheFolderIsAskedFor) {
     h.dialogs.answerMessage();
     h.dialogs.answerMessage();
     h.dialogs.answerFolder(h.choix());
-    shell::executer(h.ctx);
+    EXPECT_EQ(shell::executer(h.ctx), StartOutcome::kStarted);
     const auto messages = h.dialogs.messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].text.contains(QStringLiteral("repertoire.mem")));
     EXPECT_EQ(messages[0].title, QStringLiteral("Erreur Gardalis"));
     EXPECT_EQ(*shell::readRepertoire(h.ctx), h.choix());
     EXPECT_EQ(passwordForms, 1);
+}
+
+// Each test returns the number of the error that failed it, 0 when it
+// passed.
+TEST_F(StartupTest, EachTestReturnsTheNumberOfTheErrorThatFailedIt) {
+    h.ctx.setChoix(h.choix());
+    EXPECT_EQ(shell::writeTest(h.ctx).error, 0);
+    EXPECT_EQ(shell::exclusiveUseTest(h.ctx).error, 0);
+    {
+        Holder other(h.dataFile("fourniss.dbf"));
+        ASSERT_TRUE(other.holding());
+        h.dialogs.answerMessage();
+        EXPECT_EQ(shell::exclusiveUseTest(h.ctx).error, 1705);
+    }
+    std::filesystem::remove(h.dataFile("logiciel.dbf"));
+    h.dialogs.answerLocate(QString());
+    h.dialogs.answerMessage();
+    EXPECT_EQ(shell::exclusiveUseTest(h.ctx).error, static_cast<int>(xbase::Code::kNotFound));
+    h.fs.setReadOnly(true);
+    h.dialogs.answerMessage();
+    const shell::TestOutcome refused = shell::writeTest(h.ctx);
+    EXPECT_EQ(refused.error, 1705);
+    EXPECT_FALSE(refused.passed());
+    EXPECT_TRUE(h.ctx.errors().empty());
 }
 
 TEST_F(StartupTest, QuitterRemindsOnceThenEndsEverything) {
@@ -306,7 +328,7 @@ TEST(StartupFirstRunTest, FromTheFolderDialogToTheBackgroundScreen) {
         }
     };
     QTimer::singleShot(0, drive);
-    shell::executer(h.ctx);
+    EXPECT_EQ(shell::executer(h.ctx), StartOutcome::kStarted);
     EXPECT_EQ(h.dialogs.messageTexts(),
               (QStringList{QStringLiteral("Choisissez le répertoire de travail"),
                            QStringLiteral("Re-saisissez votre mot de passe pour confirmer")}));

@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/index_key.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/xbase/cdx_test_support.h"
 
 using namespace gardalis::xbase;
 namespace cdx = gardalis::test::cdx;
+using gardalis::test::FaultyFileSystem;
 using gardalis::test::TempDir;
 using Pairs = std::vector<std::pair<std::string, uint32_t>>;
 
@@ -159,18 +162,18 @@ TEST(CdxBuild, HeaderLayout) {
     auto image = CompoundIndex::buildImage(tags);
     ASSERT_TRUE(image.isOk());
     const auto* b = reinterpret_cast<const uint8_t*>(image->data());
-    auto le16 = [&](size_t at) { return b[at] | (b[at + 1] << 8); };
-    auto le32 = [&](size_t at) { return uint32_t(le16(at)) | (uint32_t(le16(at + 2)) << 16); };
+    auto u16 = [&](size_t at) { return le16(b + at); };
+    auto u32 = [&](size_t at) { return le32(b + at); };
     // File header: key length 10, options 0xE0, signature 1, empty expressions.
-    EXPECT_EQ(le32(0), 1024u);
-    EXPECT_EQ(le32(4), 0u);
-    EXPECT_EQ(le16(12), 10);
+    EXPECT_EQ(u32(0), 1024u);
+    EXPECT_EQ(u32(4), 0u);
+    EXPECT_EQ(u16(12), 10);
     EXPECT_EQ(b[14], 0xE0);
     EXPECT_EQ(b[15], 1);
-    EXPECT_EQ(le16(504), 1);
-    EXPECT_EQ(le16(506), 1);
-    EXPECT_EQ(le16(508), 0);
-    EXPECT_EQ(le16(510), 1);
+    EXPECT_EQ(u16(504), 1);
+    EXPECT_EQ(u16(506), 1);
+    EXPECT_EQ(u16(508), 0);
+    EXPECT_EQ(u16(510), 1);
     // Directory leaf: alphabetical, names padded with spaces, header offsets
     // (REFMAT created first, so at 1536).
     auto index = cdx::openBytes(*image, optionsFor(tags));
@@ -185,19 +188,19 @@ TEST(CdxBuild, HeaderLayout) {
     EXPECT_EQ((*index)->tag(0).options, 0x60);
     EXPECT_TRUE((*index)->tag(0).descending);
     // REFMAT header: pool "refmat\0\0", 504 = 7, 506 = 1, 508 = 0, 510 = 7.
-    EXPECT_EQ(le16(1536 + 12), 4);
-    EXPECT_EQ(le16(1536 + 504), 7);
-    EXPECT_EQ(le16(1536 + 506), 1);
-    EXPECT_EQ(le16(1536 + 510), 7);
+    EXPECT_EQ(u16(1536 + 12), 4);
+    EXPECT_EQ(u16(1536 + 504), 7);
+    EXPECT_EQ(u16(1536 + 506), 1);
+    EXPECT_EQ(u16(1536 + 510), 7);
     EXPECT_EQ(std::string(image->data() + 1536 + 512, 7), std::string("refmat\0", 7));
     // The empty tag: root leaf, attributes 3, no keys, free 488, S = 3.
     uint32_t dachat = (*index)->tag(0).headerOffset;
-    uint32_t root = le32(dachat);
-    EXPECT_EQ(le16(root), 3);
-    EXPECT_EQ(le16(root + 2), 0);
-    EXPECT_EQ(le32(root + 4), 0xFFFFFFFFu);
-    EXPECT_EQ(le32(root + 8), 0xFFFFFFFFu);
-    EXPECT_EQ(le16(root + 12), 488);
+    uint32_t root = u32(dachat);
+    EXPECT_EQ(u16(root), 3);
+    EXPECT_EQ(u16(root + 2), 0);
+    EXPECT_EQ(u32(root + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(u32(root + 8), 0xFFFFFFFFu);
+    EXPECT_EQ(u16(root + 12), 488);
     EXPECT_EQ(b[root + 23], 3);
     EXPECT_EQ(b[root + 20], 24 - 2 * 4);
     auto first = (*index)->firstEntry(0);

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/index_key.h"
 #include "tests/xbase/cdx_test_support.h"
@@ -43,11 +44,6 @@ IndexOpenOptions typed() {
         return t.name == "NOM" ? TagKeySpec{'C', 20, 0} : TagKeySpec{'N', 10, 2};
     };
     return o;
-}
-
-uint32_t le32At(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
 }
 
 // Opens, walks every tag both ways and checks; returns the first failure.
@@ -119,10 +115,10 @@ TEST(CdxDamage, StructuralFaults) {
     // Pages found by following the pointers: root, its first child, that
     // child's first leaf and the leaf after it.
     uint32_t nomHeader = 1536;
-    uint32_t root = le32At(base, nomHeader);
-    uint32_t firstChild = __builtin_bswap32(le32At(base, root + 12 + 20 + 4));  // BE child of entry 0
-    uint32_t firstLeaf = __builtin_bswap32(le32At(base, firstChild + 12 + 20 + 4));
-    uint32_t secondLeaf = le32At(base, firstLeaf + 8);
+    uint32_t root = le32(base.data() + nomHeader);
+    uint32_t firstChild = be32(base.data() + root + 12 + 20 + 4);  // BE child of entry 0
+    uint32_t firstLeaf = be32(base.data() + firstChild + 12 + 20 + 4);
+    uint32_t secondLeaf = le32(base.data() + firstLeaf + 8);
     ASSERT_EQ(base[firstLeaf] & 2, 2);
     ASSERT_EQ(base[secondLeaf] & 2, 2);
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/memory_file.h"
 
@@ -18,16 +19,9 @@ namespace gardalis::test::cdx {
 constexpr uint32_t kPage = 512;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
-inline void le16(std::string& b, size_t at, uint32_t v) {
-    b[at] = static_cast<char>(v);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-inline void le32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-inline void be32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
-}
+inline void le16(std::string& b, size_t at, uint32_t v) { xbase::putLe16(&b[at], v); }
+inline void le32(std::string& b, size_t at, uint32_t v) { xbase::putLe32(&b[at], v); }
+inline void be32(std::string& b, size_t at, uint32_t v) { xbase::putBe32(&b[at], v); }
 
 // A file image being laid out page by page.
 class Image {

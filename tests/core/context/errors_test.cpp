@@ -30,14 +30,12 @@ TEST(ErrorHandlersTest, SaveHandlerShowsItsTextAndRevertsTheRowWhateverTheNumber
         test::ContextHarness h;
         h.dialogs.answerMessage();
         int reverts = 0;
-        h.ctx.vars().erreur = 0;
         core::gesterr(h.ctx, {c.number, kText}, [&reverts] { ++reverts; });
         ASSERT_EQ(h.dialogs.messages().size(), 1u);
         EXPECT_EQ(h.dialogs.messages()[0].icon, MessageIcon::kStop);
         EXPECT_EQ(h.dialogs.messages()[0].title, QStringLiteral("Erreur Gardalis"));
         EXPECT_EQ(h.dialogs.messages()[0].text, c.message);
         EXPECT_EQ(reverts, 1);
-        EXPECT_EQ(h.ctx.vars().erreur, 0);
     }
 }
 
@@ -49,14 +47,10 @@ TEST(ErrorHandlersTest, AnErrorMeetingAnEmptySlotGetsTheGeneralNumberedForm) {
     EXPECT_EQ(h.dialogs.messages()[0].text,
               QStringLiteral("Table « x.dbf » endommagée\nErreur N°       2001"));
     EXPECT_EQ(h.dialogs.messages()[0].title, QStringLiteral("Erreur Gardalis"));
-    EXPECT_EQ(h.ctx.vars().erreur, 0);
 }
 
-TEST(ErrorHandlersTest, EngineStatusesCarryTheNumbersTheHandlersRouteOn) {
-    EXPECT_EQ(ErrorFacts::of({xbase::Code::kAccessDenied, "x"}).number, core::kErrorAccessDenied);
-    EXPECT_EQ(ErrorFacts::of({xbase::Code::kDuplicateKey, "x"}).number, core::kErrorDuplicateKey);
-    EXPECT_EQ(ErrorFacts::of({xbase::Code::kRecordOutOfRange, "x"}).number,
-              core::kErrorRecordOutOfRange);
+// The handlers route on these numbers, as the xBase family numbers the errors.
+TEST(ErrorHandlersTest, TheNumbersTheHandlersRouteOnArePinned) {
     EXPECT_EQ(core::kErrorAccessDenied, 1705);
     EXPECT_EQ(core::kErrorDuplicateKey, 1884);
     EXPECT_EQ(core::kErrorRecordOutOfRange, 5);

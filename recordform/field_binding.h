@@ -1,0 +1,43 @@
+// A record-page control bound to a field of the form's main view: it
+// shows the current row's value, notes whether the user changed it, and
+// writes back only what the user changed (a value the user did not touch
+// is never written, even when the control could not show it exactly).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "platform/xbase/session.h"
+
+namespace gardalis::recordform {
+
+class FieldBinding {
+public:
+    // `control`: a QLineEdit, QPlainTextEdit, QTextEdit, QCheckBox,
+    // QComboBox or QSpinBox; `field` the index of its field.
+    FieldBinding(QWidget* control, int field, const xbase::FieldInfo& info);
+
+    QWidget* control() const { return m_control; }
+    int field() const { return m_field; }
+    const xbase::FieldInfo& info() const { return m_info; }
+    bool dirty() const { return m_dirty; }
+    void setDirty(bool dirty) { m_dirty = dirty; }
+
+    // Shows a value (a blank one when the view has no current row).
+    void show(const xbase::Value& value);
+    // The value the user typed, or the French message of why it is none.
+    xbase::Result<xbase::Value> typedValue() const;
+
+private:
+    void watchUserChanges();
+    QString controlText() const;
+
+    QPointer<QWidget> m_control;
+    int m_field;
+    xbase::FieldInfo m_info;
+    bool m_dirty = false;
+    bool m_showing = false;  // changes made while showing a value are not the user's
+};
+
+}  // namespace gardalis::recordform

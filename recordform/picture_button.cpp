@@ -1,0 +1,67 @@
+#include "recordform/picture_button.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include "platform/forms/fitting.h"
+
+namespace gardalis::recordform {
+
+namespace {
+
+bool hasCaption(const QWidget& control) {
+    if (auto* button = qobject_cast<const QAbstractButton*>(&control)) return !button->text().isEmpty();
+    if (auto* text = qobject_cast<const QLabel*>(&control)) return !text->text().isEmpty();
+    return false;
+}
+
+}  // namespace
+
+QToolButton* pictureButton(QWidget* parent, const QString& name, QStyle::StandardPixmap picture,
+                           const QString& tip, const QRect& at) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(QApplication::style()->standardIcon(picture));
+    button->setAutoRaise(false);
+    button->setGeometry(at);
+    setTip(button, tip);
+    return button;
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& at) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(at);
+    return l;
+}
+
+QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& at) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setGeometry(at);
+    return box;
+}
+
+QFrame* shape(QWidget* parent, const QString& name, const QRect& at) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::Box);
+    frame->setProperty(forms::kKeepFontProperty, true);
+    frame->setGeometry(at);
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return frame;
+}
+
+void setTip(QWidget* control, const QString& tip) {
+    control->setToolTip(tip);
+    if (!hasCaption(*control)) control->setAccessibleName(tip);
+}
+
+void nameUncaptionedControls(QWidget& root) {
+    for (QWidget* w : root.findChildren<QWidget*>()) {
+        if (w->accessibleName().isEmpty() && !w->toolTip().isEmpty() && !hasCaption(*w))
+            w->setAccessibleName(w->toolTip());
+    }
+}
+
+}  // namespace gardalis::recordform

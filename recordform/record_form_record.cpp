@@ -1,0 +1,212 @@
+// The record page of the record form set: navigation, edit mode, save,
+// cancel and the deletion of one record.
+#include <QTabWidget>
+
+#include "recordform/record_form_set.h"
+#include "core/context/app_context.h"
+#include "core/context/errors.h"
+
+namespace gardalis::recordform {
+
+namespace {
+
+using forms::MessageIcon;
+
+// The save's own error handler, in force for its commit only.
+class SaveErrorHandler {
+public:
+    explicit SaveErrorHandler(core::AppContext& ctx) : m_ctx(ctx) {
+        // The row stays as typed: the user corrects it or cancels.
+        m_ctx.errors().install([this](const core::ErrorFacts& facts) { core::gesterr(m_ctx, facts, {}); });
+    }
+    ~SaveErrorHandler() { m_ctx.errors().clear(); }
+    SaveErrorHandler(const SaveErrorHandler&) = delete;
+    SaveErrorHandler& operator=(const SaveErrorHandler&) = delete;
+
+private:
+    core::AppContext& m_ctx;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ navigation
+
+void RecordFormSet::goToRow(int row) {
+    if (xbase::Status st = m_rows->moveToRow(row); !st) showError(st);
+    refresh();
+}
+
+void RecordFormSet::goFirst() {
+    if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
+    goToRow(0);
+}
+
+void RecordFormSet::goPrevious() {
+    if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
+    const int row = m_rows->currentRow();
+    if (row > 0) goToRow(row - 1);
+    else if (row < 0 && m_main->recno() == 0) goToRow(m_rows->rowCount() - 1);  // from past the end
+    else refresh();
+}
+
+void RecordFormSet::goNext() {
+    if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
+    const int row = m_rows->currentRow();
+    if (row >= 0) goToRow(std::min(row + 1, m_rows->rowCount() - 1));
+    else refresh();
+}
+
+void RecordFormSet::goLast() {
+    if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
+    goToRow(m_rows->rowCount() - 1);
+}
+
+// ------------------------------------------------------------ edit mode
+
+bool RecordFormSet::modify() {
+    if (!m_main) return false;
+    if (m_mode == Mode::kEdit) return true;
+    if (m_deletionMode || m_main->recno() == 0 || !mayChange() || !beforeModify()) return false;
+    // The row is locked before anything changes, and read again under the lock.
+    if (xbase::Status st = m_rows->lockCurrent(); !st) {
+        if (st.code() == xbase::Code::kLocked)
+            m_ctx.dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), kLockedElsewhere);
+        else
+            showError(st);
+        return false;
+    }
+    if (xbase::Status st = m_main->refresh(); !st) showError(st);
+    if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
+    m_mode = Mode::kEdit;
+    enterEditLook();
+    refresh();
+    emit modeChanged(m_mode);
+    afterModify();
+    return true;
+}
+
+void RecordFormSet::enterEditLook() {
+    QTabWidget* frame = m_window->pageframe();
+    frame->setTabEnabled(frame->indexOf(m_listPage), false);
+    RecordPage* r = m_recordPage;
+    r->cmdValid->show();
+    r->cmdAnnul->show();
+    r->cmdSupprFiche->show();
+    r->cmdNelleFiche->hide();
+    r->cmdModif->hide();
+    for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(false);
+    m_window->closeButton()->setEnabled(false);
+    applyMode(*r, Mode::kEdit);
+}
+
+void RecordFormSet::leaveEditMode() {
+    RecordPage* r = m_recordPage;
+    r->cmdValid->hide();
+    QTabWidget* frame = m_window->pageframe();
+    frame->setTabEnabled(frame->indexOf(m_listPage), true);
+    r->cmdAnnul->hide();
+    r->cmdSupprFiche->hide();
+    r->cmdNelleFiche->show();
+    r->cmdModif->show();
+    for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(true);
+    m_window->closeButton()->setEnabled(true);
+    applyMode(*r, Mode::kView);
+    m_rows->unlockLocked();
+    const bool changed = m_mode != Mode::kView;
+    m_mode = Mode::kView;
+    if (changed) emit modeChanged(m_mode);
+}
+
+// ------------------------------------------------------------ save and cancel
+
+SaveOutcome RecordFormSet::save() {
+    SaveContext context;
+    return save(context);
+}
+
+SaveOutcome RecordFormSet::save(SaveContext& context) {
+    SaveOutcome outcome;
+    if (!m_main || !mayChange() || !beforeSave(context)) {
+        outcome.refused = true;
+    } else {
+        outcome = frameworkSave(context);
+    }
+    afterSave(context, outcome);
+    return outcome;
+}
+
+// Writes all or nothing; on failure the page stays in edit mode with what
+// the user typed, the table unchanged.
+SaveOutcome RecordFormSet::frameworkSave(const SaveContext&) {
+    if (auto refusal = m_recordPage->write(*m_main)) {
+        m_ctx.dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Erreur"),
+                               QString::fromStdString(refusal->status.message()));
+        if (refusal->control) refusal->control->setFocus();
+        SaveOutcome outcome;
+        outcome.errorCode = refusal->status.number();
+        outcome.message = QString::fromStdString(refusal->status.message());
+        return outcome;
+    }
+    SaveOutcome outcome = commitMain();
+    if (!outcome.saved) return outcome;
+    leaveEditMode();
+    reloadRows();
+    recount(true);
+    refresh();
+    return outcome;
+}
+
+SaveOutcome RecordFormSet::commitMain() {
+    SaveOutcome outcome;
+    SaveErrorHandler handler(m_ctx);
+    const xbase::Status st = m_main->commit();
+    if (st) {
+        outcome.saved = true;
+        return outcome;
+    }
+    outcome.errorCode = st.number();
+    outcome.message = QString::fromStdString(st.message());
+    if (m_main->failedRecno() != 0) outcome.failedRows.push_back(m_main->failedRecno());
+    m_ctx.errors().raise(core::ErrorFacts::of(st));
+    return outcome;
+}
+
+void RecordFormSet::cancel() {
+    if (!m_main || !beforeCancel()) return;
+    const bool newRow = m_main->recno() >= xbase::kNewRowBase;
+    if (xbase::Status st = m_main->revertAll(); !st) showError(st);
+    leaveEditMode();
+    if (newRow) reloadRows();
+    refresh();
+    afterCancel();
+}
+
+// ------------------------------------------------------------ deleting a record
+
+void RecordFormSet::deleteRecord() {
+    if (!m_main || m_mode != Mode::kEdit || !mayChange() || !beforeDeleteRecord()) return;
+    if (!m_ctx.dialogs().askYesNo(MessageIcon::kInformation, QStringLiteral("Attention"),
+                                  QStringLiteral("Etes vous certain de vouloir supprimer cette fiche ?")))
+        return;
+    const int row = m_rows->currentRow();
+    if (xbase::Status st = m_main->setDeleted(true); !st) {
+        showError(st);
+        return;
+    }
+    if (!commitMain().saved) {
+        // Nothing went: the mark is taken back and the page stays as it was.
+        if (xbase::Status st = m_main->setDeleted(false); !st) showError(st);
+        return;
+    }
+    reloadRows();
+    // The next row takes the deleted one's place; after the last, the new last.
+    goToRow(row >= 0 && row < m_rows->rowCount() ? row : m_rows->rowCount() - 1);
+    // What was typed for the deleted row is not saved into the next one.
+    if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
+    SaveContext ends;
+    ends.endsDeletion = true;
+    static_cast<void>(save(ends));  // the save's outcome goes to the form's afterSave
+    afterDeleteRecord();
+}
+
+}  // namespace gardalis::recordform

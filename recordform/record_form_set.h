@@ -1,0 +1,256 @@
+// formonglets: the record form set every record form is an instance of.
+// It lists its main table on a list page (a filter of up to three
+// conditions, list deletion) and shows one record at a time on a record
+// page (navigation, edit mode, save, cancel, delete), fitted to the screen
+// from a 631 x 454 design, in a data session of its own.
+//
+// Its operations are public and not virtual: each runs a before-hook that
+// may refuse, the framework's steps, then an after-hook that learns the
+// outcome. An instance supplies its table, captions and record page and
+// overrides only the hooks it needs; the few steps some form replaces
+// whole are protected virtual steps with a framework building block.
+#pragma once
+
+#include <QColor>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/context/record_target.h"
+#include "grid/grid_host.h"
+#include "grid/record_grid.h"
+#include "platform/forms/fitting.h"
+#include "platform/forms/form_registry.h"
+#include "platform/xbase/session.h"
+#include "recordform/edit_mode.h"
+#include "recordform/filter_panel.h"
+#include "recordform/list_page.h"
+#include "recordform/record_form_window.h"
+#include "recordform/record_page.h"
+
+namespace gardalis::core {
+class AppContext;
+}
+
+namespace gardalis::recordform {
+
+// What an instance supplies besides its data environment and record page.
+struct FormDefinition {
+    QString caption;             // the form's own caption ("Fichier matériel")
+    QStringList columnCaptions;  // list captions in field order
+    QString counter;             // the counter its new records take ("nbmat"); empty: none
+};
+
+struct SaveContext {
+    bool endsDeletion = false;  // the save that ends a record's deletion
+};
+
+struct SaveOutcome {
+    bool saved = false;    // written, and the page back in view mode
+    bool refused = false;  // a hook or the access state refused it; nothing tried
+    int errorCode = 0;     // the engine's number when the write failed
+    QString message;
+    std::vector<uint32_t> failedRows;
+};
+
+struct ListCommitOutcome {
+    bool committed = false;
+    int errorCode = 0;
+    QString message;
+};
+
+struct Counts {
+    int shown = 0;  // Text7: rows the filter lets through, deleted rows hidden
+    int total = 0;  // Text8: rows of the table that are not deleted
+    friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+class RecordFormSet : public forms::Form, public core::RecordTarget, private grid::GridHost {
+    Q_OBJECT
+public:
+    explicit RecordFormSet(core::AppContext& ctx);
+    ~RecordFormSet() override;
+
+    QWidget* window() const override;
+    RecordFormWindow* formWindow() const { return m_window.get(); }
+    core::AppContext& context() const { return m_ctx; }
+
+    // -- the form
+    void activate();
+    void deactivate();
+    void refresh();
+    void refreshSet();
+    // Command1: releases the set; refused in edit or deletion mode.
+    bool close();
+    void showListPage();
+    void showRecordPage();
+
+    // -- the list page
+    void toggleFilterMode();            // Optiongroup1
+    void applyFilter();                 // CmdFiltrer
+    void enterDeletionMode();           // CmdSuppr
+    void deleteAllShown();              // CmdSuptout
+    ListCommitOutcome commitList();     // Page1/CmdValid
+
+    // -- the record page
+    void goFirst();                     // BtnDeb
+    void goPrevious();                  // BtnPrec
+    void goNext();                      // BtnSuiv
+    void goLast();                      // BtnFin
+    bool modify();                      // CmdModif
+    SaveOutcome save();                 // Page3/CmdValid
+    SaveOutcome save(SaveContext& context);
+    void cancel();                      // CmdAnnul
+    void deleteRecord();                // CmdSupprFiche
+
+    // -- what a form that opens this one steers (core::RecordTarget)
+    void putRecordPageFirst() final;
+    void setListPageEnabled(bool enabled) final;
+    void handConditions(const std::vector<core::HandedCondition>& conditions) final;
+    void pressFilter() final { applyFilter(); }
+    void showFilterCover() final;
+    void pressOpenItems() final { openItems(); }
+    void hideNavigation() final;
+    void setNewEnabled(bool enabled) final;
+
+    // -- state
+    Mode mode() const { return m_mode; }
+    bool filterMode() const { return m_filter && m_filter->filterMode(); }
+    bool deletionMode() const { return m_deletionMode; }
+    Counts counts() const { return m_counts; }
+    xbase::View& mainView() { return *m_main; }
+    xbase::Session& session() { return m_session; }
+    grid::RowSource& rows() { return *m_rows; }
+    grid::RecordGrid& grid() { return *m_listPage->grid; }
+    ListPage& listPage() { return *m_listPage; }
+    RecordPage& recordPage() { return *m_recordPage; }
+    FilterPanel& filterPanel() { return *m_filter; }
+    const forms::ScaleFactors& fitFactors() const { return m_fit; }
+    // The number of this form's data session, counting the program's own as 1.
+    int sessionNumber() const;
+
+signals:
+    void modeChanged(gardalis::recordform::Mode mode);
+    void countsChanged(gardalis::recordform::Counts counts);
+
+protected:
+    // -- what every instance supplies
+    virtual FormDefinition definition() const = 0;
+    // Opens the form's tables in its session; the main view is returned.
+    virtual xbase::Result<xbase::View*> openDataEnvironment(xbase::Session& session) = 0;
+    // Places and binds the form's own controls on the record page.
+    virtual void buildRecordPage(RecordPage& page) = 0;
+    virtual void printList() = 0;
+    virtual void printRecord() = 0;
+    // The list page's open-items button (Command2) of the forms that have one.
+    virtual void openItems() {}
+    // The background of a list row (the list's colour rule).
+    virtual QColor rowBackground(const grid::RowData& row) const;
+
+    // -- hooks: before-hooks may refuse, after-hooks learn what happened
+    virtual bool beforeInit() { return true; }
+    virtual void afterInit() {}
+    virtual bool beforeActivate() { return true; }
+    virtual bool beforeRefresh() { return true; }
+    virtual void afterRefresh() {}
+    virtual void afterRelease() {}
+    virtual void afterFilterToggle(bool on) { static_cast<void>(on); }
+    virtual void afterDeleteAll(bool confirmed) { static_cast<void>(confirmed); }
+    virtual void afterListCommit(const ListCommitOutcome&) {}
+    virtual bool beforeModify() { return true; }
+    virtual void afterModify() {}
+    virtual bool beforeSave(SaveContext&) { return true; }
+    virtual void afterSave(const SaveContext&, const SaveOutcome&) {}
+    virtual bool beforeCancel() { return true; }
+    virtual void afterCancel() {}
+    virtual bool beforeDeleteRecord() { return true; }
+    virtual void afterDeleteRecord() {}
+
+    // -- steps some forms replace whole, and their building blocks
+    virtual void initialiseStep() { frameworkInitialise(); }
+    virtual void listPageActivationStep() { frameworkListPageActivation(); }
+    virtual void deleteAllStep() { frameworkDeleteAll(); }
+    void frameworkInitialise();
+    void frameworkListPageActivation();
+    void frameworkDeleteAll();
+
+    // -- forms::Form
+    void opened() override;
+    void activated() override;
+    void deactivated() override;
+    void releasing() override;
+
+    // Shows an engine failure as the run's error handler words it.
+    void showError(const xbase::Status& status);
+    // Whether this run may change data; says so when it may not.
+    bool mayChange();
+
+private:
+    // grid::GridHost
+    forms::Dialogs& dialogs() override;
+    void setSelectedField(const QString& field) override;
+    void refreshForm() override { refresh(); }
+    void refreshFormSet() override { refreshSet(); }
+    bool filterModeOn() const override { return filterMode(); }
+    void chooseFilterCondition(const QString& field, const QString& caption) override;
+    bool recordPageEnabled() const override;
+    void openRecordPage() override { showRecordPage(); }
+    void reportError(const xbase::Status& status) override { showError(status); }
+
+    bool openData();
+    void buildWindow();
+    void connectControls();
+    void connectListControls();
+    void connectRecordControls();
+    void fitToScreen();
+    void gateByAccess();
+    void applyButtonStates();
+    bool handleKey(QKeyEvent* event);
+    void pageChanged(int index);
+    void recordPageActivation();
+    void colourTabs(int shown);
+    // Takes the rows again after the order, the filter or the data changed.
+    void reloadRows();
+    void recount(bool total);
+    void showCounts();
+    void goToRow(int row);
+    void enterEditLook();
+    void leaveEditMode();
+    SaveOutcome frameworkSave(const SaveContext& context);
+    SaveOutcome commitMain();
+    void leaveDeletionMode();
+    void placeAfterListCommit(uint32_t remembered, int rememberedRow, const std::vector<uint32_t>& before);
+    std::vector<uint32_t> shownRowsToDelete();
+    void markAndCommit(const std::vector<uint32_t>& rows);
+
+    core::AppContext& m_ctx;
+    xbase::Session m_session;
+    xbase::View* m_main = nullptr;
+    std::unique_ptr<grid::RowSource> m_rows;
+    std::unique_ptr<RecordFormWindow> m_window;
+    ListPage* m_listPage = nullptr;
+    RecordPage* m_recordPage = nullptr;
+    std::unique_ptr<FilterPanel> m_filter;
+    FormDefinition m_definition;
+    forms::ScaleFactors m_fit;
+    Mode m_mode = Mode::kView;
+    bool m_deletionMode = false;
+    Counts m_counts;
+    bool m_refreshing = false;
+};
+
+// Registers an instance under its module name, so that it opens by name
+// (several at once).
+template <class Form, class... Args>
+void registerRecordForm(forms::FormRegistry& registry, const QString& module, core::AppContext& ctx,
+                        Args&... args) {
+    registry.registerForm(module, [&ctx, &args...] { return std::make_unique<Form>(ctx, args...); });
+}
+
+inline const QString kNoAccess = QStringLiteral("Vous n'avez pas accès à cette rubrique !");
+inline const QString kLockedElsewhere =
+    QStringLiteral("Cette fiche est en cours de modification sur un autre poste.");
+inline const QString kFilterWait = QStringLiteral("Lancement du filtre... Veuillez patienter...");
+
+}  // namespace gardalis::recordform

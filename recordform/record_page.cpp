@@ -1,0 +1,95 @@
+#include "recordform/record_page.h"
+
+#include "recordform/picture_button.h"
+
+namespace gardalis::recordform {
+
+namespace {
+
+constexpr int kButtonRow = 396;  // design row of the page's buttons
+constexpr int kButton = 28;      // design size of a picture button
+constexpr int kButtonHeight = 26;
+
+QRect buttonAt(int x) {
+    return {x, kButtonRow, kButton, kButtonHeight};
+}
+
+}  // namespace
+
+RecordPage::RecordPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Page3"));
+    label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Fiche N°"), {8, 10, 60, 18});
+    txtref = textBox(this, QStringLiteral("txtref"), {70, 8, 70, 20});
+    txtref->setFocusPolicy(Qt::ClickFocus);  // never a tab stop
+    btnDeb = pictureButton(this, QStringLiteral("BtnDeb"), QStyle::SP_MediaSkipBackward,
+                           QStringLiteral("Premier enregistrement"), buttonAt(8));
+    btnPrec = pictureButton(this, QStringLiteral("BtnPrec"), QStyle::SP_MediaSeekBackward,
+                            QStringLiteral("Enregistrement précédent"), buttonAt(38));
+    btnSuiv = pictureButton(this, QStringLiteral("BtnSuiv"), QStyle::SP_MediaSeekForward,
+                            QStringLiteral("Enregistrement  suivant"), buttonAt(68));
+    btnFin = pictureButton(this, QStringLiteral("BtnFin"), QStyle::SP_MediaSkipForward,
+                           QStringLiteral("Dernier enregistrement "), buttonAt(98));
+    cmdModif = pictureButton(this, QStringLiteral("CmdModif"), QStyle::SP_FileDialogContentsView,
+                             QStringLiteral("Modifier"), buttonAt(150));
+    cmdNelleFiche = pictureButton(
+        this, QStringLiteral("CmdNelleFiche"), QStyle::SP_FileIcon,
+        QStringLiteral("Nouvelle Fiche (cliquez avec le bouton droit pour faire une copie de la fiche "
+                       "courante)"),
+        buttonAt(180));
+    cmdValid = pictureButton(this, QStringLiteral("CmdValid"), QStyle::SP_DialogApplyButton,
+                             QStringLiteral("Valider"), buttonAt(150));
+    cmdAnnul = pictureButton(this, QStringLiteral("CmdAnnul"), QStyle::SP_DialogCancelButton,
+                             QStringLiteral("Annuler"), buttonAt(180));
+    cmdSupprFiche = pictureButton(this, QStringLiteral("CmdSupprFiche"), QStyle::SP_TrashIcon,
+                                  QStringLiteral("Supprimer Fiche"), buttonAt(230));
+    cmdImpr = pictureButton(this, QStringLiteral("CmdImpr"), QStyle::SP_DialogSaveButton,
+                            QStringLiteral("Imprimer"), buttonAt(595));
+    cmdValid->hide();
+    cmdAnnul->hide();
+    cmdSupprFiche->hide();
+}
+
+RecordPage::~RecordPage() = default;
+
+xbase::Status RecordPage::bind(QWidget* control, xbase::View& view, const QString& field) {
+    const int index = view.table().fieldIndex(field.toStdString());
+    if (index < 0 || !control)
+        return {xbase::Code::kNotFound, "Champ « " + field.toStdString() + " » inexistant dans « " +
+                                            view.alias() + " »"};
+    m_bindings.push_back(std::make_unique<FieldBinding>(control, index, view.table().field(index)));
+    return {};
+}
+
+FieldBinding* RecordPage::binding(const QWidget* control) const {
+    for (const auto& b : m_bindings)
+        if (b->control() == control) return b.get();
+    return nullptr;
+}
+
+xbase::Status RecordPage::load(xbase::View& view) {
+    xbase::Status failed;
+    for (const auto& b : m_bindings) {
+        auto value = view.get(b->field());
+        b->show(value ? *value : xbase::Value());
+        if (!value && failed) failed = value.status();
+    }
+    return failed;
+}
+
+std::optional<RecordPage::Refusal> RecordPage::write(xbase::View& view) {
+    // Every typed value is checked before any goes into the buffer.
+    std::vector<std::pair<FieldBinding*, xbase::Value>> values;
+    for (const auto& b : m_bindings) {
+        if (!b->dirty()) continue;
+        auto value = b->typedValue();
+        if (!value) return Refusal{b->control(), value.status()};
+        values.emplace_back(b.get(), std::move(*value));
+    }
+    for (auto& [b, value] : values) {
+        xbase::Status st = view.set(b->field(), value);
+        if (!st) return Refusal{b->control(), st};
+    }
+    return std::nullopt;
+}
+
+}  // namespace gardalis::recordform
