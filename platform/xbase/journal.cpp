@@ -429,7 +429,12 @@ Status CommitJournal::commit() {
     if (!image) return image.status();
     GARDALIS_RETURN_IF_ERROR(writeJournal(*image));
     Status st = writeInPlace(files);
-    if (st) st = spendJournal();
+    if (st) {
+        st = spendJournal();
+        // Spent in part is spent: the journal no longer restores anything,
+        // and the files hold the whole commit.
+        if (!st && !present()) st = {};
+    }
     if (st) return {};
     Status undone = rollBack(files, *image);
     if (undone) return st;

@@ -64,6 +64,7 @@ Result<View*> Session::open(const std::string& path, const std::string& alias,
     OpenOptions open;
     open.access = options.access;
     open.readOnly = options.readOnly;
+    open.durability = options.durability;
     auto table = Table::open(m_fs, path, open);
     if (!table) return table.status();
     if (!(*table)->index()) {
