@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QtMath>
 
 #include "grid/cell_text.h"
 
@@ -76,7 +77,7 @@ void RecordGrid::applyColumnWidths() {
     const auto& fields = m_source->fields();
     for (int c = 1; c <= int(fields.size()); ++c) {
         const double captionChars = metrics.horizontalAdvance(m_model->caption(c)) / average;
-        setColumnWidth(c, grid::columnWidth(fields[size_t(c - 1)].width, captionChars));
+        setColumnWidth(c, qRound(grid::columnWidth(fields[size_t(c - 1)].width, captionChars) * m_widthScale));
     }
     setColumnWidth(0, kMarkWidth);
     const int line = QFontMetrics(font()).height() + kCellPadding;
@@ -207,9 +208,9 @@ void RecordGrid::keyPressEvent(QKeyEvent* event) {
 void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (m_syncing || !m_source || !current.isValid() || current.row() == previous.row()) return;
-    const uint32_t recno = m_source->recnoAt(current.row());
-    if (recno == m_source->view().recno()) return;
-    xbase::Status st = m_source->view().goTo(recno);
+    const xbase::RowId row = m_source->view().rowIdAt(size_t(current.row()));
+    if (row == m_source->view().rowId()) return;
+    xbase::Status st = m_source->view().goTo(row);
     if (!st) m_host.reportError(st);
 }
 

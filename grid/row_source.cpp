@@ -8,164 +8,108 @@ namespace {
 
 using xbase::Status;
 
-bool isPendingNew(uint32_t recno) { return recno >= xbase::kNewRowBase; }
-
 }  // namespace
 
 RowSource::RowSource(xbase::View& view) : m_view(view) {}
 
-const std::vector<xbase::FieldInfo>& RowSource::fields() const {
-    return m_view.table().fields();
-}
+const std::vector<xbase::FieldInfo>& RowSource::fields() const { return m_view.description().fields(); }
 
 int RowSource::fieldIndex(const QString& name) const {
-    return m_view.table().fieldIndex(name.toStdString());
+    return m_view.description().fieldIndex(name.toStdString());
 }
 
 QString RowSource::tableName() const {
-    std::string base = xbase::baseName(m_view.table().path());
+    std::string base = xbase::baseName(m_view.description().path());
     const auto dot = base.rfind('.');
     if (dot != std::string::npos) base.resize(dot);
     return QString::fromStdString(base);
 }
 
-Status RowSource::refresh() {
-    std::vector<uint32_t> rows;
-    uint32_t highest = 0;
-    GARDALIS_RETURN_IF_ERROR(m_view.forEachRow([&](uint32_t recno, const xbase::Record&) {
-        rows.push_back(recno);
-        if (recno > highest) highest = recno;
-        return true;
-    }));
-    // A new row not yet written stands after the stored ones.
-    if (isPendingNew(m_view.recno())) rows.push_back(m_view.recno());
-    m_rows = std::move(rows);
-    m_positions.assign(size_t(highest) + 1, -1);
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (!isPendingNew(m_rows[i])) m_positions[m_rows[i]] = int32_t(i);
-    return {};
+Status RowSource::refresh() { return m_view.refreshRows(); }
+
+int RowSource::rowOf(xbase::RowId row) const {
+    const auto at = m_view.positionOf(row);
+    return at ? int(*at) : -1;
 }
 
-int RowSource::rowOf(uint32_t recno) const {
-    if (recno == 0) return -1;
-    if (isPendingNew(recno)) {
-        for (size_t i = m_rows.size(); i-- > 0;)
-            if (m_rows[i] == recno) return int(i);
-        return -1;
-    }
-    return recno < m_positions.size() ? m_positions[recno] : -1;
+std::vector<uint32_t> RowSource::recnos() const {
+    std::vector<uint32_t> out(m_view.rowCount());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = m_view.rowIdAt(i).recno();
+    return out;
 }
 
 RowData RowSource::read(int row) {
+    RowData out;
     if (row < 0 || row >= rowCount()) {
-        RowData out;
         out.status = {xbase::Code::kRecordOutOfRange, "Ligne hors de la liste"};
         return out;
     }
-    const uint32_t recno = recnoAt(row);
     ++m_rowsRead;
-    // Without pending changes the stored row is what the form sees.
-    return m_view.hasChanges() ? readThroughView(recno) : readStored(recno);
-}
-
-RowData RowSource::readStored(uint32_t recno) {
-    RowData out;
-    out.recno = recno;
-    xbase::Record rec;
-    xbase::Table& table = m_view.table();
-    out.status = table.readRecord(recno, rec);
-    if (out.status) out.status = table.decodeRow(rec, out.values, true);
-    if (!out.status) out.values.clear();
-    out.deleted = rec.deleted();
+    auto decoded = m_view.rowAt(size_t(row), xbase::MemoTexts::kRead);
+    if (!decoded) {
+        out.id = m_view.rowIdAt(size_t(row));
+        out.recno = out.id.recno();
+        out.status = decoded.status();
+        return out;
+    }
+    const xbase::Row& r = **decoded;
+    out.id = r.id();
+    out.recno = r.id().recno();
+    out.deleted = r.deleted();
+    out.values.resize(size_t(r.fieldCount()));
+    for (int i = 0; i < r.fieldCount(); ++i) r.cells().valueInto(i, out.values[size_t(i)]);
     return out;
 }
 
-RowData RowSource::readThroughView(uint32_t recno) {
-    RowData out;
-    out.recno = recno;
-    out.status = withCurrent(recno, [&]() -> Status {
-        out.deleted = m_view.deleted();
-        const int n = m_view.table().fieldCount();
-        out.values.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            auto v = m_view.get(i);
-            if (!v) return v.status();
-            out.values.push_back(std::move(*v));
-        }
-        return {};
-    });
-    if (!out.status) out.values.clear();
-    return out;
-}
-
-Status RowSource::withCurrent(uint32_t recno, const std::function<Status()>& read) {
-    const uint32_t saved = m_view.recno();
-    if (recno != saved) GARDALIS_RETURN_IF_ERROR(m_view.goTo(recno));
-    Status st = read();
-    Status back = recno != saved ? restoreCurrent(saved) : Status();
+Status RowSource::withCurrent(xbase::RowId row, const std::function<Status()>& change) {
+    const xbase::RowId saved = m_view.rowId();
+    if (row != saved) GARDALIS_RETURN_IF_ERROR(m_view.goTo(row));
+    Status st = change();
+    Status back = row != saved ? restoreCurrent(saved) : Status();
     return st ? back : st;
 }
 
-Status RowSource::restoreCurrent(uint32_t recno) {
-    if (recno != 0) return m_view.goTo(recno);
+Status RowSource::restoreCurrent(xbase::RowId row) {
+    if (!row.isNone()) return m_view.goTo(row);
     // Past the last row: the view has no call to go there directly.
     GARDALIS_RETURN_IF_ERROR(m_view.bottom());
     return m_view.next();
 }
 
 Status RowSource::moveToRow(int row) {
-    if (row < 0 || row >= rowCount()) return restoreCurrent(0);
-    return m_view.goTo(recnoAt(row));
+    if (row < 0 || row >= rowCount()) return restoreCurrent(xbase::RowId());
+    return m_view.goTo(m_view.rowIdAt(size_t(row)));
 }
 
-Status RowSource::setFilter(const xbase::Filter& filter) {
-    GARDALIS_RETURN_IF_ERROR(m_view.setFilter(filter));
-    m_filter = filter;
-    return {};
-}
+Status RowSource::setFilter(const xbase::Filter& filter) { return m_view.setFilter(filter); }
 
-void RowSource::clearFilter() {
-    m_view.clearFilter();
-    m_filter.clear();
-}
+Status RowSource::clearFilter() { return m_view.clearFilter(); }
 
 xbase::Result<uint32_t> RowSource::countAll() {
     const bool showDeleted = m_view.showDeleted();
-    m_view.clearFilter();
-    m_view.setShowDeleted(false);
+    const xbase::Filter filter = m_view.filter();
+    GARDALIS_RETURN_IF_ERROR(m_view.clearFilter());
+    GARDALIS_RETURN_IF_ERROR(m_view.setShowDeleted(false));
     auto n = m_view.count();
-    m_view.setShowDeleted(showDeleted);
+    GARDALIS_RETURN_IF_ERROR(m_view.setShowDeleted(showDeleted));
     // Setting back a filter the view took before cannot fail.
-    Status back = m_view.setFilter(m_filter);
-    if (!back) return back;
+    GARDALIS_RETURN_IF_ERROR(m_view.setFilter(filter));
     return n;
 }
 
 Status RowSource::setDeleted(int row, bool deleted) {
     if (row < 0 || row >= rowCount())
         return {xbase::Code::kRecordOutOfRange, "Ligne hors de la liste"};
-    return withCurrent(recnoAt(row), [&] { return m_view.setDeleted(deleted); });
+    return withCurrent(m_view.rowIdAt(size_t(row)), [&] { return m_view.setDeleted(deleted); });
 }
 
 Status RowSource::lockCurrent() {
-    const uint32_t recno = m_view.recno();
-    if (recno == 0 || isPendingNew(recno)) return {};
-    GARDALIS_RETURN_IF_ERROR(m_view.table().lockRecord(recno));
-    m_locked = recno;
+    if (m_view.eof() || m_view.rowId().isNew()) return {};
+    GARDALIS_RETURN_IF_ERROR(m_view.lockRow());
+    m_locked = m_view.recno();
     return {};
 }
 
-void RowSource::unlockLocked() {
-    if (m_locked == 0) return;
-    // The lock may already be gone with the commit or revert of the row;
-    // releasing a range not held does nothing.
-    Status st = m_view.table().unlockRecord(m_locked);
-    static_cast<void>(st);
-    m_locked = 0;
-}
-
-Status RowSource::indexProblem() const {
-    return m_view.table().indexStatus();
-}
+Status RowSource::indexProblem() const { return m_view.description().indexStatus(); }
 
 }  // namespace gardalis::grid

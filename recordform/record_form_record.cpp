@@ -69,7 +69,7 @@ bool RecordFormSet::modify() {
     if (m_deletionMode || m_main->recno() == 0 || !mayChange() || !beforeModify()) return false;
     // The row is locked before anything changes, and read again under the lock.
     if (xbase::Status st = m_rows->lockCurrent(); !st) {
-        if (st.code() == xbase::Code::kLocked)
+        if (st.code() == xbase::Code::kAccessDenied)
             m_ctx.dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), kLockedElsewhere);
         else
             showError(st);
@@ -166,14 +166,14 @@ SaveOutcome RecordFormSet::commitMain() {
     }
     outcome.errorCode = st.number();
     outcome.message = QString::fromStdString(st.message());
-    if (m_main->failedRecno() != 0) outcome.failedRows.push_back(m_main->failedRecno());
+    for (const xbase::CommitFault& fault : m_main->commitFaults()) outcome.failedRows.push_back(fault.row);
     m_ctx.errors().raise(core::ErrorFacts::of(st));
     return outcome;
 }
 
 void RecordFormSet::cancel() {
     if (!m_main || !beforeCancel()) return;
-    const bool newRow = m_main->recno() >= xbase::kNewRowBase;
+    const bool newRow = m_main->rowId().isNew();
     if (xbase::Status st = m_main->revertAll(); !st) showError(st);
     leaveEditMode();
     if (newRow) reloadRows();

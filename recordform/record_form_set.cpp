@@ -89,14 +89,15 @@ void RecordFormSet::buildWindow() {
 void RecordFormSet::frameworkInitialise() {
     m_window->setWindowTitle(m_definition.caption + QStringLiteral(" - Répertoire : ") + m_ctx.choix());
     fitToScreen();
-    m_main->setShowDeleted(false);
+    if (xbase::Status st = m_main->setShowDeleted(false); !st) showError(st);
     m_filter->reset();
     gateByAccess();
     xbase::Status st = m_main->top();
+    grid().setWidthScale(m_fit.ratio());
     if (st) st = grid().bind(*m_rows, m_definition.columnCaptions);
     if (!st) showError(st);
     grid().setRowColour([this](const grid::RowData& row) { return rowBackground(row); });
-    const QString key = QString::fromStdString(m_main->table().field(0).name);
+    const QString key = QString::fromStdString(m_main->description().field(0).name);
     if (xbase::Status bound = m_recordPage->bind(m_recordPage->txtref, *m_main, key); !bound)
         showError(bound);
     recount(true);
@@ -198,8 +199,13 @@ void RecordFormSet::activate() {
     if (sessionNumber() > kFarFromOrigin)
         m_ctx.dialogs().inform(MessageIcon::kInformation, QStringLiteral("Vous allez vous perdre"),
                                QStringLiteral("Ne vous éloignez pas trop du formulaire d'origine"));
-    // Rows other users added meanwhile show on returning to the form.
-    if (m_mode == Mode::kView && !m_deletionMode) reloadRows();
+    // Rows other users added meanwhile show on returning to the form (at
+    // the first activation the opening has just read them).
+    if (m_activatedBefore && m_mode == Mode::kView && !m_deletionMode) {
+        reloadRows();
+        recount(true);
+    }
+    m_activatedBefore = true;
     refresh();
 }
 

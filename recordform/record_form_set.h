@@ -51,7 +51,7 @@ struct SaveOutcome {
     bool refused = false;  // a hook or the access state refused it; nothing tried
     int errorCode = 0;     // the engine's number when the write failed
     QString message;
-    std::vector<uint32_t> failedRows;
+    std::vector<xbase::RowId> failedRows;  // every row the commit refused (new rows too)
 };
 
 struct ListCommitOutcome {
@@ -238,6 +238,7 @@ private:
     bool m_deletionMode = false;
     Counts m_counts;
     bool m_refreshing = false;
+    bool m_activatedBefore = false;
 };
 
 // Registers an instance under its module name, so that it opens by name

@@ -85,6 +85,11 @@ QString QtDialogs::openFile(const QString& title, const QString& nameFilter,
     return QFileDialog::getOpenFileName(m_parent, title, startFolder, nameFilter);
 }
 
+QString QtDialogs::saveFile(const QString& title, const QString& nameFilter,
+                            const QString& startFolder) {
+    return QFileDialog::getSaveFileName(m_parent, title, startFolder, nameFilter);
+}
+
 QString QtDialogs::locateFile(const QString& fileName, const QString& nameFilter) {
     return QFileDialog::getOpenFileName(
         m_parent, QStringLiteral("Où se trouve « %1 » ?").arg(fileName), QString(), nameFilter);

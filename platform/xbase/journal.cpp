@@ -271,12 +271,19 @@ void CommitJournal::begin() {
     m_holding = true;
 }
 
-void CommitJournal::finish() {
+void CommitJournal::forgetAll() {
     m_holding = false;
+    m_prepared = false;
+    m_staged.clear();
+    m_image.clear();
     for (TrackedFile* f : m_files) f->forget();
 }
 
-void CommitJournal::abandon() { finish(); }
+void CommitJournal::abandon() {
+    // A journal already written holds the bytes the files still have: spent all the same.
+    if (m_prepared) static_cast<void>(rollBack());
+    forgetAll();
+}
 
 // The original bytes of every range the commit changes below each file's
 // length, and the lengths.
@@ -362,7 +369,7 @@ Status CommitJournal::writeInPlace(const std::vector<TrackedFile*>& files) {
     return {};
 }
 
-Status CommitJournal::rollBack(const std::vector<TrackedFile*>& files, const std::string& image) {
+Status CommitJournal::putBackStaged(const std::vector<TrackedFile*>& files, const std::string& image) {
     Image journal;
     if (!journal.decode(image)) return {Code::kCrashRecovery, "Journal « " + m_path + " » illisible"};
     for (const auto& r : journal.ranges) GARDALIS_RETURN_IF_ERROR(files[r.file]->m_base->write(r.offset, r.bytes));
@@ -383,6 +390,60 @@ Status CommitJournal::spendJournal() {
     auto f = journalFile(true);
     if (!f) return f.status();
     return (*f)->write(0, kSpent, sizeof kSpent);
+}
+
+Status CommitJournal::prepare() {
+    m_staged.clear();
+    for (TrackedFile* f : m_files)
+        if (f->dirty()) m_staged.push_back(f);
+    if (m_staged.empty() || m_durability == Durability::kNone) return {};
+    for (TrackedFile* f : m_staged) {
+        auto base = f->baseSize();
+        if (!base) return base.status();
+    }
+    auto image = journalImage(m_staged);
+    if (!image) return image.status();
+    GARDALIS_RETURN_IF_ERROR(writeJournal(*image));
+    m_image = std::move(*image);
+    m_prepared = true;
+    return {};
+}
+
+Status CommitJournal::apply() {
+    // From here on the tracked files read and write the files themselves.
+    m_holding = false;
+    return writeInPlace(m_staged);
+}
+
+Status CommitJournal::finish() {
+    if (m_prepared) {
+        Status st = spendJournal();
+        // Spent in part is spent: the journal no longer restores anything,
+        // and the files hold the whole commit.
+        if (!st && present()) return st;
+    }
+    forgetAll();
+    return {};
+}
+
+Status CommitJournal::rollBack() {
+    m_holding = false;
+    Status st;
+    if (m_prepared) st = putBackStaged(m_staged, m_image);
+    if (!st) m_leftBehind = true;
+    forgetAll();
+    return st;
+}
+
+Status CommitJournal::commit() {
+    Status st = prepare();
+    if (st) st = apply();
+    if (st) st = finish();
+    if (st) return {};
+    Status undone = rollBack();
+    if (undone) return st;
+    return {st.code(), st.message() + " ; la remise en état a échoué (" + undone.message() +
+                           ") : elle sera faite à la prochaine ouverture de la table"};
 }
 
 void CommitJournal::removeSpent() {
@@ -409,39 +470,6 @@ bool CommitJournal::present() {
     return Image::lengthOf(std::string_view(head, got)) != 0;
 }
 
-Status CommitJournal::commit() {
-    std::vector<TrackedFile*> files;
-    for (TrackedFile* f : m_files)
-        if (f->dirty()) files.push_back(f);
-    // From here on the tracked files read and write the files themselves.
-    m_holding = false;
-    struct Forget {
-        CommitJournal& journal;
-        ~Forget() { journal.finish(); }
-    } forget{*this};
-    if (files.empty()) return {};
-    for (TrackedFile* f : files) {
-        auto base = f->baseSize();
-        if (!base) return base.status();
-    }
-    if (m_durability == Durability::kNone) return writeInPlace(files);
-    auto image = journalImage(files);
-    if (!image) return image.status();
-    GARDALIS_RETURN_IF_ERROR(writeJournal(*image));
-    Status st = writeInPlace(files);
-    if (st) {
-        st = spendJournal();
-        // Spent in part is spent: the journal no longer restores anything,
-        // and the files hold the whole commit.
-        if (!st && !present()) st = {};
-    }
-    if (st) return {};
-    Status undone = rollBack(files, *image);
-    if (undone) return st;
-    m_leftBehind = true;
-    return {st.code(), st.message() + " ; la remise en état a échoué (" + undone.message() +
-                           ") : elle sera faite à la prochaine ouverture de la table"};
-}
 
 Status CommitJournal::recover() {
     if (!present()) {

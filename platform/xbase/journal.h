@@ -118,6 +118,14 @@ public:
     // original bytes back failed, the journal stays for the next process
     // (leftBehind() tells) and the error says so.
     Status commit();
+    // commit() in its steps, for a commit over several tables: every
+    // table's journal written (prepare), then every table's changes in
+    // place (apply), then every commit point (finish); after a failure of
+    // any step, rollBack() on every table puts its bytes back.
+    Status prepare();
+    Status apply();
+    Status finish();
+    Status rollBack();
     // Drops what the commit holds: no file changed.
     void abandon();
     bool leftBehind() const { return m_leftBehind; }
@@ -139,11 +147,11 @@ private:
     Result<std::string> journalImage(const std::vector<TrackedFile*>& files);
     Status writeJournal(const std::string& image);
     Status writeInPlace(const std::vector<TrackedFile*>& files);
-    Status rollBack(const std::vector<TrackedFile*>& files, const std::string& image);
+    Status putBackStaged(const std::vector<TrackedFile*>& files, const std::string& image);
     Result<File*> journalFile(bool forWriting);
     Status spendJournal();
     Status putBack(const Image& journal);
-    void finish();
+    void forgetAll();
 
     FileSystem& m_fs;
     std::string m_path;
@@ -152,6 +160,9 @@ private:
     bool m_holding = false;
     bool m_leftBehind = false;
     std::vector<TrackedFile*> m_files;  // in the order they were tracked
+    std::vector<TrackedFile*> m_staged; // those the commit changes
+    std::string m_image;                // their journal, once written
+    bool m_prepared = false;
     std::unique_ptr<File> m_file;       // the journal file, once it exists
     bool m_fileWritable = false;
     bool m_headMappable = false;        // long enough for its head to be mapped

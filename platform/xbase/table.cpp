@@ -111,21 +111,9 @@ Status Table::load() {
     }
     m_file = m_journal->track(std::move(*f), false);
     GARDALIS_RETURN_IF_ERROR(takeOpenLock());
-    auto size = m_file->size();
-    if (!size) return size.status();
-    std::string head(std::min<uint64_t>(*size, kHeaderSize), '\0');
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), head.size()));
-    if (head.size() < kHeaderSize) return damaged("en-tête incomplet");
-    uint32_t headerLength = le16(&head[kHeaderLenOffset]);
-    if (headerLength < kHeaderSize + 1 || headerLength > *size)
-        return damaged("la longueur d'en-tête (" + std::to_string(headerLength) +
-                       ") ne correspond pas à la taille du fichier");
-    head.resize(headerLength);
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
-    GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
+    GARDALIS_RETURN_IF_ERROR(readHeader());
     GARDALIS_RETURN_IF_ERROR(holdFamilyLocks());
     findFieldRefusal();
-    updateMap();
     return openMemo();
 }
 
@@ -209,28 +197,14 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
         auto existing = findFileAnyCase(fs, memoPath);
         if (existing) return {Code::kInvalidArgument, "Le fichier « " + *existing + " » existe déjà"};
     }
-    auto f = fs.open(path, OpenMode::kCreateNew);
-    if (!f) {
-        if (fs.exists(path)) return {Code::kInvalidArgument, "La table « " + path + " » existe déjà"};
-        return f.status();
-    }
-    Status st = (*f)->write(0, image);
-    if (st) st = (*f)->sync();
-    if (st && memo) {
-        MemoKind kind = type == kTypeClassicMemo ? MemoKind::kDbt1 : MemoKind::kBlocks;
-        uint32_t bs = kind == MemoKind::kDbt1 ? kDbtBlockSize : options.memoBlockSize;
-        auto m = fs.open(memoPath, OpenMode::kCreateNew);
-        if (!m) st = m.status();
-        else {
-            st = (*m)->write(0, MemoFile::emptyImage(kind, bs));
-            if (st) st = (*m)->sync();
-        }
-        if (!st) fs.discard(memoPath);
-    }
-    if (!st) {
-        f->reset();
-        fs.discard(path);
-    }
+    Status st = writeWholeFile(fs, path, image, OpenMode::kCreateNew);
+    if (!st) return fs.exists(path) ? Status{Code::kInvalidArgument, "La table « " + path + " » existe déjà"} : st;
+    if (!memo) return {};
+    // A memo file that appeared meanwhile is someone else's: only the table goes.
+    MemoKind kind = type == kTypeClassicMemo ? MemoKind::kDbt1 : MemoKind::kBlocks;
+    uint32_t blockSize = kind == MemoKind::kDbt1 ? kDbtBlockSize : options.memoBlockSize;
+    st = writeWholeFile(fs, memoPath, MemoFile::emptyImage(kind, blockSize), OpenMode::kCreateNew);
+    if (!st) fs.discard(path);
     return st;
 }
 
@@ -250,9 +224,7 @@ Status Table::refresh() {
     uint32_t count = le32(b);
     auto size = m_file->size();
     if (!size) return size.status();
-    if (uint64_t(m_headerLength) + uint64_t(count) * m_recordLength > *size)
-        return damaged("le nombre d'enregistrements (" + std::to_string(count) +
-                       ") dépasse la taille du fichier");
+    GARDALIS_RETURN_IF_ERROR(checkCount(count, *size));
     m_recordCount = count;
     if (count > m_mappedRecords) updateMap();
     return {};
@@ -263,7 +235,7 @@ void Table::updateMap() {
     // records appended meanwhile are read, not mapped, until it ends.
     if (m_scanDepth > 0) return;
     // A commit's writes wait in memory: a mapping would show the old bytes.
-    if (inCommit()) {
+    if (holdingWrites()) {
         m_map = nullptr;
         m_mappedRecords = 0;
         return;
@@ -285,7 +257,7 @@ Status Table::readRecord(uint32_t recno, Record& out) {
     out.recno = recno;
     out.pendingMemos.clear();
     uint64_t at = m_headerLength + uint64_t(recno - 1) * m_recordLength;
-    if (recno <= m_mappedRecords && !inCommit()) {
+    if (recno <= m_mappedRecords && !holdingWrites()) {
         out.bytes.assign(m_map + at, m_recordLength);
         return {};
     }
@@ -300,7 +272,7 @@ Result<bool> Table::isDeleted(uint32_t recno) {
         return r.deleted();
     }
     uint64_t at = m_headerLength + uint64_t(recno - 1) * m_recordLength;
-    if (recno <= m_mappedRecords && !inCommit()) return m_map[at] == '*';
+    if (recno <= m_mappedRecords && !holdingWrites()) return m_map[at] == '*';
     char mark;
     GARDALIS_RETURN_IF_ERROR(m_file->readExact(at, &mark, 1));
     return mark == '*';
@@ -359,10 +331,21 @@ Status Table::beginCommit() {
         return st;
     }
     m_countAtBegin = m_recordCount;
+    m_committing = true;
     m_journal->begin();
     updateMap();
     if (m_index) m_index->beginChanges();
     return {};
+}
+
+void Table::closeCommit(bool kept) {
+    if (m_index) {
+        if (kept) m_index->keepChanges();
+        else m_index->dropChanges();
+    }
+    if (!kept) m_recordCount = m_countAtBegin;
+    m_committing = false;
+    updateMap();
 }
 
 Status Table::endCommit() {
@@ -370,12 +353,26 @@ Status Table::endCommit() {
     Status st = m_journal->commit();
     // One more try at putting the bytes back; else the next open or commit does it.
     if (!st && m_journal->leftBehind()) static_cast<void>(m_journal->recover());
-    if (m_index) {
-        if (st) m_index->keepChanges();
-        else m_index->dropChanges();
-    }
-    if (!st) m_recordCount = m_countAtBegin;
-    updateMap();
+    closeCommit(st.isOk());
+    Status unlocked = unlockHeader();
+    return st ? unlocked : st;
+}
+
+Status Table::stageCommit() { return m_journal->prepare(); }
+
+Status Table::applyCommit() { return m_journal->apply(); }
+
+Status Table::finishCommit() {
+    GARDALIS_RETURN_IF_ERROR(m_journal->finish());
+    closeCommit(true);
+    return unlockHeader();
+}
+
+Status Table::undoCommit() {
+    if (!inCommit()) return {};
+    Status st = m_journal->rollBack();
+    if (!st) static_cast<void>(m_journal->recover());  // else the next open or commit does it
+    closeCommit(false);
     Status unlocked = unlockHeader();
     return st ? unlocked : st;
 }
@@ -383,9 +380,7 @@ Status Table::endCommit() {
 void Table::abandonCommit() {
     if (!inCommit()) return;
     m_journal->abandon();
-    if (m_index) m_index->dropChanges();
-    m_recordCount = m_countAtBegin;
-    updateMap();
+    closeCommit(false);
     // Nothing was written; a lock that will not go goes with the file.
     static_cast<void>(unlockHeader());
 }

@@ -190,7 +190,16 @@ public:
     Status beginCommit();
     Status endCommit();
     void abandonCommit();
-    bool inCommit() const { return m_journal->holding(); }
+    bool inCommit() const { return m_committing; }
+    // endCommit() in steps, for a commit over several tables
+    // (Session::commit): stageCommit() on each writes its journal, then
+    // applyCommit() on each its changes, then finishCommit() on each its
+    // commit point; after a failure of any step, undoCommit() on each puts
+    // its bytes back. finishCommit() and undoCommit() end the commit.
+    Status stageCommit();
+    Status applyCommit();
+    Status finishCommit();
+    Status undoCommit();
     // Waits out a commit another user is writing and puts back one whose
     // writer died, so that what is read next is a whole commit. refresh()
     // and the index's walks call it; one file-system call when there is no
@@ -240,7 +249,11 @@ public:
 private:
     Table(FileSystem& fs, std::string path, OpenOptions options);
     Status load();
+    Status readHeader();
     Status parseHeader(const std::string& head, uint64_t fileSize);
+    Status parseDescriptors(const std::string& head);
+    Status assignFlagBits();
+    Status checkCount(uint32_t count, uint64_t fileSize) const;
     Status takeOpenLock();
     Status holdFamilyLocks();
     void releaseFamilyLocks();
@@ -250,6 +263,8 @@ private:
     Status mendIndex();
     template <class Write>
     Status committed(Write&& write);
+    void closeCommit(bool kept);
+    bool holdingWrites() const { return m_journal->holding(); }
     Status appendInCommit(Record& rec);
     Status writeInCommit(Record& rec);
     void findFieldRefusal();
@@ -259,10 +274,17 @@ private:
     Status requireWritable(const char* what) const;
     Status requireExclusive(const char* what) const;
     Status requireRecord(uint32_t recno);
+    // Pieces of the field codec (table_codec.cpp).
+    void readVariable(const Record& rec, const FieldInfo& f, std::string_view raw, Value& out) const;
+    Status readMemo(const Record& rec, int field, Value& out);
+    Status storedText(const FieldInfo& f, const Value& v, std::string& bytes) const;
+    Status writeCharacter(const FieldInfo& f, const Value& v, char* p) const;
+    Status setMemo(Record& rec, int field, const Value& v);
     Status writePendingMemos(Record& rec);
     uint64_t recordLockOffset(uint32_t recno) const;
     uint64_t headerLockOffset() const;
     // Rewrites the table with another field list. Pack drops deleted records.
+    friend class TableRewrite;
     Status rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted);
     struct Rewrite;
     Status startRewrite(const std::vector<FieldSpec>& newFields, Rewrite& rw);
@@ -306,6 +328,7 @@ private:
     int m_headerLockDepth = 0;  // lockHeader() nests: the OS lock is taken once
     uint64_t m_familyLocks = 0; // header lock offset of the family locks an exclusive open holds, 0: none
     uint32_t m_countAtBegin = 0;  // record count when the open commit began
+    bool m_committing = false;    // from beginCommit() to its end
     Status m_fieldRefusal;      // fields the engine only reads
     uint8_t m_type = kTypeFox;
     uint8_t m_tableFlags = 0;

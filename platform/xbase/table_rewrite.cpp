@@ -1,6 +1,6 @@
 // Rewrites of a whole table: pack and the changes of its fields, through
 // temporary files put in place together.
-#include <optional>
+#include <algorithm>
 
 #include "platform/xbase/messages.h"
 #include "platform/xbase/table_format.h"
@@ -106,215 +106,190 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
     return shape.setValue(dst, i, *v);
 }
 
-// What a rewrite makes beside the table before it puts it in place.
-struct Table::Rewrite {
-    uint8_t type = 0;
-    uint8_t flags = 0;
-    std::vector<FieldSpec> fields;
-    std::string backlink;
-    std::string tmpPath;
-    std::string memoPath, tmpMemo;  // empty without memo fields
-    std::unique_ptr<MemoFile> memo;
-    std::unique_ptr<File> out;
-    std::unique_ptr<Table> shape;  // the new layout, to encode values into it
-    uint32_t count = 0;
-    // The index file goes with the table: rebuilt for the new records, or
-    // removed with the old ones (an index nobody can read again).
-    std::string indexPath, tmpIndex;  // empty: no index file beside the table
-    std::optional<IndexKeys> keys;    // null: the index file is removed
-    ~Rewrite();
-    void discard(FileSystem& fs);
+// One rewrite of a table: the new layout, the temporary table and memo
+// files written with it, and their putting in place. Temporaries that do
+// not take the table's place are removed.
+class TableRewrite {
+public:
+    TableRewrite(Table& table, bool dropDeleted) : m_table(table), m_dropDeleted(dropDeleted) {}
+    ~TableRewrite() {
+        if (m_placed) return;
+        m_out.reset();
+        m_memo.reset();
+        if (!m_tmpPath.empty()) m_table.m_fs.discard(m_tmpPath);
+        if (!m_tmpMemo.empty()) m_table.m_fs.discard(m_tmpMemo);
+    }
+    TableRewrite(const TableRewrite&) = delete;
+    TableRewrite& operator=(const TableRewrite&) = delete;
+
+    Status prepare(const std::vector<FieldSpec>& fields);
+    Status copyRecords();
+    Status finish();
+    Status commit();
+
+private:
+    void takeBacklink();
+    Status createMemo();
+    Status flush(bool last);
+
+    Table& m_table;
+    bool m_dropDeleted;
+    uint8_t m_type = 0;
+    uint8_t m_flags = 0;
+    std::vector<FieldSpec> m_fields;
+    std::string m_backlink;
+    std::unique_ptr<Table> m_shape;  // a description of the new layout, to encode values into it
+    std::string m_tmpPath, m_tmpMemo, m_finalMemo;
+    std::unique_ptr<File> m_out;
+    std::unique_ptr<MemoFile> m_memo;
+    std::string m_buffer;  // records not written yet
+    uint64_t m_pos = 0;    // where they go
+    uint32_t m_count = 0;
+    bool m_placed = false;
 };
 
-Table::Rewrite::~Rewrite() = default;
-
-void Table::Rewrite::discard(FileSystem& fs) {
-    out.reset();
-    memo.reset();
-    fs.discard(tmpPath);
-    if (!tmpMemo.empty()) fs.discard(tmpMemo);
-    if (!tmpIndex.empty()) fs.discard(tmpIndex);
-}
-
-// Whether the first field's tag of the index file beside the table is a
-// candidate; null when the file is missing or cannot be read.
-std::optional<bool> Table::indexFileKeyed(const std::string& indexPath) {
-    if (m_index && m_index->persistent()) return m_index->keyedFirstField();
-    auto index = CompoundIndex::open(m_fs, indexPath, IndexOpenOptions{true});
-    if (!index) return std::nullopt;
-    for (const TagInfo& tag : (*index)->tags())
-        if (fieldIndex(tag.keyExpression) == 0) return tag.candidate();
-    return false;
-}
-
-Status Table::startRewrite(const std::vector<FieldSpec>& newFieldsIn, Rewrite& rw) {
-    rw.type = m_type;
-    rw.fields = newFieldsIn;
-    bool memo = anyMemo(rw.fields);
-    if (memo && rw.type == kTypeClassic) rw.type = kTypeFoxOld;  // a memo file of blocks, 10-digit pointers
-    for (auto& f : rw.fields) {
-        // Memo pointers keep the width of the variant; other fields keep their place.
-        GARDALIS_RETURN_IF_ERROR(normalizeSpec(f, rw.type));
-    }
-    rw.flags = m_tableFlags;
-    if (isFoxFamily(rw.type)) rw.flags = memo ? (rw.flags | kFlagMemo) : (rw.flags & ~kFlagMemo);
-    if (hasBacklink(m_type)) {
-        size_t at = kHeaderSize + kDescriptorSize * (m_fields.size() + (m_nullFlagsOffset >= 0 ? 1 : 0)) + 1;
-        if (at + kBacklinkSize <= m_headerBytes.size()) rw.backlink = m_headerBytes.substr(at, kBacklinkSize);
-    }
-    if (rw.backlink.empty()) rw.backlink.assign(kBacklinkSize, '\0');
-    rw.tmpPath = m_path + kRewriteSuffix;
-    if (memo) {
-        auto existing = findFileAnyCase(m_fs, withExtension(m_path, memoExtension(rw.type)));
-        rw.memoPath = existing ? *existing : withExtension(m_path, memoExtension(rw.type));
-        rw.tmpMemo = rw.memoPath + kRewriteSuffix;
-        MemoKind kind = *memoKindOf(rw.type);
-        uint32_t bs = m_memo && m_memo->kind() == kind ? m_memo->blockSize() : (kind == MemoKind::kBlocks ? kDefaultMemoBlockSize : kDbtBlockSize);
-        auto mf = m_fs.open(rw.tmpMemo, OpenMode::kCreate);
-        if (!mf) return mf.status();
-        Status started = (*mf)->write(0, MemoFile::emptyImage(kind, bs));
-        auto adopted = started ? MemoFile::adopt(std::move(*mf), kind) : Result<std::unique_ptr<MemoFile>>(started);
-        if (!adopted) return adopted.status();
-        rw.memo = std::move(*adopted);
-        rw.memo->beginBulk();
-    }
-    auto tf = m_fs.open(rw.tmpPath, OpenMode::kCreate);
-    if (!tf) return tf.status();
-    rw.out = std::move(*tf);
-    std::string header = encodeHeader(rw.type, rw.flags, m_codePageMark, 0, rw.fields, rw.backlink);
-    rw.shape.reset(new Table(m_fs, rw.tmpPath, OpenOptions{Access::kExclusive, false}));
-    GARDALIS_RETURN_IF_ERROR(rw.shape->parseHeader(header, ~uint64_t(0) >> 1));
-    rw.shape->m_codePage = m_codePage;
-    rw.shape->m_utf8Forms = m_utf8Forms;
-    auto index = findFileAnyCase(m_fs, withExtension(m_path, kIndexExtension));
-    if (index) {
-        rw.indexPath = *index;
-        if (auto keyed = indexFileKeyed(*index)) rw.keys.emplace(*rw.shape, *keyed, m_recordCount);
-    }
+// The layout: the table's variant (a classic table given a memo becomes
+// one with a memo file of blocks and 10-digit pointers), its fields
+// resolved for it, its flags and backlink.
+Status TableRewrite::prepare(const std::vector<FieldSpec>& fields) {
+    const Table& t = m_table;
+    m_type = t.m_type;
+    m_fields = fields;
+    const bool memo = anyMemo(m_fields);
+    if (memo && m_type == kTypeClassic) m_type = kTypeFoxOld;
+    // Memo pointers keep the width of the variant; other fields keep their place.
+    for (auto& f : m_fields) GARDALIS_RETURN_IF_ERROR(normalizeSpec(f, m_type));
+    m_flags = t.m_tableFlags;
+    if (isFoxFamily(m_type)) m_flags = memo ? (m_flags | kFlagMemo) : (m_flags & ~kFlagMemo);
+    takeBacklink();
+    if (memo) GARDALIS_RETURN_IF_ERROR(createMemo());
+    m_tmpPath = t.m_path + kRewriteSuffix;
+    auto out = t.m_fs.open(m_tmpPath, OpenMode::kCreate);
+    if (!out) return out.status();
+    m_out = std::move(*out);
+    const std::string header = encodeHeader(m_type, m_flags, t.m_codePageMark, 0, m_fields, m_backlink);
+    m_shape.reset(new Table(t.m_fs, m_tmpPath, OpenOptions{Access::kExclusive, false}));
+    GARDALIS_RETURN_IF_ERROR(m_shape->parseHeader(header, ~uint64_t(0) >> 1));
+    m_shape->m_codePage = t.m_codePage;
+    m_shape->m_utf8Forms = t.m_utf8Forms;
+    m_pos = header.size();
     return {};
 }
 
-// Copies the records into the new layout (and their keys into the new tags).
-Status Table::copyRecords(Rewrite& rw, const std::vector<int>& source, bool dropDeleted) {
-    uint64_t pos = rw.shape->m_headerLength;
-    std::string buffer;
+void TableRewrite::takeBacklink() {
+    const Table& t = m_table;
+    if (hasBacklink(t.m_type)) {
+        size_t at = kHeaderSize + kDescriptorSize * t.m_fields.size() + 1;
+        if (at + kBacklinkSize <= t.m_headerBytes.size()) m_backlink = t.m_headerBytes.substr(at, kBacklinkSize);
+    }
+    if (m_backlink.empty()) m_backlink.assign(kBacklinkSize, '\0');
+}
+
+// An empty memo file of the new variant, of the block size of the old one when it is of the same kind.
+Status TableRewrite::createMemo() {
+    const Table& t = m_table;
+    auto existing = findFileAnyCase(t.m_fs, withExtension(t.m_path, memoExtension(m_type)));
+    m_finalMemo = existing ? *existing : withExtension(t.m_path, memoExtension(m_type));
+    m_tmpMemo = m_finalMemo + kRewriteSuffix;
+    MemoKind kind = *memoKindOf(m_type);
+    uint32_t blockSize = t.m_memo && t.m_memo->kind() == kind ? t.m_memo->blockSize()
+                         : kind == MemoKind::kBlocks            ? kDefaultMemoBlockSize
+                                                                : kDbtBlockSize;
+    auto file = t.m_fs.open(m_tmpMemo, OpenMode::kCreate);
+    if (!file) return file.status();
+    GARDALIS_RETURN_IF_ERROR((*file)->write(0, MemoFile::emptyImage(kind, blockSize)));
+    auto adopted = MemoFile::adopt(std::move(*file), kind);
+    if (!adopted) return adopted.status();
+    m_memo = std::move(*adopted);
+    m_memo->beginBulk();
+    return {};
+}
+
+// Fields of the new layout take the values of the old fields at the same
+// place (the changes only add fields at the end, rename or retype); a
+// field of another type or width is converted.
+Status TableRewrite::copyRecords() {
+    Table& t = m_table;
+    const size_t kept = std::min(m_fields.size(), t.m_fields.size());
     Status failed;
-    Status scanned = scan([&](const Record& src) {
-        if (dropDeleted && src.deleted()) return true;
-        Record dst = rw.shape->blankRecord();
+    Status scanned = t.scan([&](const Record& src) {
+        if (m_dropDeleted && src.deleted()) return true;
+        Record dst = m_shape->blankRecord();
         dst.bytes[0] = src.bytes[0];
-        for (size_t i = 0; i < rw.fields.size() && failed.isOk(); ++i) {
-            if (source[i] >= 0)
-                failed = copyConverted(src, source[i], *rw.shape, dst, static_cast<int>(i), rw.memo.get());
-        }
-        if (!failed) return false;
-        dst.recno = ++rw.count;
-        if (rw.keys) rw.keys->add(*rw.shape, dst);
-        buffer += dst.bytes;
-        if (buffer.size() >= kScanChunk) {
-            failed = rw.out->write(pos, buffer);
-            pos += buffer.size();
-            buffer.clear();
+        for (size_t i = 0; i < kept && failed.isOk(); ++i)
+            failed = t.copyConverted(src, static_cast<int>(i), *m_shape, dst, static_cast<int>(i), m_memo.get());
+        if (failed.isOk()) {
+            m_buffer += dst.bytes;
+            ++m_count;
+            failed = flush(false);
         }
         return failed.isOk();
     });
-    GARDALIS_RETURN_IF_ERROR(failed);
-    GARDALIS_RETURN_IF_ERROR(scanned);
-    buffer.push_back(kEndOfFile);
-    return rw.out->write(pos, buffer);
+    return failed.isOk() ? scanned : failed;
 }
 
-// The new index file, the header, every file synced and held as the table's.
-Status Table::finishRewrite(Rewrite& rw) {
-    if (rw.keys) {
-        rw.tmpIndex = rw.indexPath + kRewriteSuffix;
-        IndexBuildOptions options;
-        options.tablePath = m_path;
-        options.codePage = m_codePage;
-        Status built = CompoundIndex::build(m_fs, rw.tmpIndex, rw.keys->tags(), options);
-        // Candidate keys held twice cannot make a tag: the index goes, the next rebuild names them.
-        if (built.code() == Code::kDuplicateKey) {
-            m_fs.discard(rw.tmpIndex);
-            rw.tmpIndex.clear();
-            rw.keys.reset();
-        } else {
-            GARDALIS_RETURN_IF_ERROR(built);
-        }
-    }
-    if (!rw.indexPath.empty() && !rw.keys) rw.flags &= static_cast<uint8_t>(~kFlagIndex);
-    std::string header = encodeHeader(rw.type, rw.flags, m_codePageMark, rw.count, rw.fields, rw.backlink);
-    GARDALIS_RETURN_IF_ERROR(rw.out->write(0, header));
-    GARDALIS_RETURN_IF_ERROR(rw.out->sync());
-    if (rw.memo) {
-        GARDALIS_RETURN_IF_ERROR(rw.memo->finishBulk());
-        GARDALIS_RETURN_IF_ERROR(rw.memo->file().sync());
-    }
-    // Hold the new file exclusively, against other programs of the family
-    // too, before it takes the table's name.
-    GARDALIS_RETURN_IF_ERROR(rw.out->lock(kOpenSentinel, 1, LockKind::kExclusive));
-    return lockFamilyRanges(*rw.out, (rw.flags & kFlagIndex) ? kIndexedLockBase : kPlainLockBase, m_path);
+Status TableRewrite::flush(bool last) {
+    if (!last && m_buffer.size() < kScanChunk) return {};
+    if (last) m_buffer.push_back(kEndOfFile);
+    GARDALIS_RETURN_IF_ERROR(m_out->write(m_pos, m_buffer));
+    m_pos += m_buffer.size();
+    m_buffer.clear();
+    return {};
 }
 
-// Rewrites the whole table (and its memo and index files) into temporary
-// files, then puts them in place together through a journal (crash-safe).
-// Fields of the new layout take the values of the old fields at the same
-// place (the changes only add fields at the end, rename or retype); a
-// field of another type or width is converted (to C: its text, cut to the
-// width).
-Status Table::rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted) {
+// The end of file, the header with the count, every byte on disk; the
+// new file held exclusively before it takes the table's name.
+Status TableRewrite::finish() {
+    GARDALIS_RETURN_IF_ERROR(flush(true));
+    GARDALIS_RETURN_IF_ERROR(
+        m_out->write(0, encodeHeader(m_type, m_flags, m_table.m_codePageMark, m_count, m_fields, m_backlink)));
+    GARDALIS_RETURN_IF_ERROR(m_out->sync());
+    if (m_memo) {
+        GARDALIS_RETURN_IF_ERROR(m_memo->finishBulk());
+        GARDALIS_RETURN_IF_ERROR(m_memo->file().sync());
+    }
+    return m_out->lock(kOpenSentinel, 1, LockKind::kExclusive);
+}
+
+// The files put in place together through a journal (crash-safe).
+Status TableRewrite::commit() {
+    Table& t = m_table;
+    std::vector<std::pair<std::string, std::string>> renames{{m_tmpPath, t.m_path}};
+    if (m_memo) renames.emplace_back(m_tmpMemo, m_finalMemo);
+    const std::string journal = t.m_path + kJournalSuffix;
+    Status st = replaceFiles(t.m_fs, journal, renames);
+    if (!st && !t.m_fs.exists(journal)) return st;  // not committed: the old files stay in use
+    m_placed = true;
+    t.m_memo.reset();
+    GARDALIS_RETURN_IF_ERROR(t.reopenAfterRewrite(std::move(m_out)));
+    if (!st) {
+        // Committed with a rename left undone (finished at the next open):
+        // go on with the new files, so that no later change is lost.
+        t.m_memo = std::move(m_memo);
+        return st;
+    }
+    m_memo.reset();
+    return t.openMemo();
+}
+
+// Rewrites the whole table (and its memo file) with another field list.
+Status Table::rewrite(const std::vector<FieldSpec>& fields, bool dropDeleted) {
     GARDALIS_RETURN_IF_ERROR(requireExclusive("la réécriture"));
     if (m_nullFlagsOffset >= 0)
         return {Code::kUnsupported, "Réécriture impossible : la table « " + m_path +
                                         " » a des champs pouvant être NULL"};
-    Rewrite rw;
-    Status failed = startRewrite(newFields, rw);
-    std::vector<int> source(rw.fields.size(), -1);
-    for (size_t i = 0; i < rw.fields.size() && i < m_fields.size(); ++i) source[i] = static_cast<int>(i);
-    if (failed) failed = copyRecords(rw, source, dropDeleted);
-    if (failed) failed = finishRewrite(rw);
-    if (!failed) {
-        rw.discard(m_fs);
-        return failed;
-    }
-    std::vector<std::pair<std::string, std::string>> renames{{rw.tmpPath, m_path}};
-    if (rw.memo) renames.emplace_back(rw.tmpMemo, rw.memoPath);
-    if (!rw.indexPath.empty()) renames.emplace_back(rw.keys ? rw.tmpIndex : std::string(), rw.indexPath);
-    std::string journal = m_path + kJournalSuffix;
-    Status st = replaceFiles(m_fs, journal, renames);
-    if (!st && !m_fs.exists(journal)) {
-        // Not committed: the old files stay in use.
-        rw.discard(m_fs);
-        return st;
-    }
-    m_memo.reset();
-    GARDALIS_RETURN_IF_ERROR(reopenAfterRewrite(std::move(rw.out)));
-    if (!st) {
-        // Committed with a rename left undone (finished at the next open):
-        // go on with the new files, so that no later change is lost.
-        m_memo = std::move(rw.memo);
-        return st;
-    }
-    rw.memo.reset();
-    GARDALIS_RETURN_IF_ERROR(openMemo());
-    m_indexStatus = Status();
-    return rw.keys && m_options.openIndex ? openIndexFile() : Status();
+    TableRewrite rewrite(*this, dropDeleted);
+    GARDALIS_RETURN_IF_ERROR(rewrite.prepare(fields));
+    GARDALIS_RETURN_IF_ERROR(rewrite.copyRecords());
+    GARDALIS_RETURN_IF_ERROR(rewrite.finish());
+    return rewrite.commit();
 }
 
 Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     m_map = nullptr;  // the old file's mapping goes with it
     m_mappedRecords = 0;
-    m_file = m_journal->track(std::move(newFile), false);
-    auto size = m_file->size();
-    if (!size) return size.status();
-    std::string head(kHeaderSize, '\0');
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), kHeaderSize));
-    uint32_t headerLength = le16(&head[kHeaderLenOffset]);
-    head.resize(headerLength);
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
-    GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
-    m_familyLocks = headerLockOffset();  // taken on the new file before it was put in place
-    findFieldRefusal();
-    updateMap();
+    m_file = std::move(newFile);
+    GARDALIS_RETURN_IF_ERROR(readHeader());
     // Record numbers and fields changed: orders must be built again.
     m_index.reset();
     return {};

@@ -153,7 +153,7 @@ TEST(RecordPage, SaveWritesWhatWasTypedAndOnlyThat) {
     form->edtNotes->setPlainText(QStringLiteral("Nouvelle note"));
     // Meanwhile another user cannot change the same row: the form locked it.
     ASSERT_TRUE(other.view->goTo(1).isOk());
-    EXPECT_EQ(other.view->set("qte", test::dec("7")).code(), xbase::Code::kLocked);
+    EXPECT_EQ(other.view->set("qte", test::dec("7")).code(), xbase::Code::kAccessDenied);
     const SaveOutcome outcome = form->save();
     EXPECT_TRUE(outcome.saved);
     EXPECT_EQ(form->mode(), Mode::kView);
@@ -327,6 +327,23 @@ TEST(RecordPage, ChangeByAnotherUserShowsAtTheNextRefresh) {
     ASSERT_TRUE(form->modify());
     EXPECT_EQ(form->txtDesign->text(), QStringLiteral("Encore changé"));
     form->cancel();
+}
+
+TEST(RecordPage, RowAddedByAnotherUserShowsWhenTheFormIsActiveAgain) {
+    FormHarness h;
+    test::EssaiForm* form = h.open();
+    ASSERT_NE(form, nullptr);
+    OtherUser other(h.essaiPath());
+    ASSERT_TRUE(other.view->insert({{"ref", std::string("0042")}, {"design", std::string("Ajout ailleurs")}}).isOk());
+    ASSERT_TRUE(other.view->commit().isOk());
+    EXPECT_EQ(form->grid().model()->rowCount(), 10);
+    test::EssaiForm* second = h.open();  // the user goes to another form, then back
+    ASSERT_NE(second, nullptr);
+    second->release();
+    test::runEvents();
+    EXPECT_EQ(form->grid().model()->rowCount(), 11);
+    EXPECT_EQ(test::listColumn(*form, 2).last(), QStringLiteral("Ajout ailleurs"));
+    EXPECT_EQ(form->counts(), (Counts{11, 11}));
 }
 
 TEST(RecordPage, RowBeingChangedInAnotherFormIsRefusedAtModifier) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/file.h"
@@ -34,6 +35,9 @@ public:
     }
     // Renames fail with kIo once this many more have succeeded (negative: off).
     void failRenamesAfter(int count) { m_renameBudget = count; }
+    // The next size a file gives is this many bytes short, once: the size
+    // read just before another user appended.
+    void shortenNextSize(uint64_t bytes) { m_sizeShortBy = bytes; }
 
     xbase::Result<std::unique_ptr<xbase::File>> open(const std::string& path, xbase::OpenMode mode) override;
     bool exists(const std::string& path) override { return m_base.exists(path); }
@@ -44,6 +48,7 @@ public:
 
     // Used by the files it opens.
     xbase::Status chargeWrite(size_t size, size_t* allowed);
+    uint64_t takeSizeShortening() { return std::exchange(m_sizeShortBy, 0); }
 
 private:
     xbase::FileSystem& m_base;
@@ -51,6 +56,7 @@ private:
     int64_t m_writeBudget = -1;
     bool m_oneShot = false;
     int m_renameBudget = -1;
+    uint64_t m_sizeShortBy = 0;
 };
 
 }  // namespace gardalis::test

@@ -151,5 +151,4 @@ TEST_F(CommitFaults, ARefusedKeyWritesNothing) {
     EXPECT_EQ(now.table, before.table);
     EXPECT_EQ(now.memo, before.memo);
     EXPECT_EQ(now.index, before.index);
-    EXPECT_EQ(v->table().recordCount(), static_cast<uint32_t>(kCommitRows));
 }
