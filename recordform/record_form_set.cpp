@@ -145,6 +145,7 @@ void RecordFormSet::connectListControls() {
     connect(p->cmdSuptout, &QToolButton::clicked, this, [this] { deleteAllShown(); });
     connect(p->cmdValid, &QToolButton::clicked, this, [this] { static_cast<void>(commitList()); });
     connect(p->cmdImpr, &QToolButton::clicked, this, [this] { printList(); });
+    connect(p->grid, &grid::RecordGrid::rowsCounted, this, [this] { finishCounts(); });
 }
 
 void RecordFormSet::connectRecordControls() {
@@ -223,6 +224,7 @@ void RecordFormSet::refresh() {
     if (m_mode == Mode::kView) {
         if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
     }
+    if (m_rows->counted()) finishCounts();
     showCounts();
     afterRefresh();
 }
@@ -233,7 +235,7 @@ void RecordFormSet::refreshSet() {
 
 void RecordFormSet::applyButtonStates() {
     RecordPage* r = m_recordPage;
-    const bool rows = m_rows->rowCount() > 0;
+    const bool rows = m_rows->hasRows();
     const bool full = m_ctx.fullAccess();
     QWidget* navigation[] = {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin};
     if (!rows) {
@@ -257,6 +259,15 @@ void RecordFormSet::reloadRows() {
 }
 
 void RecordFormSet::recount(bool total) {
+    m_countsDue = true;
+    m_totalDue = m_totalDue || total;
+    if (m_rows->counted()) finishCounts();
+}
+
+void RecordFormSet::finishCounts() {
+    if (!m_countsDue || !m_rows) return;
+    const bool total = m_totalDue;
+    m_countsDue = m_totalDue = false;
     m_counts.shown = m_rows->rowCount();
     if (total) {
         auto all = m_rows->countAll();
@@ -265,6 +276,11 @@ void RecordFormSet::recount(bool total) {
     }
     showCounts();
     emit countsChanged(m_counts);
+}
+
+Counts RecordFormSet::counts() {
+    finishCounts();
+    return m_counts;
 }
 
 void RecordFormSet::showCounts() {

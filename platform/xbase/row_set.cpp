@@ -20,6 +20,8 @@ size_t RowSet::size() const { return storedCount() + m_pending.size(); }
 
 bool RowSet::counted() const { return !m_onDemand || m_onDemand->counted(); }
 
+Status RowSet::count() const { return m_onDemand ? m_onDemand->count() : Status(); }
+
 size_t RowSet::sizeBound() const {
     if (!m_onDemand) return size();
     return m_onDemand->countOrBound() + m_stored.size() + m_pending.size();

@@ -68,6 +68,9 @@ public:
     size_t size() const;
     // Whether size() reads nothing.
     bool counted() const;
+    // Counts the rows now when they are not counted (size() without the
+    // failure dropped).
+    Status count() const;
     // size() when counted, else an upper bound read from nothing (every
     // record of the take listed): what a list sizes its scroll bar by
     // until the count.

@@ -140,6 +140,8 @@ public:
     size_t rowCount() const { return m_rows.size(); }
     // Whether rowCount() reads nothing.
     bool rowsCounted() const { return m_rows.counted(); }
+    // Counts the rows now when they are not yet; the failure of the reads.
+    Status countRows() const { return m_rows.count(); }
     // rowCount() once counted; before, an upper bound that reads nothing
     // (every record of the table listed): what a list sizes its scroll bar
     // by until it counts, after its first screen.
