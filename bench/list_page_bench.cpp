@@ -196,6 +196,13 @@ struct Program {
         QCoreApplication::processEvents();
         return form;
     }
+    // Opened as the user has it a moment later: what follows the first
+    // screen (a large table's count) done.
+    MaterielList* openSettled() {
+        MaterielList* form = open();
+        QCoreApplication::processEvents();
+        return form;
+    }
     QuietDialogs dialogs;
     Screen1024 screen;
     forms::SystemClock clock;
@@ -236,7 +243,7 @@ void openOurs(benchmark::State& state) {
 
 void sortOurs(benchmark::State& state) {
     Program program(dataset(int(state.range(0))));
-    MaterielList* form = program.open();
+    MaterielList* form = program.openSettled();
     int column = kDesignColumn;
     for (auto _ : state) {
         form->grid().headerClick(column);
@@ -247,7 +254,7 @@ void sortOurs(benchmark::State& state) {
 
 void filterOurs(benchmark::State& state) {
     Program program(dataset(int(state.range(0))));
-    MaterielList* form = program.open();
+    MaterielList* form = program.openSettled();
     const std::string prefix(kPrefix);
     for (auto _ : state) {
         form->handConditions({{QStringLiteral("designmat"), xbase::CompareOp::kEqual, prefix}});
@@ -260,7 +267,7 @@ void filterOurs(benchmark::State& state) {
 
 void lastOurs(benchmark::State& state) {
     Program program(dataset(int(state.range(0))));
-    MaterielList* form = program.open();
+    MaterielList* form = program.openSettled();
     for (auto _ : state) {
         state.PauseTiming();
         form->goFirst();
