@@ -64,19 +64,28 @@ void RecordFormSet::goLast() {
 // ------------------------------------------------------------ edit mode
 
 bool RecordFormSet::modify() {
+    return enterEditMode(EditEntry::kModify);
+}
+
+// New rows need no current row and lock none: they are nobody else's yet.
+bool RecordFormSet::enterEditMode(EditEntry entry) {
     if (!m_main) return false;
     if (m_mode == Mode::kEdit) return true;
-    if (m_deletionMode || m_main->recno() == 0 || !mayChange() || !beforeModify()) return false;
-    // The row is locked before anything changes, and read again under the lock.
-    if (xbase::Status st = m_rows->lockCurrent(); !st) {
-        if (st.code() == xbase::Code::kLocked)
-            m_ctx.dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), kLockedElsewhere);
-        else
-            showError(st);
+    const bool modifying = entry == EditEntry::kModify;
+    if (m_deletionMode || (modifying && m_main->recno() == 0) || !mayChange() || !beforeModify())
         return false;
+    if (modifying) {
+        // The row is locked before anything changes, and read again under the lock.
+        if (xbase::Status st = m_rows->lockCurrent(); !st) {
+            if (st.code() == xbase::Code::kLocked)
+                m_ctx.dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), kLockedElsewhere);
+            else
+                showError(st);
+            return false;
+        }
+        if (xbase::Status st = m_main->refresh(); !st) showError(st);
+        if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
     }
-    if (xbase::Status st = m_main->refresh(); !st) showError(st);
-    if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
     m_mode = Mode::kEdit;
     enterEditLook();
     refresh();
@@ -149,6 +158,7 @@ SaveOutcome RecordFormSet::frameworkSave(const SaveContext&) {
     }
     SaveOutcome outcome = commitMain();
     if (!outcome.saved) return outcome;
+    m_recnoBeforeNew.reset();
     leaveEditMode();
     reloadRows();
     recount(true);
@@ -174,9 +184,14 @@ SaveOutcome RecordFormSet::commitMain() {
 void RecordFormSet::cancel() {
     if (!m_main || !beforeCancel()) return;
     const bool newRow = m_main->recno() >= xbase::kNewRowBase;
+    // Every pending row goes, a whole run of copies included.
     if (xbase::Status st = m_main->revertAll(); !st) showError(st);
     leaveEditMode();
-    if (newRow) reloadRows();
+    if (newRow) {
+        reloadRows();
+        showRowBeforeNew();
+    }
+    m_recnoBeforeNew.reset();
     refresh();
     afterCancel();
 }

@@ -152,6 +152,7 @@ void RecordFormSet::connectRecordControls() {
     connect(p->btnSuiv, &QToolButton::clicked, this, [this] { goNext(); });
     connect(p->btnFin, &QToolButton::clicked, this, [this] { goLast(); });
     connect(p->cmdModif, &QToolButton::clicked, this, [this] { modify(); });
+    connectNewControls();
     // The outcome is shown to the user by the save itself.
     connect(p->cmdValid, &QToolButton::clicked, this, [this] { static_cast<void>(save()); });
     connect(p->cmdAnnul, &QToolButton::clicked, this, [this] { cancel(); });

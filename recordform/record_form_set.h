@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@ struct FormDefinition {
     QString caption;             // the form's own caption ("Fichier matériel")
     QStringList columnCaptions;  // list captions in field order
     QString counter;             // the counter its new records take ("nbmat"); empty: none
+    QString layoutPrefix;        // its report layouts ("MAT": MAT*.rep); empty: it prints nothing
 };
 
 struct SaveContext {
@@ -102,6 +104,14 @@ public:
     SaveOutcome save(SaveContext& context);
     void cancel();                      // CmdAnnul
     void deleteRecord();                // CmdSupprFiche
+    // CmdNelleFiche: a new row under the next reference, in edit mode;
+    // false when none was made (nothing changed then).
+    bool newRecord();
+    // CmdNelleFiche's right-click: the copies chooser at `at`, then that
+    // many copies of the current row, each under its own reference.
+    void copyRecord(const QPoint& at);
+    // The copies themselves (1 to 999); false when none were made.
+    bool makeCopies(int copies);
 
     // -- state
     Mode mode() const { return m_mode; }
@@ -153,14 +163,21 @@ protected:
     virtual void afterCancel() {}
     virtual bool beforeDeleteRecord() { return true; }
     virtual void afterDeleteRecord() {}
+    virtual bool beforeNew() { return true; }
+    virtual void afterNew(bool made) { static_cast<void>(made); }
 
     // -- steps some forms replace whole, and their building blocks
     virtual void initialiseStep() { frameworkInitialise(); }
     virtual void listPageActivationStep() { frameworkListPageActivation(); }
     virtual void deleteAllStep() { frameworkDeleteAll(); }
+    virtual bool newRecordStep() { return frameworkNewRecord(); }
+    // Replaced by nothing in the forms that make no copies.
+    virtual void copiesStep(const QPoint& at) { frameworkCopies(at); }
     void frameworkInitialise();
     void frameworkListPageActivation();
     void frameworkDeleteAll();
+    bool frameworkNewRecord();
+    void frameworkCopies(const QPoint& at);
 
     // -- forms::Form
     void opened() override;
@@ -202,8 +219,22 @@ private:
     void recount(bool total);
     void showCounts();
     void goToRow(int row);
+    // Edit mode for a change of the current row (locked first), or for new rows.
+    enum class EditEntry { kModify, kNewRows };
+    bool enterEditMode(EditEntry entry);
     void enterEditLook();
     void leaveEditMode();
+    void connectNewControls();
+    // The reference of the next new row; none when it could not be taken.
+    std::optional<QString> takeReference();
+    // Appends one row under `reference`, filled from `copy` when given.
+    xbase::Status appendRow(const QString& reference, const xbase::NamedValues* copy);
+    // After the new rows: the record page shows the last, in edit mode.
+    void showNewRows();
+    // Drops a run of new rows that could not be completed.
+    void dropNewRows();
+    // The row that was shown before the new rows were dropped.
+    void showRowBeforeNew();
     SaveOutcome frameworkSave(const SaveContext& context);
     SaveOutcome commitMain();
     void leaveDeletionMode();
@@ -225,6 +256,8 @@ private:
     bool m_deletionMode = false;
     Counts m_counts;
     bool m_refreshing = false;
+    // The row shown before New or copies, shown again when they are dropped.
+    std::optional<uint32_t> m_recnoBeforeNew;
 };
 
 // Registers an instance under its module name, so that it opens by name
