@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QtMath>
 
 #include "grid/cell_text.h"
 
@@ -76,7 +77,7 @@ void RecordGrid::applyColumnWidths() {
     const auto& fields = m_source->fields();
     for (int c = 1; c <= int(fields.size()); ++c) {
         const double captionChars = metrics.horizontalAdvance(m_model->caption(c)) / average;
-        setColumnWidth(c, grid::columnWidth(fields[size_t(c - 1)].width, captionChars));
+        setColumnWidth(c, qRound(grid::columnWidth(fields[size_t(c - 1)].width, captionChars) * m_widthScale));
     }
     setColumnWidth(0, kMarkWidth);
     const int line = QFontMetrics(font()).height() + kCellPadding;

@@ -32,6 +32,9 @@ public:
     RowSource* source() const { return m_source; }
     GridHeader* gridHeader() const { return m_header; }
 
+    // Column widths grow with the fonts of a fitted form, so that a
+    // character still fits its ten pixels times this factor.
+    void setWidthScale(double scale) { m_widthScale = scale; }
     // Shows only the first `count` columns (a form may list fewer fields).
     void setColumnCount(int count);
     int shownColumnCount() const { return m_shownColumns; }
@@ -69,6 +72,7 @@ private:
     RowSource* m_source = nullptr;
     ViewModel* m_model = nullptr;
     int m_shownColumns = 0;
+    double m_widthScale = 1.0;
     bool m_syncing = false;  // the selection follows the view, not the reverse
     std::map<int, std::function<void()>> m_overrides;
 };

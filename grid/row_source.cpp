@@ -39,6 +39,8 @@ Status RowSource::refresh() {
     }));
     // A new row not yet written stands after the stored ones.
     if (isPendingNew(m_view.recno())) rows.push_back(m_view.recno());
+    m_rowsAreAll = m_filter.empty() && !m_view.filtered() && !m_view.showDeleted() &&
+                   !isPendingNew(m_view.recno());
     m_rows = std::move(rows);
     m_positions.assign(size_t(highest) + 1, -1);
     for (size_t i = 0; i < m_rows.size(); ++i)
@@ -121,15 +123,19 @@ Status RowSource::moveToRow(int row) {
 Status RowSource::setFilter(const xbase::Filter& filter) {
     GARDALIS_RETURN_IF_ERROR(m_view.setFilter(filter));
     m_filter = filter;
+    m_rowsAreAll = false;
     return {};
 }
 
 void RowSource::clearFilter() {
     m_view.clearFilter();
     m_filter.clear();
+    m_rowsAreAll = false;
 }
 
 xbase::Result<uint32_t> RowSource::countAll() {
+    // The rows just taken are all of them: no second pass over the table.
+    if (m_rowsAreAll && !m_view.filtered() && !m_view.showDeleted()) return uint32_t(m_rows.size());
     const bool showDeleted = m_view.showDeleted();
     m_view.clearFilter();
     m_view.setShowDeleted(false);

@@ -82,6 +82,7 @@ private:
 
     xbase::View& m_view;
     std::vector<uint32_t> m_rows;      // record numbers in list order
+    bool m_rowsAreAll = false;         // taken with no filter, deleted rows hidden, no new row
     std::vector<int32_t> m_positions;  // by record number: position, or -1
     xbase::Filter m_filter;
     uint32_t m_locked = 0;

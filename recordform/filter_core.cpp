@@ -91,6 +91,18 @@ CompareOp compareOpOf(OperatorTicks t) {
     return t.equal ? CompareOp::kEqual : CompareOp::kNotEqual;
 }
 
+OperatorTicks ticksOf(CompareOp op) {
+    switch (op) {
+        case CompareOp::kGreaterOrEqual: return {true, true, false};
+        case CompareOp::kGreater: return {true, false, false};
+        case CompareOp::kLessOrEqual: return {false, true, true};
+        case CompareOp::kLess: return {false, false, true};
+        case CompareOp::kEqual: return {false, true, false};
+        case CompareOp::kNotEqual: return {false, false, false};
+    }
+    return {};
+}
+
 FieldKind fieldKindOf(char type) {
     switch (type) {
         case 'C': case 'V': case 'Q': return FieldKind::kText;

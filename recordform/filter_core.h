@@ -29,8 +29,9 @@ OperatorTicks withTick(OperatorTicks ticks, OperatorBox box, bool on);
 QString suffixOf(OperatorTicks ticks);
 // "est supérieur ou égal à" ... "est différent de".
 QString phraseOf(OperatorTicks ticks);
-// The comparison those ticks ask for.
+// The comparison those ticks ask for, and the ticks that ask for one.
 xbase::CompareOp compareOpOf(OperatorTicks ticks);
+OperatorTicks ticksOf(xbase::CompareOp op);
 
 // How a condition treats a field, by its type.
 enum class FieldKind { kText, kNumber, kDate, kLogical, kMemo, kOther };

@@ -1,5 +1,7 @@
 #include "recordform/filter_panel.h"
 
+#include "grid/cell_text.h"
+
 namespace gardalis::recordform {
 
 namespace {
@@ -179,6 +181,20 @@ void FilterPanel::typed(int slot, const QString& text) {
         static_cast<void>(st);  // a failed search leaves no current row, as a miss does
         if (m_hooks.rowMoved) m_hooks.rowMoved();
     }
+}
+
+void FilterPanel::setCondition(int slot, const QString& field, const QString& caption,
+                               const xbase::Condition& condition) {
+    showSlot(slot, field, caption);
+    const int index = m_source.fieldIndex(field);
+    if (index >= 0)
+        m_page.conditions[size_t(slot)].value->setText(
+            grid::valueText(m_source.fields()[size_t(index)], condition.value).trimmed());
+    const OperatorTicks ticks = ticksOf(condition.op);
+    setTicks(slot, ticks);
+    m_page.conditions[size_t(slot)].phrase->setText(phraseOf(ticks));
+    m_slots[size_t(slot)].draft = condition;
+    m_lastSlot = slot;
 }
 
 bool FilterPanel::enter(int slot) {

@@ -53,6 +53,10 @@ public:
     // Enter in a value box: makes the condition and runs the filter;
     // false when the value is refused (the filter stays as it was).
     bool enter(int slot);
+    // Sets condition `slot` whole, as if the user had chosen its column,
+    // its operator and typed its value; the later conditions are freed.
+    // The filter takes it at the next filter button.
+    void setCondition(int slot, const QString& field, const QString& caption, const xbase::Condition& condition);
 
 private:
     struct Slot {

@@ -11,7 +11,7 @@ namespace gardalis::recordform {
 namespace {
 
 constexpr int kRowHeight = 22;    // design height of a condition's line
-constexpr int kButtonRow = 396;   // design row of the page's buttons
+constexpr int kButtonRow = 390;   // design row of the page's buttons, under the list
 
 QCheckBox* operatorBox(QWidget* parent, const char* name, const QString& caption, bool ticked, int x,
                        int top) {
@@ -56,7 +56,7 @@ ListPage::ListPage(grid::GridHost& host, QWidget* parent) : QWidget(parent) {
     cmdFiltrer->setObjectName(QStringLiteral("CmdFiltrer"));
     cmdFiltrer->setGeometry(548, 4, 75, 24);
     grid = new grid::RecordGrid(host, this);
-    grid->setGeometry(4, 86, 619, 304);
+    grid->setGeometry(4, 86, 619, 300);
     text7 = textBox(this, QStringLiteral("Text7"), {4, kButtonRow + 2, 60, 20});
     label2 = label(this, QStringLiteral("Label2"), QStringLiteral("enregistrements sur"),
                    {68, kButtonRow + 4, 120, 16});
@@ -105,9 +105,12 @@ void ListPage::buildCondition(int index, int top, const std::array<const char*, 
     c.value->setObjectName(QStringLiteral("Text%1").arg(n + 2));
     c.value->setGeometry(424, top + 1, 118, 20);
     c.value->setFocusPolicy(Qt::ClickFocus);  // out of the tab order
-    c.captionFrame->hide();
-    c.caption->hide();
-    c.value->hide();
+    // A condition not chosen shows nothing: alone, its phrase and frame
+    // would read as an empty box to fill.
+    for (QWidget* w : {static_cast<QWidget*>(c.captionFrame), static_cast<QWidget*>(c.valueFrame),
+                       static_cast<QWidget*>(c.caption), static_cast<QWidget*>(c.value),
+                       static_cast<QWidget*>(c.phrase)})
+        w->hide();
 }
 
 }  // namespace gardalis::recordform

@@ -93,6 +93,7 @@ void RecordFormSet::frameworkInitialise() {
     m_filter->reset();
     gateByAccess();
     xbase::Status st = m_main->top();
+    grid().setWidthScale(m_fit.ratio());
     if (st) st = grid().bind(*m_rows, m_definition.columnCaptions);
     if (!st) showError(st);
     grid().setRowColour([this](const grid::RowData& row) { return rowBackground(row); });
@@ -199,8 +200,13 @@ void RecordFormSet::activate() {
     if (sessionNumber() > kFarFromOrigin)
         m_ctx.dialogs().inform(MessageIcon::kInformation, QStringLiteral("Vous allez vous perdre"),
                                QStringLiteral("Ne vous éloignez pas trop du formulaire d'origine"));
-    // Rows other users added meanwhile show on returning to the form.
-    if (m_mode == Mode::kView && !m_deletionMode) reloadRows();
+    // Rows other users added meanwhile show on returning to the form (at
+    // the first activation the opening has just read them).
+    if (m_activatedBefore && m_mode == Mode::kView && !m_deletionMode) {
+        reloadRows();
+        recount(true);
+    }
+    m_activatedBefore = true;
     refresh();
 }
 

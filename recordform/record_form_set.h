@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/context/record_target.h"
 #include "grid/grid_host.h"
 #include "grid/record_grid.h"
 #include "platform/forms/fitting.h"
@@ -67,7 +68,7 @@ struct Counts {
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
-class RecordFormSet : public forms::Form, private grid::GridHost {
+class RecordFormSet : public forms::Form, public core::RecordTarget, private grid::GridHost {
     Q_OBJECT
 public:
     explicit RecordFormSet(core::AppContext& ctx);
@@ -113,6 +114,16 @@ public:
     // The copies themselves (1 to 999); false when none were made.
     bool makeCopies(int copies);
 
+    // -- what a form that opens this one steers (core::RecordTarget)
+    void putRecordPageFirst() final;
+    void setListPageEnabled(bool enabled) final;
+    void handConditions(const std::vector<core::HandedCondition>& conditions) final;
+    void pressFilter() final { applyFilter(); }
+    void showFilterCover() final;
+    void pressOpenItems() final { openItems(); }
+    void hideNavigation() final;
+    void setNewEnabled(bool enabled) final;
+
     // -- state
     Mode mode() const { return m_mode; }
     bool filterMode() const { return m_filter && m_filter->filterMode(); }
@@ -142,6 +153,8 @@ protected:
     virtual void buildRecordPage(RecordPage& page) = 0;
     virtual void printList() = 0;
     virtual void printRecord() = 0;
+    // The list page's open-items button (Command2) of the forms that have one.
+    virtual void openItems() {}
     // The background of a list row (the list's colour rule).
     virtual QColor rowBackground(const grid::RowData& row) const;
 
@@ -258,6 +271,7 @@ private:
     bool m_refreshing = false;
     // The row shown before New or copies, shown again when they are dropped.
     std::optional<uint32_t> m_recnoBeforeNew;
+    bool m_activatedBefore = false;
 };
 
 // Registers an instance under its module name, so that it opens by name

@@ -6,7 +6,7 @@ namespace gardalis::recordform {
 
 namespace {
 
-constexpr int kButtonRow = 396;  // design row of the page's buttons
+constexpr int kButtonRow = 390;  // design row of the page's buttons
 constexpr int kButton = 28;      // design size of a picture button
 constexpr int kButtonHeight = 26;
 

@@ -48,10 +48,10 @@ TEST_P(Fitting, ScalesEveryControlByItsPassFactors) {
 
     // On the pages: the second pass.
     const Placed placed[] = {
-        {"Page1/Tableau1", {4, 86, 619, 304}, true},   {"Page1/CmdFiltrer", {548, 4, 75, 24}, true},
-        {"Page1/Text7", {4, 398, 60, 20}, true},       {"Page1/Shape2", {318, 3, 226, 24}, false},
+        {"Page1/Tableau1", {4, 86, 619, 300}, true},   {"Page1/CmdFiltrer", {548, 4, 75, 24}, true},
+        {"Page1/Text7", {4, 392, 60, 20}, true},       {"Page1/Shape2", {318, 3, 226, 24}, false},
         {"Page1/Optiongroup1", {4, 4, 40, 40}, false}, {"Page1/Optiongroup1/Option1", {2, 2, 36, 36}, false},
-        {"Page3/txtref", {70, 8, 70, 20}, true},       {"Page3/BtnSuiv", {68, 396, 28, 26}, true},
+        {"Page3/txtref", {70, 8, 70, 20}, true},       {"Page3/BtnSuiv", {68, 390, 28, 26}, true},
         {"Page3/txtDesign", {100, 38, 300, 20}, true}, {"Page3/pgfDetails", {8, 184, 612, 200}, false},
         {"Page3/pgfDetails/txtPage1", {4, 4, 200, 20}, true}};
     for (const Placed& p : placed) {
@@ -61,6 +61,8 @@ TEST_P(Fitting, ScalesEveryControlByItsPassFactors) {
         EXPECT_NEAR(w->font().pointSizeF(), p.fontScaled ? kDesignFont * pagePass.ratio() : kDesignFont, 0.01)
             << p.path;
     }
+    // Column widths follow the fonts: ten pixels a character, times the font factor.
+    EXPECT_EQ(form->grid().columnWidth(2), qRound(300 * pagePass.ratio()));
     // The list's header follows its font; its rows stay at least 25 high.
     EXPECT_NEAR(form->grid().horizontalHeader()->font().pointSizeF(), kDesignFont * pagePass.ratio(), 0.01);
     EXPECT_GE(form->grid().verticalHeader()->defaultSectionSize(), 25);

@@ -61,10 +61,10 @@ TEST(RecordFormSet, OpensOnItsListPageWithEveryNamedControl) {
     EXPECT_FALSE(form->deletionMode());
     EXPECT_EQ(form->mode(), Mode::kView);
     for (const char* hidden : {"Page1/CmdSuptout", "Page1/CmdValid", "Page1/Command4", "Page1/CacheFiltre",
-                               "Page1/Text1", "Page1/Text2", "Page1/Shape1", "Page1/Check2",
-                               "Page3/CmdValid", "Page3/CmdAnnul", "Page3/CmdSupprFiche"})
+                               "Page1/Text1", "Page1/Text2", "Page1/Text9", "Page1/Shape1", "Page1/Shape2",
+                               "Page1/Check2", "Page3/CmdValid", "Page3/CmdAnnul", "Page3/CmdSupprFiche"})
         EXPECT_TRUE(control<QWidget>(*form, QString::fromLatin1(hidden))->isHidden()) << hidden;
-    for (const char* shown : {"Page1/Text9", "Page1/Shape2", "Page1/LBLSelect", "Page1/CmdSuppr"})
+    for (const char* shown : {"Page1/LBLSelect", "Page1/CmdSuppr"})
         EXPECT_FALSE(control<QWidget>(*form, QString::fromLatin1(shown))->isHidden()) << shown;
     EXPECT_TRUE(control<QCheckBox>(*form, QStringLiteral("Page1/Check2"))->isChecked());
     EXPECT_TRUE(control<QCheckBox>(*form, QStringLiteral("Page1/Check3"))->isChecked());

@@ -329,6 +329,23 @@ TEST(RecordPage, ChangeByAnotherUserShowsAtTheNextRefresh) {
     form->cancel();
 }
 
+TEST(RecordPage, RowAddedByAnotherUserShowsWhenTheFormIsActiveAgain) {
+    FormHarness h;
+    test::EssaiForm* form = h.open();
+    ASSERT_NE(form, nullptr);
+    OtherUser other(h.essaiPath());
+    ASSERT_TRUE(other.view->insert({{"ref", std::string("0042")}, {"design", std::string("Ajout ailleurs")}}).isOk());
+    ASSERT_TRUE(other.view->commit().isOk());
+    EXPECT_EQ(form->grid().model()->rowCount(), 10);
+    test::EssaiForm* second = h.open();  // the user goes to another form, then back
+    ASSERT_NE(second, nullptr);
+    second->release();
+    test::runEvents();
+    EXPECT_EQ(form->grid().model()->rowCount(), 11);
+    EXPECT_EQ(test::listColumn(*form, 2).last(), QStringLiteral("Ajout ailleurs"));
+    EXPECT_EQ(form->counts(), (Counts{11, 11}));
+}
+
 TEST(RecordPage, RowBeingChangedInAnotherFormIsRefusedAtModifier) {
     FormHarness h;
     test::EssaiForm* first = h.open();
