@@ -6,6 +6,7 @@
 
 #include "core/datafolder.h"
 #include "platform/xbase/file.h"
+#include "platform/xbase/os_error.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir)) {
-        std::fprintf(stderr, "Impossible de créer le dossier « %s » : %s\n", dir.c_str(),
-                     ec ? ec.message().c_str() : "ce n'est pas un dossier");
+        std::fprintf(
+            stderr, "Impossible de créer le dossier « %s » : %s\n", dir.c_str(),
+            ec ? gardalis::xbase::osErrorText(ec.value()).c_str() : "ce n'est pas un dossier");
         return kExitRefused;
     }
     gardalis::xbase::Status st = gardalis::core::createDataFolder(fs, dir);

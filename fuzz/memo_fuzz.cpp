@@ -60,8 +60,10 @@ std::vector<Variant>& variants() {
             {
                 auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
                 if (!t) std::abort();
-                for (size_t i = 0; i < sizeof kPointers / sizeof kPointers[0]; ++i)
-                    if (!(*t)->appendBlank()) std::abort();
+                for (size_t i = 0; i < sizeof kPointers / sizeof kPointers[0]; ++i) {
+                    Record blank = (*t)->blankRecord();
+                    if (!(*t)->appendRecord(blank)) std::abort();
+                }
                 headerLength = (*t)->headerLength();
                 recordLength = (*t)->recordLength();
                 offsets[0] = (*t)->field(1).offset;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@
 
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
+#include "platform/forms/caption_bar.h"
 #include "shell/quitter.h"
 #include "shell/settings_files.h"
 
@@ -60,12 +62,12 @@ public:
 
 }  // namespace
 
-// Title bar without close box or minimise and maximise buttons: the user
-// leaves the form only through its own controls.
+// A title bar without close box or minimise and maximise buttons: the user
+// leaves the form only through its own controls. The bar is the form's own,
+// since window managers put their buttons on theirs.
 class DemarrageWindow : public QWidget {
 public:
-    DemarrageWindow()
-        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    DemarrageWindow() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
         setObjectName(QStringLiteral("demarrage"));
         setWindowTitle(kCaption);
         setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -77,6 +79,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    // The frame a frameless window lacks.
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Shadow));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 
 private:
     void build();
@@ -125,11 +133,16 @@ void DemarrageWindow::layOut(QWidget* label, QWidget* group) {
     buttonRow->addStretch(1);
     buttonRow->addWidget(ok);
     buttonRow->addWidget(group);
+    auto* controls = new QVBoxLayout;
+    controls->setContentsMargins(18, 18, 18, 14);
+    controls->setSpacing(14);
+    controls->addLayout(entryRow);
+    controls->addLayout(buttonRow);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 14);
-    layout->setSpacing(14);
-    layout->addLayout(entryRow);
-    layout->addLayout(buttonRow);
+    layout->setContentsMargins(1, 1, 1, 1);  // inside the frame
+    layout->setSpacing(0);
+    layout->addWidget(new forms::CaptionBar(this));
+    layout->addLayout(controls);
 }
 
 DemarrageForm::DemarrageForm(AppContext& ctx)

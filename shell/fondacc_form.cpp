@@ -12,7 +12,6 @@ using core::AppContext;
 
 namespace {
 
-const QColor kBackground(0x2f, 0x5f, 0x8a);  // a quiet steel blue
 const QString kWelcomeScreen = QStringLiteral("menuacc");
 
 }  // namespace
@@ -24,7 +23,7 @@ public:
         setObjectName(QStringLiteral("fondacc"));
         setAutoFillBackground(true);
         QPalette p = palette();
-        p.setColor(QPalette::Window, kBackground);
+        p.setColor(QPalette::Window, kFondaccColour);
         setPalette(p);
         resize(FondaccForm::kDesignSize);
     }

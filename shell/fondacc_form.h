@@ -5,6 +5,7 @@
 // one).
 #pragma once
 
+#include <QColor>
 #include <QSize>
 #include <memory>
 
@@ -17,6 +18,9 @@ class AppContext;
 namespace gardalis::shell {
 
 class FondaccWindow;
+
+// The colour of the whole screen: a quiet steel blue.
+inline const QColor kFondaccColour(0x2f, 0x5f, 0x8a);
 
 class FondaccForm : public forms::Form {
     Q_OBJECT

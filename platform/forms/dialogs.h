@@ -45,6 +45,10 @@ public:
     // An existing file's path, or an empty text when cancelled.
     virtual QString openFile(const QString& title, const QString& nameFilter,
                              const QString& startFolder = {}) = 0;
+    // Where to write a file: a path (the user confirmed replacing an
+    // existing file), or an empty text when cancelled.
+    virtual QString saveFile(const QString& title, const QString& nameFilter,
+                             const QString& startFolder = {}) = 0;
     // Asks where a file that is not where expected lies; the path chosen,
     // or an empty text when cancelled.
     virtual QString locateFile(const QString& fileName, const QString& nameFilter) = 0;

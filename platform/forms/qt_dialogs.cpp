@@ -39,6 +39,12 @@ void addButtons(QMessageBox& box, const MessageRequest& request) {
     box.setDefaultButton(request.defaultNo ? QMessageBox::No : QMessageBox::Yes);
 }
 
+// The platform puts the application's name into an empty title: a blank
+// title is given as a space, which shows nothing.
+QString shownTitle(const QString& title) {
+    return title.isEmpty() ? QStringLiteral(" ") : title;
+}
+
 QString withFinalSlash(QString path) {
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
     return path;
@@ -50,8 +56,8 @@ QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
 QtDialogs::~QtDialogs() = default;
 
 Answer QtDialogs::message(const MessageRequest& request) {
-    QMessageBox box(qtIcon(request.icon), request.title, request.text, QMessageBox::NoButton,
-                    m_parent);
+    QMessageBox box(qtIcon(request.icon), shownTitle(request.title), request.text,
+                    QMessageBox::NoButton, m_parent);
     box.setProperty(kPromptProperty, true);
     addButtons(box, request);
     const int pressed = box.exec();
@@ -77,6 +83,11 @@ QString QtDialogs::chooseFolder() {
 QString QtDialogs::openFile(const QString& title, const QString& nameFilter,
                             const QString& startFolder) {
     return QFileDialog::getOpenFileName(m_parent, title, startFolder, nameFilter);
+}
+
+QString QtDialogs::saveFile(const QString& title, const QString& nameFilter,
+                            const QString& startFolder) {
+    return QFileDialog::getSaveFileName(m_parent, title, startFolder, nameFilter);
 }
 
 QString QtDialogs::locateFile(const QString& fileName, const QString& nameFilter) {

@@ -23,6 +23,8 @@ public:
     QString chooseFolder() override;
     QString openFile(const QString& title, const QString& nameFilter,
                      const QString& startFolder) override;
+    QString saveFile(const QString& title, const QString& nameFilter,
+                     const QString& startFolder) override;
     QString locateFile(const QString& fileName, const QString& nameFilter) override;
 
 private:

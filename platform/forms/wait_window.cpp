@@ -36,7 +36,7 @@ WaitWindow::WaitWindow(const QString& text, QWidget* anchor)
     adjustSize();
     placeNear(anchor);
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &WaitWindow::finish);
+    connect(&m_timer, &QTimer::timeout, this, &WaitWindow::end);
     qApp->installEventFilter(this);
 }
 
@@ -66,7 +66,7 @@ void WaitWindow::showFor(std::chrono::milliseconds duration) {
     m_timer.start(duration);
 }
 
-void WaitWindow::finish() {
+void WaitWindow::end() {
     if (m_done) return;
     m_done = true;
     m_timer.stop();
@@ -80,7 +80,7 @@ bool WaitWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
             // The key or click only ends the wait; the forms do not get it.
             if (!m_done) {
-                finish();
+                end();
                 return true;
             }
             break;

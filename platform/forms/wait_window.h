@@ -21,6 +21,11 @@ public:
     // Shows the window and returns at once; it hides itself when the time
     // is up or at the next key press or click.
     void showFor(std::chrono::milliseconds duration);
+    // Ends the wait now, as when its time is up.
+    void end();
+    // The time the window was shown for, and whether it is still counting.
+    std::chrono::milliseconds duration() const { return m_timer.intervalAsDuration(); }
+    bool counting() const { return m_timer.isActive(); }
 
 signals:
     void finished();
@@ -30,7 +35,6 @@ protected:
 
 private:
     void placeNear(QWidget* anchor);
-    void finish();
 
     QLabel* m_label;
     QTimer m_timer;

@@ -91,39 +91,6 @@ public:
     static FileSystem& local();
 };
 
-// Fault injection around another file system.
-class FaultyFileSystem : public FileSystem {
-public:
-    explicit FaultyFileSystem(FileSystem& base) : m_base(base) {}
-
-    // Every open for writing, every removal and rename fails with 1705.
-    void setReadOnly(bool on) { m_readOnly = on; }
-    // After this many more bytes are written (over all files), writes fail
-    // with kIo; the write that crosses the limit writes its first part.
-    // A negative value turns the fault off.
-    void failWritesAfter(int64_t bytes) { m_writeBudget = bytes; }
-    // Renames fail with kIo once this many more have succeeded (negative: off).
-    void failRenamesAfter(int count) { m_renameBudget = count; }
-
-    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
-    bool exists(const std::string& path) override { return m_base.exists(path); }
-    Status remove(const std::string& path) override;
-    Status rename(const std::string& from, const std::string& to) override;
-    Result<std::vector<std::string>> list(const std::string& dir) override {
-        return m_base.list(dir);
-    }
-    Status syncDir(const std::string& dir) override { return m_base.syncDir(dir); }
-
-    // Used by the files it opens.
-    Status chargeWrite(size_t size, size_t* allowed);
-
-private:
-    FileSystem& m_base;
-    bool m_readOnly = false;
-    int64_t m_writeBudget = -1;
-    int m_renameBudget = -1;
-};
-
 // Path helpers. Paths are UTF-8 text with '/' separators.
 std::string dirName(const std::string& path);
 std::string baseName(const std::string& path);

@@ -355,7 +355,6 @@ Status Table::setDeleted(uint32_t recno, bool deleted) {
     char mark = deleted ? '*' : ' ';
     GARDALIS_RETURN_IF_ERROR(
         m_file->write(m_headerLength + uint64_t(recno - 1) * m_recordLength, &mark, 1));
-    if (m_current.recno == recno && !m_current.bytes.empty()) m_current.bytes[0] = mark;
     return {};
 }
 
@@ -387,86 +386,6 @@ Status Table::scan(const std::function<bool(const Record&)>& visit) {
         rec.bytes.assign(view.bytes);
         return visit(rec);
     });
-}
-
-// ---------------------------------------------------------------- current record
-
-Status Table::goTo(uint32_t recno) {
-    Record r;
-    GARDALIS_RETURN_IF_ERROR(readRecord(recno, r));
-    m_current = std::move(r);
-    m_eof = false;
-    return {};
-}
-
-Status Table::goTop() {
-    GARDALIS_RETURN_IF_ERROR(refresh());
-    m_current = Record();
-    m_eof = true;
-    for (uint32_t n = 1; n <= m_recordCount; ++n) {
-        Record r;
-        GARDALIS_RETURN_IF_ERROR(readRecord(n, r));
-        if (m_showDeleted || !r.deleted()) {
-            m_current = std::move(r);
-            m_eof = false;
-            return {};
-        }
-    }
-    return {};
-}
-
-Status Table::skip() {
-    if (m_eof) return {};
-    GARDALIS_RETURN_IF_ERROR(refresh());
-    for (uint32_t n = m_current.recno + 1; n <= m_recordCount; ++n) {
-        Record r;
-        GARDALIS_RETURN_IF_ERROR(readRecord(n, r));
-        if (m_showDeleted || !r.deleted()) {
-            m_current = std::move(r);
-            return {};
-        }
-    }
-    m_current = Record();
-    m_eof = true;
-    return {};
-}
-
-Result<Value> Table::get(std::string_view name) {
-    int i = fieldIndex(name);
-    if (i < 0)
-        return messages::fieldNotFound(name, m_path);
-    return get(i);
-}
-
-Status Table::set(int field, const Value& v) {
-    if (m_current.recno == 0)
-        return {Code::kRecordOutOfRange, "Aucun enregistrement courant dans « " + m_path + " »"};
-    Record r = m_current;
-    GARDALIS_RETURN_IF_ERROR(setValue(r, field, v));
-    GARDALIS_RETURN_IF_ERROR(writeRecord(r));
-    m_current = std::move(r);
-    return {};
-}
-
-Status Table::set(std::string_view name, const Value& v) {
-    int i = fieldIndex(name);
-    if (i < 0)
-        return messages::fieldNotFound(name, m_path);
-    return set(i, v);
-}
-
-Status Table::appendBlank() {
-    Record r = blankRecord();
-    GARDALIS_RETURN_IF_ERROR(appendRecord(r));
-    m_current = std::move(r);
-    m_eof = false;
-    return {};
-}
-
-Status Table::markDeleted(bool deleted) {
-    if (m_current.recno == 0)
-        return {Code::kRecordOutOfRange, "Aucun enregistrement courant dans « " + m_path + " »"};
-    return setDeleted(m_current.recno, deleted);
 }
 
 // ---------------------------------------------------------------- locks

@@ -173,23 +173,6 @@ public:
     // Memo text of a record's memo field (pending text when set, else stored).
     Result<std::string> memoBytes(const Record& rec, int field);
 
-    // -- Current record, natural order (plain, unbuffered use)
-    Status goTo(uint32_t recno);
-    uint32_t recno() const { return m_current.recno; }
-    const Record& current() const { return m_current; }
-    bool eof() const { return m_eof; }
-    void setShowDeleted(bool show) { m_showDeleted = show; }
-    bool showDeleted() const { return m_showDeleted; }
-    Status goTop();     // first visible record, or eof
-    Status skip();      // next visible record, or eof
-    Result<Value> get(int field) { return value(m_current, field); }
-    Result<Value> get(std::string_view name);
-    // Replaces a value of the current record and writes it at once.
-    Status set(int field, const Value& v);
-    Status set(std::string_view name, const Value& v);
-    Status appendBlank();  // appends a blank record and makes it current
-    Status markDeleted(bool deleted);
-
     // -- Locks (S7)
     Status lockRecord(uint32_t recno);  // kLocked at once on conflict
     Status unlockRecord(uint32_t recno);
@@ -287,9 +270,6 @@ private:
     int m_nullFlagsOffset = -1;  // offset of _NullFlags in the record, or -1
     int m_nullFlagsWidth = 0;
     std::string m_headerBytes;   // header as read (rewrites copy the backlink)
-    Record m_current;
-    bool m_eof = true;
-    bool m_showDeleted = false;
 };
 
 template <class Visit>

@@ -254,8 +254,6 @@ Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     updateMap();
     // Record numbers and fields changed: orders must be built again.
     m_index.reset();
-    m_current = Record();
-    m_eof = true;
     return {};
 }
 

@@ -10,19 +10,17 @@
 #include <set>
 
 #include "platform/xbase/memvars.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace gardalis::core {
 namespace {
 
+using test::readBytes;
+
 using xbase::Code;
 using xbase::FileSystem;
 using xbase::MemVar;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class CountersTest : public ::testing::Test {
 protected:
@@ -119,7 +117,7 @@ TEST_F(CountersTest, AnAdvanceThatCannotBeMadeWritesNothingAndSaysWhy) {
 TEST_F(CountersTest, AFolderThatRefusesWritesLeavesTheCounterAsItWas) {
     writeCounters("0041");
     const std::string before = readBytes(path());
-    xbase::FaultyFileSystem fs(FileSystem::local());
+    test::FaultyFileSystem fs(FileSystem::local());
     fs.setReadOnly(true);
     auto next = advanceCounter(fs, path(), "nbmat");
     ASSERT_FALSE(next.isOk());

@@ -128,89 +128,25 @@ TEST_F(DefinitionsTest, KeysMemosCountersAndOrderMatchTheDesignSchema) {
     }
 }
 
-// Field counts, positions and widths that other parts of the system rely on.
-TEST(DefinitionsFactsTest, PositionsTheSystemReliesOn) {
-    const std::map<std::string, size_t> counts = {
-        {"categori", 2},  {"composan", 15}, {"ctrmaint", 9},  {"fourniss", 28}, {"instalog", 2},
-        {"logiciel", 20}, {"marques", 2},   {"materiel", 20}, {"panne", 10},    {"prets", 4},
-        {"salles", 70},   {"sysex", 2},     {"types", 3},     {"utilisat", 12}, {"reseau", 2}};
-    for (const auto& [name, count] : counts) {
-        ASSERT_NE(findTable(name), nullptr) << name;
-        EXPECT_EQ(findTable(name)->fields.size(), count) << name;
-    }
-
-    struct Position {
-        const char* table;
-        int position;  // 1-based
-        const char* field;
-        char type;
-        int width;  // 0: not checked
-        int decimals;
-    };
-    const std::vector<Position> positions = {
-        {"materiel", 1, "refmat", 'C', 4, 0},    {"materiel", 2, "typemat", 'C', 4, 0},
-        {"materiel", 13, "numsalle", 'C', 6, 0}, {"materiel", 14, "utilisateu", 'C', 4, 0},
-        {"materiel", 20, "divers", 'M', 0, 0},   {"composan", 1, "refmat", 'C', 4, 0},
-        {"composan", 4, "comment", 'M', 0, 0},   {"composan", 13, "reserve", 'C', 10, 0},
-        {"composan", 15, "refpc", 'C', 4, 0},    {"logiciel", 15, "descriptio", 'M', 0, 0},
-        {"logiciel", 18, "type", 'C', 4, 0},     {"logiciel", 20, "dispo", 'L', 0, 0},
-        {"panne", 1, "numpanne", 'C', 4, 0},     {"panne", 5, "anomalie", 'M', 0, 0},
-        {"panne", 6, "dateinterv", 'D', 0, 0},   {"panne", 7, "interventi", 'M', 0, 0},
-        {"panne", 9, "pxrepf", 'N', 8, 2},       {"panne", 10, "pxrepe", 'N', 8, 2},
-        {"prets", 4, "retour", 'D', 0, 0},       {"ctrmaint", 4, "finmaint", 'D', 0, 0},
-        {"salles", 1, "numsalle", 'C', 6, 0},    {"salles", 5, "lun8", 'L', 0, 0},
-        {"salles", 15, "lun18", 'L', 0, 0},      {"salles", 16, "mar8", 'L', 0, 0},
-        {"salles", 70, "sam18", 'L', 0, 0},      {"sysex", 2, "typram", 'C', 0, 0},
-        {"utilisat", 1, "matricule", 'C', 4, 0}, {"utilisat", 4, "prenom", 'C', 0, 0},
-        {"reseau", 1, "refserv", 'C', 4, 0},     {"types", 1, "type", 'C', 4, 0},
-    };
-    for (const auto& p : positions) {
-        SCOPED_TRACE(std::string(p.table) + "." + p.field);
-        const TableDef* t = findTable(p.table);
-        ASSERT_NE(t, nullptr);
-        ASSERT_GE(static_cast<int>(t->fields.size()), p.position);
-        const auto& f = t->fields[static_cast<size_t>(p.position - 1)];
-        EXPECT_EQ(f.name, p.field);
-        EXPECT_EQ(f.type, p.type);
-        if (p.width) {
-            EXPECT_EQ(f.width, p.width);
-        }
-        EXPECT_EQ(f.decimals, p.decimals);
-        EXPECT_EQ(t->fieldIndex(p.field), p.position - 1);
-    }
-
-    // The schema upkeep: divers after 19 fields, the prices after 8, numsalle C(6).
+// What the schema does not say: the upkeep constants of the rebuild name
+// the fields they stand for, names fit the table format, and lookups ignore
+// the case of names.
+TEST(DefinitionsRulesTest, TheUpkeepConstantsNameTheirFields) {
     EXPECT_EQ(findTable("materiel")->fields[kMaterielFieldsBeforeDivers].name, "divers");
+    EXPECT_EQ(findTable("materiel")->fields.size(), kMaterielFieldsBeforeDivers + 1u);
     EXPECT_EQ(findTable("panne")->fields[kPanneFieldsBeforePrices].name, "pxrepf");
+    EXPECT_EQ(findTable("panne")->fields[kPanneFieldsBeforePrices + 1].name, "pxrepe");
     EXPECT_EQ(findTable("materiel")->findField("numsalle")->width, kNumsalleWidth);
     EXPECT_EQ(findTable("salles")->findField("numsalle")->width, kNumsalleWidth);
     EXPECT_EQ(findTable("materiel")->findField(kOldUtilisateuName), nullptr);
-
-    // Every planning slot is a logical named day + hour.
-    int slots = 0;
-    for (const auto& f : findTable("salles")->fields)
-        if (f.type == 'L') ++slots;
-    EXPECT_EQ(slots, 66);
+    EXPECT_NE(findTable("materiel")->findField("utilisateu"), nullptr);
 }
 
-TEST(DefinitionsFactsTest, KeysCountersAndMemos) {
-    const std::set<std::string> keyed = {"categori", "composan", "ctrmaint", "fourniss",
-                                         "logiciel", "marques",  "materiel", "salles",
-                                         "types",    "utilisat"};
-    const std::map<std::string, std::string> counterOf = {
-        {"materiel", "nbmat"},  {"logiciel", "nblog"},  {"composan", "nbcomp"}, {"panne", "nbpan"},
-        {"fourniss", "nbfour"}, {"utilisat", "nbutil"}, {"reseau", "nbres"}};
-    const std::set<std::string> memo = {"materiel", "composan", "logiciel", "panne"};
-    const std::set<std::string> numbering = {"nbmat", "nblog", "nbcomp", "nbpan", "nbfour"};
+TEST(DefinitionsRulesTest, NamesFitTheTableFormat) {
     for (const TableDef& t : allTables()) {
         SCOPED_TRACE(t.name);
-        EXPECT_EQ(t.keyed, keyed.count(t.name) == 1);
-        EXPECT_EQ(t.hasMemo, memo.count(t.name) == 1);
-        auto c = counterOf.find(t.name);
-        EXPECT_EQ(t.counter, c == counterOf.end() ? "" : c->second);
-        EXPECT_EQ(t.counterNumbersRows, numbering.count(t.counter) == 1);
-        // Names as the format holds them: tables of at most 8, fields of at
-        // most 10 lower-case characters, no field twice.
+        // Tables of at most 8, fields of at most 10 lower-case characters,
+        // no field twice.
         EXPECT_LE(t.name.size(), 8u);
         std::set<std::string> names;
         for (const auto& f : t.fields) {
@@ -218,13 +154,19 @@ TEST(DefinitionsFactsTest, KeysCountersAndMemos) {
             for (char ch : f.name) EXPECT_FALSE(ch >= 'A' && ch <= 'Z') << f.name;
             EXPECT_TRUE(names.insert(f.name).second) << f.name;
         }
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            EXPECT_EQ(t.fieldIndex(t.fields[i].name), static_cast<int>(i)) << t.fields[i].name;
+        EXPECT_EQ(t.fileName(), t.name + ".dbf");
     }
-    EXPECT_EQ(rebuildOrder().front(), "categori");
-    EXPECT_EQ(rebuildOrder().back(), "reseau");
+}
+
+TEST(DefinitionsRulesTest, LookupsIgnoreTheCaseOfNamesOnly) {
     EXPECT_EQ(findTable("MATERIEL"), findTable("materiel"));
     EXPECT_EQ(findTable("materiel.dbf"), nullptr);
     EXPECT_EQ(findTable("nope"), nullptr);
     EXPECT_EQ(findTable("salles")->findField("LUN8"), &findTable("salles")->fields[4]);
+    EXPECT_EQ(findTable("salles")->fieldIndex("SAM18"), 69);
+    EXPECT_EQ(findTable("salles")->fieldIndex("sam19"), -1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/xbase/memvars.h"
 #include "platform/xbase/order.h"
 #include "platform/xbase/table.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace gardalis::core {
@@ -187,7 +188,7 @@ TEST(CreateDataFolderTest, FailuresTakeBackWhatWasMade) {
     for (; budget < kGiveUp; budget += kStride) {
         SCOPED_TRACE("budget " + std::to_string(budget));
         TempDir dir;
-        xbase::FaultyFileSystem faulty(FileSystem::local());
+        test::FaultyFileSystem faulty(FileSystem::local());
         faulty.failWritesAfter(static_cast<int64_t>(budget));
         xbase::Status st = createDataFolder(faulty, dir.path());
         if (st.isOk()) {
@@ -201,7 +202,7 @@ TEST(CreateDataFolderTest, FailuresTakeBackWhatWasMade) {
     EXPECT_LT(budget, kGiveUp);
 
     TempDir dir;
-    xbase::FaultyFileSystem readOnly(FileSystem::local());
+    test::FaultyFileSystem readOnly(FileSystem::local());
     readOnly.setReadOnly(true);
     xbase::Status st = createDataFolder(readOnly, dir.path());
     EXPECT_EQ(st.number(), 1705) << st.message();

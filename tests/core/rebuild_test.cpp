@@ -19,6 +19,7 @@
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/memvars.h"
 #include "platform/xbase/table.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/xbase/referee.h"
 
@@ -456,7 +457,7 @@ TEST_F(RebuildTest, ARepeatedKeyFailsItsTurnNamingTheValue) {
 
 TEST_F(RebuildTest, AReadOnlyFolderChangesNothing) {
     auto before = snapshot(m_dir);
-    xbase::FaultyFileSystem readOnly(local());
+    test::FaultyFileSystem readOnly(local());
     readOnly.setReadOnly(true);
     Script script;
     RebuildReport report = rebuildDataFolder(readOnly, m_dir, script.hooks());
@@ -478,7 +479,7 @@ TEST_F(RebuildTest, AFailedWriteLeavesNoTableHalfWritten) {
     int64_t budget = 0;
     for (; budget < kGiveUp; budget += kStride) {
         SCOPED_TRACE("budget " + std::to_string(budget));
-        xbase::FaultyFileSystem faulty(local());
+        test::FaultyFileSystem faulty(local());
         faulty.failWritesAfter(budget);
         Script script;
         RebuildReport report = rebuildDataFolder(faulty, m_dir, script.hooks());

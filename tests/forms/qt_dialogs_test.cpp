@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/forms/qt_dialogs.h"
 #include "platform/forms/wait_window.h"
@@ -20,14 +20,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // Presses the button of that caption of the message box shown next.
-void pressWhenShown(const QString& caption, QString* seenText = nullptr) {
-    QTimer::singleShot(0, [caption, seenText] {
+void pressWhenShown(const QString& caption, QString* seenText = nullptr,
+                    QString* seenTitle = nullptr) {
+    QTimer::singleShot(0, [caption, seenText, seenTitle] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
-            pressWhenShown(caption, seenText);
+            pressWhenShown(caption, seenText, seenTitle);
             return;
         }
         if (seenText) *seenText = box->text();
+        if (seenTitle) *seenTitle = box->windowHandle()->title();
         for (QAbstractButton* b : box->buttons())
             if (b->text() == caption) b->click();
     });
@@ -48,43 +50,85 @@ TEST(QtDialogsTest, YesNoBoxesAnswerWithTheButtonPressed) {
               Answer::kOk);
 }
 
-TEST(QtDialogsTest, TheWaitWindowLastsItsTime) {
+// An empty title would get the application's name from the platform.
+TEST(QtDialogsTest, ABlankTitleShowsNothingAndATitleShowsAsItIs) {
     QtDialogs dialogs;
-    QElapsedTimer timer;
-    timer.start();
-    dialogs.wait(QStringLiteral("Patientez"), 150ms, WaitStyle::kUntilDone);
-    EXPECT_GE(timer.elapsed(), 140);
+    QString title;
+    pressWhenShown(QStringLiteral("OK"), nullptr, &title);
+    dialogs.inform(MessageIcon::kStop, QString(), QStringLiteral("Mauvais mot de passe"));
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_TRUE(title.trimmed().isEmpty()) << title.toStdString();
+    pressWhenShown(QStringLiteral("OK"), nullptr, &title);
+    dialogs.inform(MessageIcon::kStop, QStringLiteral("Gardalis"), QStringLiteral("Rejet"));
+    EXPECT_EQ(title, QStringLiteral("Gardalis"));
+}
+
+// The wait windows on screen.
+std::vector<WaitWindow*> shownWaits() {
+    std::vector<WaitWindow*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* wait = qobject_cast<WaitWindow*>(w); wait && wait->isVisible())
+            out.push_back(wait);
+    return out;
+}
+
+// No test waits for a wait's time: each ends the wait itself, as its time
+// being up would, and looks at what the window counts.
+TEST(QtDialogsTest, AWaitLastsUntilItsTimeIsUp) {
+    QtDialogs dialogs;
+    bool returned = false;
+    bool waitedInside = false;
+    QTimer::singleShot(0, [&] {
+        waitedInside = !returned;
+        ASSERT_EQ(shownWaits().size(), 1u);
+        WaitWindow* window = shownWaits().front();
+        EXPECT_EQ(window->duration(), 1h);
+        EXPECT_TRUE(window->counting());
+        window->end();
+    });
+    dialogs.wait(QStringLiteral("Patientez"), 1h, WaitStyle::kUntilDone);
+    returned = true;
+    gardalis::test::runEvents();
+    EXPECT_TRUE(waitedInside);
+    EXPECT_TRUE(shownWaits().empty());
 }
 
 TEST(QtDialogsTest, AKeyPressEndsTheWaitSooner) {
     QtDialogs dialogs;
     QWidget elsewhere;
     elsewhere.show();
-    QTimer::singleShot(50, [&elsewhere] {
+    bool endedByKey = true;
+    QTimer::singleShot(0, [&elsewhere] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         QApplication::sendEvent(&elsewhere, &press);
     });
-    QElapsedTimer timer;
-    timer.start();
-    dialogs.wait(QStringLiteral("Pensez à réaliser régulièrement une sauvegarde des fichiers"), 10s,
+    // Should the key not end it, the test ends it itself, and fails.
+    QTimer::singleShot(30s, &elsewhere, [&endedByKey] {
+        endedByKey = false;
+        for (WaitWindow* w : shownWaits()) w->end();
+    });
+    dialogs.wait(QStringLiteral("Pensez à réaliser régulièrement une sauvegarde des fichiers"), 1h,
                  WaitStyle::kUntilDone);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(endedByKey);
 }
 
 TEST(QtDialogsTest, AWaitWindowThatDoesNotWaitReturnsAtOnceAndHidesItselfLater) {
     QtDialogs dialogs;
-    QElapsedTimer timer;
-    timer.start();
-    dialogs.wait(QStringLiteral("Lancement du filtre... Veuillez patienter..."), 100ms,
+    // Returns with an hour left to count.
+    dialogs.wait(QStringLiteral("Lancement du filtre... Veuillez patienter..."), 1h,
                  WaitStyle::kNoWait);
-    EXPECT_LT(timer.elapsed(), 100);
-    auto shown = [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QStringLiteral("WaitWindow") && w->isVisible()) return true;
-        return false;
-    };
-    EXPECT_TRUE(shown());
-    EXPECT_TRUE(gardalis::test::runEventsUntil([&] { return !shown(); }));
+    ASSERT_EQ(shownWaits().size(), 1u);
+    WaitWindow* window = shownWaits().front();
+    EXPECT_EQ(window->duration(), 1h);
+    EXPECT_TRUE(window->counting());
+    window->end();
+    EXPECT_TRUE(shownWaits().empty());
+    // A new one replaces the one before.
+    dialogs.wait(QStringLiteral("Un"), 1h, WaitStyle::kNoWait);
+    dialogs.wait(QStringLiteral("Deux"), 1h, WaitStyle::kNoWait);
+    gardalis::test::runEvents();
+    ASSERT_EQ(shownWaits().size(), 1u);
+    shownWaits().front()->end();
 }
 
 TEST(QtDialogsTest, TheWaitWindowShowsItsTextNearTheTopRightOfItsWindow) {

@@ -17,6 +17,7 @@
 #include "tests/grid/table_fixture.h"
 #include "tests/qtsupport/qt_test_support.h"
 #include "tests/recordform/essai_form.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace gardalis::test {
@@ -74,7 +75,7 @@ struct FormHarness {
 
     TempDir programDir;
     TempDir dataDir;
-    xbase::FaultyFileSystem fs{xbase::FileSystem::local()};
+    test::FaultyFileSystem fs{xbase::FileSystem::local()};
     test::ScriptedDialogs dialogs{failTest()};
     test::FixedScreenInfo screen{QSize(1024, 768)};
     test::FixedClock clock{QDate(2024, 5, 17), 0.0};

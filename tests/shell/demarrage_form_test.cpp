@@ -26,13 +26,10 @@ using xbase::MemVar;
 
 namespace {
 
+using test::readBytes;
+
 const QString kConfirm = QStringLiteral("Re-saisissez votre mot de passe pour confirmer");
 const QString kWrong = QStringLiteral("Mauvais mot de passe");
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class DemarrageFormTest : public ::testing::Test {
 protected:
@@ -77,8 +74,18 @@ protected:
 TEST_F(DemarrageFormTest, CarriesItsNamesCaptionsAndNoCloseBox) {
     EXPECT_EQ(window->objectName(), QStringLiteral("demarrage"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Saisie du mot de passe administrateur"));
+    // No title bar of the window manager's, whose buttons some managers
+    // keep whatever the form asks: the form's own shows the caption.
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    auto* caption = child<QLabel>(window, QStringLiteral("TitleBar"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Saisie du mot de passe administrateur"));
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_LE(caption->y(), 1);
+    EXPECT_EQ(caption->width(), window->width() - 2);
+    EXPECT_LT(caption->geometry().bottom(), entry()->y());
     EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(child<QLabel>(window, QStringLiteral("Label3"))->text(),
               QStringLiteral("Mot de passe :"));

@@ -10,6 +10,7 @@
 
 #include "platform/xbase/memvars.h"
 #include "shell/password.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 using namespace gardalis;
@@ -19,12 +20,9 @@ using xbase::MemVar;
 
 namespace {
 
-using V = EntryVerdict;
+using test::readBytes;
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using V = EntryVerdict;
 
 enum class Conf { kNone, kHashed, kClear, kDamaged, kNeither };
 // What conf.dbf holds after the entries.
@@ -190,7 +188,7 @@ protected:
     std::string choix() const { return dir.path() + "/"; }
 
     test::TempDir dir;
-    xbase::FaultyFileSystem fs{xbase::FileSystem::local()};
+    test::FaultyFileSystem fs{xbase::FileSystem::local()};
 };
 
 TEST_F(PasswordRulesTest, EachEntryDoesWhatTheRulesSay) {

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTest>
 
+#include "shell/fondacc_form.h"
 #include "shell/shell_forms.h"
 #include "tests/shell/shell_harness.h"
 
@@ -52,9 +53,14 @@ TEST(ShellLookTest, TheBackgroundIsOnePlainColourOverTheWholeScreen) {
     test::runEvents();
     const QImage image = grabAndKeep(fond->window(), "fondacc");
     ASSERT_EQ(image.size(), QSize(800, 600));
-    const QRgb corner = image.pixel(0, 0);
-    EXPECT_EQ(image.pixel(799, 599), corner);
-    EXPECT_EQ(image.pixel(400, 300), corner);
+    // Ours, not the style's window grey.
+    ASSERT_NE(shell::kFondaccColour, QWidget().palette().color(QPalette::Window));
+    int others = 0;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixelColor(x, y) != shell::kFondaccColour) ++others;
+    EXPECT_EQ(image.pixelColor(799, 599), shell::kFondaccColour);
+    EXPECT_EQ(others, 0);
 }
 
 }  // namespace

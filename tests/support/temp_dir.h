@@ -1,5 +1,6 @@
-// Test helpers: a temporary folder removed at the end of the test, and
-// running a command line to read what an independent tool prints.
+// Test helpers: a temporary folder removed at the end of the test, a
+// file's bytes, and running a command line to read what an independent
+// tool prints.
 #pragma once
 
 #include <string>
@@ -18,6 +19,9 @@ public:
 private:
     std::string m_path;
 };
+
+// The bytes of a file; empty when it cannot be read.
+std::string readBytes(const std::string& path);
 
 // Runs a shell command; returns its standard output, sets *exitCode.
 std::string runCommand(const std::string& command, int* exitCode = nullptr);

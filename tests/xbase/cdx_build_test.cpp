@@ -7,11 +7,13 @@
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/index_key.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/xbase/cdx_test_support.h"
 
 using namespace gardalis::xbase;
 namespace cdx = gardalis::test::cdx;
+using gardalis::test::FaultyFileSystem;
 using gardalis::test::TempDir;
 using Pairs = std::vector<std::pair<std::string, uint32_t>>;
 

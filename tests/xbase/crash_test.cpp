@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "platform/xbase/table.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 using namespace gardalis::xbase;
+using gardalis::test::FaultyFileSystem;
 using gardalis::test::TempDir;
 namespace fsys = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include "platform/xbase/table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/xbase/referee.h"
+#include "tests/xbase/table_rows.h"
 
 using namespace gardalis::xbase;
 using namespace gardalis::test;
@@ -180,8 +181,7 @@ TEST(Fixtures, MemoTextsOfEachDialect) {
         SCOPED_TRACE(std::string(c.table) + " " + c.field);
         auto t = openFixture(c.table);
         ASSERT_TRUE(t);
-        ASSERT_TRUE(t->goTo(c.recno).isOk());
-        auto v = t->get(c.field);
+        auto v = fieldOf(*t, c.recno, c.field);
         ASSERT_TRUE(v.isOk()) << v.status().message();
         const auto& text = std::get<std::string>(*v);
         EXPECT_EQ(text.substr(0, c.prefix.size()), c.prefix);
@@ -191,8 +191,7 @@ TEST(Fixtures, MemoTextsOfEachDialect) {
     }
     // Records without a memo (blank 10-digit pointer) read as empty texts.
     auto f5 = openFixture("dbase_f5.dbf");
-    ASSERT_TRUE(f5->goTo(1).isOk());
-    EXPECT_EQ(std::get<std::string>(*f5->get("obse")), "");
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*f5, 1, "obse")), "");
 }
 
 // A table without a code page mark is read as 1252 unless the caller knows
@@ -203,8 +202,7 @@ TEST(Fixtures, UnmarkedCodePageChosenByTheCaller) {
     options.unmarkedCodePage = CodePage::k850;
     auto t = Table::open(FileSystem::local(), fixture("dbase_f5.dbf"), options);
     ASSERT_TRUE(t.isOk()) << t.status().message();
-    ASSERT_TRUE((*t)->goTo(2).isOk());
-    auto text = std::get<std::string>(*(*t)->get("obse"));
+    auto text = std::get<std::string>(*fieldOf(**t, 2, "obse"));
     EXPECT_NE(text.find("màquines d'acompanyament"), std::string::npos);
     EXPECT_NE(text.find("Puigcerdà"), std::string::npos);
 }
@@ -230,22 +228,23 @@ TEST(Fixtures, NullFlagsMarkNullValues) {
     }
     auto t = Table::open(FileSystem::local(), copy, OpenOptions{Access::kShared, true});
     ASSERT_TRUE(t.isOk()) << t.status().message();
-    ASSERT_TRUE((*t)->goTo(1).isOk());
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(*(*t)->get("supplierid")));
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(*(*t)->get("quantitype")));
-    EXPECT_EQ(std::get<int32_t>(*(*t)->get("productid")), 1);  // not nullable: no bit
-    EXPECT_EQ(std::get<int32_t>(*(*t)->get("categoryid")), 1);
-    EXPECT_EQ(std::get<std::string>(*(*t)->get("productnam")), "Chai");
-    EXPECT_EQ(std::get<Decimal>(*(*t)->get("unitprice")), Decimal::fromInt(18));
+    Table& table = **t;
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*fieldOf(table, 1, "supplierid")));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*fieldOf(table, 1, "quantitype")));
+    EXPECT_EQ(std::get<int32_t>(*fieldOf(table, 1, "productid")), 1);  // not nullable: no bit
+    EXPECT_EQ(std::get<int32_t>(*fieldOf(table, 1, "categoryid")), 1);
+    EXPECT_EQ(std::get<std::string>(*fieldOf(table, 1, "productnam")), "Chai");
+    EXPECT_EQ(std::get<Decimal>(*fieldOf(table, 1, "unitprice")), Decimal::fromInt(18));
     // The same in a whole row at once.
+    Record first;
+    ASSERT_TRUE(table.readRecord(1, first).isOk());
     FlatRow row;
-    ASSERT_TRUE((*t)->decodeFlat((*t)->current(), row).isOk());
+    ASSERT_TRUE(table.decodeFlat(first, row).isOk());
     EXPECT_EQ(row.kind((*t)->fieldIndex("supplierid")), FlatRow::Kind::kNull);
     EXPECT_EQ(row.kind((*t)->fieldIndex("quantitype")), FlatRow::Kind::kNull);
     EXPECT_EQ(row.integer((*t)->fieldIndex("productid")), 1);
     EXPECT_EQ(row.text((*t)->fieldIndex("productnam")), "Chai");
-    ASSERT_TRUE((*t)->goTo(2).isOk());
-    EXPECT_EQ(std::get<int32_t>(*(*t)->get("supplierid")), 1);
+    EXPECT_EQ(std::get<int32_t>(*fieldOf(table, 2, "supplierid")), 1);
 }
 
 TEST(Fixtures, EveryValueOfEveryRecordDecodes) {

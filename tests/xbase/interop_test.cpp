@@ -12,6 +12,7 @@
 #include "platform/xbase/table.h"
 #include "tests/support/temp_dir.h"
 #include "tests/xbase/referee.h"
+#include "tests/xbase/table_rows.h"
 
 using namespace gardalis::xbase;
 using namespace gardalis::test;
@@ -87,11 +88,9 @@ void writeSample(const std::string& path, uint8_t typeByte) {
     }
     // A memo that grows leaves its old blocks behind; one that is emptied
     // after it was stored points nowhere.
-    ASSERT_TRUE((*t)->goTo(3).isOk());
-    ASSERT_TRUE((*t)->set("notes", std::string(300, 'N')).isOk());
-    ASSERT_TRUE((*t)->goTo(5).isOk());
-    ASSERT_TRUE((*t)->set("remarque", std::string("provisoire")).isOk());
-    ASSERT_TRUE((*t)->set("remarque", std::string()).isOk());
+    ASSERT_TRUE(setField(**t, 3, "notes", std::string(300, 'N')).isOk());
+    ASSERT_TRUE(setField(**t, 5, "remarque", std::string("provisoire")).isOk());
+    ASSERT_TRUE(setField(**t, 5, "remarque", std::string()).isOk());
 }
 
 // The engine reads back what it wrote (the tools are compared with this reading).
@@ -204,8 +203,7 @@ TEST(Interop, ComparisonReportsEveryChangedValue) {
         EXPECT_NE(diffs[0].find(std::string("« ") + p.field + " »"), std::string::npos) << diffs[0];
         ASSERT_TRUE((*t)->writeRecord(original).isOk());
     }
-    ASSERT_TRUE((*t)->goTo(5).isOk());
-    ASSERT_TRUE((*t)->set("notes", repeatLines("ligne de mémo", 59)).isOk());
+    ASSERT_TRUE(setField(**t, 5, "notes", repeatLines("ligne de mémo", 59)).isOk());
     auto diffs = compareWithTool(**t, dump);
     ASSERT_EQ(diffs.size(), 1u) << joinLines(diffs);
     EXPECT_NE(diffs[0].find("« notes »"), std::string::npos) << diffs[0];
@@ -290,8 +288,7 @@ void writeRandomTable(const std::string& path, uint8_t typeByte, std::vector<std
         ASSERT_TRUE((*t)->appendRecord(r).isOk());
         if (pick(6) == 0) {
             v[7] = text(300, true);  // rewritten in place or moved to the end
-            ASSERT_TRUE((*t)->goTo(r.recno).isOk());
-            ASSERT_TRUE((*t)->set(7, v[7]).isOk());
+            ASSERT_TRUE(setField(**t, r.recno, 7, v[7]).isOk());
         }
         if (pick(5) == 0) {
             ASSERT_TRUE((*t)->setDeleted(r.recno, true).isOk());
@@ -450,13 +447,12 @@ TEST(Interop, WeReadWhatPythonDbfWrites) {
         if (!haveSystemPythonModule("dbfread")) continue;
         auto rw = Table::open(FileSystem::local(), path);
         ASSERT_TRUE(rw.isOk()) << rw.status().message();
-        ASSERT_TRUE((*rw)->goTo(1).isOk());
-        ASSERT_TRUE((*rw)->set("notes", repeatLines("agrandi après coup", 40)).isOk());
-        ASSERT_TRUE((*rw)->goTo(3).isOk());
-        ASSERT_TRUE((*rw)->set("notes", std::string("court aussi")).isOk());
-        ASSERT_TRUE((*rw)->appendBlank().isOk());
-        ASSERT_TRUE((*rw)->set("nom", std::string("Ajouté par nous")).isOk());
-        ASSERT_TRUE((*rw)->set("notes", repeatLines("mémo ajouté", 12)).isOk());
+        ASSERT_TRUE(setField(**rw, 1, "notes", repeatLines("agrandi après coup", 40)).isOk());
+        ASSERT_TRUE(setField(**rw, 3, "notes", std::string("court aussi")).isOk());
+        auto added = appendRow(**rw);
+        ASSERT_TRUE(added.isOk()) << added.status().message();
+        ASSERT_TRUE(setField(**rw, *added, "nom", std::string("Ajouté par nous")).isOk());
+        ASSERT_TRUE(setField(**rw, *added, "notes", repeatLines("mémo ajouté", 12)).isOk());
         auto diffs = compareWithTool(**rw, dbfreadDump(path, "cp1252"));
         EXPECT_TRUE(diffs.empty()) << joinLines(diffs);
     }
@@ -481,7 +477,6 @@ TEST(Interop, UpperCaseFieldNamesOfOtherWritersAreFoundInLowerCase) {
     EXPECT_EQ((*t)->field(1).name, "designmat");
     EXPECT_EQ((*t)->fieldIndex("refmat"), 0);
     EXPECT_EQ((*t)->fieldIndex("DesignMat"), 1);
-    ASSERT_TRUE((*t)->goTo(1).isOk());
-    EXPECT_EQ(std::get<std::string>(*(*t)->get("refmat")), "M001");
-    EXPECT_EQ(std::get<std::string>(*(*t)->get("designmat")), "Écran");
+    EXPECT_EQ(std::get<std::string>(*fieldOf(**t, 1, "refmat")), "M001");
+    EXPECT_EQ(std::get<std::string>(*fieldOf(**t, 1, "designmat")), "Écran");
 }

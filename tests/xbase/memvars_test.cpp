@@ -8,11 +8,13 @@
 #include <random>
 #include <set>
 
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace gardalis::xbase {
 namespace {
 
+using test::FaultyFileSystem;
 using test::TempDir;
 
 Date ymd(int y, int m, int d) {

@@ -141,17 +141,18 @@ Outcome readAll(const std::string& path) {
         return true;
     });
     if (!scanned) out.reads.push_back(scanned);
-    // The record-at-a-time path as the forms use it.
-    table.setShowDeleted(true);
-    Status st = table.goTop();
-    for (uint32_t guard = 0; st && !table.eof() && guard <= table.recordCount(); ++guard) {
+    // Record by record, as a form reads one.
+    Record rec;
+    for (uint32_t n = 1; n <= table.recordCount(); ++n) {
+        if (Status st = table.readRecord(n, rec); !st) {
+            out.reads.push_back(st);
+            break;
+        }
         for (int i = 0; i < table.fieldCount(); ++i) {
-            auto value = table.get(i);
+            auto value = table.value(rec, i);
             if (!value) out.reads.push_back(value.status());
         }
-        st = table.skip();
     }
-    if (!st) out.reads.push_back(st);
     return out;
 }
 

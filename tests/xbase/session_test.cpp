@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tests/support/temp_dir.h"
+#include "tests/xbase/table_rows.h"
 
 using namespace gardalis::xbase;
 using gardalis::test::TempDir;
@@ -62,9 +63,7 @@ protected:
         ASSERT_TRUE(Table::create(FileSystem::local(), types, {{"type", 'C', 4}, {"design", 'C', 30}}).isOk());
         auto tt = Table::open(FileSystem::local(), types);
         for (auto [code, name] : {std::pair{"pc", "Micro-ordinateur"}, {"imp", "Imprimante"}, {"serv", "Serveur"}}) {
-            ASSERT_TRUE((*tt)->appendBlank().isOk());
-            ASSERT_TRUE((*tt)->set(0, std::string(code)).isOk());
-            ASSERT_TRUE((*tt)->set(1, std::string(name)).isOk());
+            ASSERT_TRUE(gardalis::test::appendRow(**tt, {{0, std::string(code)}, {1, std::string(name)}}).isOk());
         }
     }
 
@@ -207,8 +206,7 @@ TEST_F(SessionTest, FailedCommitChangesNothingAndKeepsTheBuffer) {
     {
         auto t = Table::open(FileSystem::local(), path);
         EXPECT_EQ((*t)->recordCount(), 7u);
-        ASSERT_TRUE((*t)->goTo(1).isOk());
-        EXPECT_EQ(std::get<std::string>(*(*t)->get("designmat")), "Poste Accueil");
+        EXPECT_EQ(std::get<std::string>(*gardalis::test::fieldOf(**t, 1, "designmat")), "Poste Accueil");
     }
     ASSERT_TRUE(v->set("refmat", std::string("0008")).isOk());
     ASSERT_TRUE(v->appendBlank().isOk());

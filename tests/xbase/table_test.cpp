@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/memo.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
+#include "tests/xbase/table_rows.h"
 
 using namespace gardalis::xbase;
-using gardalis::test::TempDir;
+using namespace gardalis::test;
 
 namespace {
 
@@ -43,37 +46,37 @@ TEST(Table, CreateAppendReadBack) {
         EXPECT_EQ(t->headerLength(), 32u * 7 + 1 + 263);
         EXPECT_EQ(t->recordLength(), 1u + 4 + 30 + 10 + 8 + 1 + 4);
         EXPECT_EQ(t->recordCount(), 0u);
-        ASSERT_TRUE(t->appendBlank().isOk());
-        ASSERT_TRUE(t->set("refmat", std::string("0001")).isOk());
-        ASSERT_TRUE(t->set("designmat", std::string("Écran déporté à l'accueil")).isOk());
-        ASSERT_TRUE(t->set("pxmat", dec("1234.5")).isOk());
-        ASSERT_TRUE(t->set("dachat", ymd(2024, 2, 29)).isOk());
-        ASSERT_TRUE(t->set("panne", true).isOk());
+        // A blank record appended, then its fields written one by one.
+        ASSERT_EQ(*appendRow(*t), 1u);
+        ASSERT_TRUE(setField(*t, 1, "refmat", std::string("0001")).isOk());
+        ASSERT_TRUE(setField(*t, 1, "designmat", std::string("Écran déporté à l'accueil")).isOk());
+        ASSERT_TRUE(setField(*t, 1, "pxmat", dec("1234.5")).isOk());
+        ASSERT_TRUE(setField(*t, 1, "dachat", ymd(2024, 2, 29)).isOk());
+        ASSERT_TRUE(setField(*t, 1, "panne", true).isOk());
         std::string longMemo(1000, 'x');
         longMemo += " fin é";
-        ASSERT_TRUE(t->set("divers", longMemo).isOk());
-        ASSERT_TRUE(t->appendBlank().isOk());
+        ASSERT_TRUE(setField(*t, 1, "divers", longMemo).isOk());
+        ASSERT_EQ(*appendRow(*t), 2u);
         EXPECT_EQ(t->recordCount(), 2u);
     }
     auto t = openOk(path);
     ASSERT_TRUE(t);
     ASSERT_EQ(t->recordCount(), 2u);
-    ASSERT_TRUE(t->goTo(1).isOk());
-    EXPECT_EQ(std::get<std::string>(*t->get("REFMAT")), "0001");
-    EXPECT_EQ(std::get<std::string>(*t->get("designmat")), "Écran déporté à l'accueil");
-    EXPECT_EQ(std::get<Decimal>(*t->get("pxmat")), dec("1234.50"));
-    EXPECT_EQ(std::get<Date>(*t->get("dachat")), ymd(2024, 2, 29));
-    EXPECT_TRUE(std::get<bool>(*t->get("panne")));
-    EXPECT_EQ(std::get<std::string>(*t->get("divers")).size(), 1000u + 7);
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 1, "REFMAT")), "0001");
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 1, "designmat")), "Écran déporté à l'accueil");
+    EXPECT_EQ(std::get<Decimal>(*fieldOf(*t, 1, "pxmat")), dec("1234.50"));
+    EXPECT_EQ(std::get<Date>(*fieldOf(*t, 1, "dachat")), ymd(2024, 2, 29));
+    EXPECT_TRUE(std::get<bool>(*fieldOf(*t, 1, "panne")));
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 1, "divers")).size(), 1000u + 7);
     // A blank row: blank texts, zero numbers, empty dates, false logicals, no memo.
-    ASSERT_TRUE(t->goTo(2).isOk());
-    EXPECT_EQ(std::get<std::string>(*t->get("refmat")), "");
-    EXPECT_TRUE(std::get<Decimal>(*t->get("pxmat")).isZero());
-    EXPECT_TRUE(std::get<Date>(*t->get("dachat")).isEmpty());
-    EXPECT_FALSE(std::get<bool>(*t->get("panne")));
-    EXPECT_EQ(std::get<std::string>(*t->get("divers")), "");
-    EXPECT_EQ(t->goTo(3).code(), Code::kRecordOutOfRange);
-    EXPECT_EQ(t->goTo(0).code(), Code::kRecordOutOfRange);
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 2, "refmat")), "");
+    EXPECT_TRUE(std::get<Decimal>(*fieldOf(*t, 2, "pxmat")).isZero());
+    EXPECT_TRUE(std::get<Date>(*fieldOf(*t, 2, "dachat")).isEmpty());
+    EXPECT_FALSE(std::get<bool>(*fieldOf(*t, 2, "panne")));
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 2, "divers")), "");
+    Record beyond;
+    EXPECT_EQ(t->readRecord(3, beyond).code(), Code::kRecordOutOfRange);
+    EXPECT_EQ(t->readRecord(0, beyond).code(), Code::kRecordOutOfRange);
     // As a list reads them: the memo's text only when asked for, otherwise
     // whether there is one.
     const int memo = t->fieldIndex("divers");
@@ -101,7 +104,7 @@ TEST(Table, RefusesValuesThatDoNotFit) {
     std::string path = dir.file("t.dbf");
     ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
     auto t = openOk(path);
-    ASSERT_TRUE(t->appendBlank().isOk());
+    ASSERT_TRUE(appendRow(*t).isOk());
     struct Case {
         const char* field;
         Value value;
@@ -119,12 +122,11 @@ TEST(Table, RefusesValuesThatDoNotFit) {
         {"panne", dec("1"), Code::kInvalidArgument},
     };
     for (const auto& c : cases) {
-        Status st = t->set(c.field, c.value);
+        Status st = setField(*t, 1, c.field, c.value);
         EXPECT_EQ(st.code(), c.code) << c.field << " " << toDisplayText(c.value) << ": " << st.message();
     }
-    ASSERT_TRUE(t->goTo(1).isOk());
-    EXPECT_EQ(std::get<Decimal>(*t->get("pxmat")), dec("-999999.99"));
-    EXPECT_EQ(std::get<std::string>(*t->get("refmat")), "€€€€");
+    EXPECT_EQ(std::get<Decimal>(*fieldOf(*t, 1, "pxmat")), dec("-999999.99"));
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 1, "refmat")), "€€€€");
 }
 
 // Values read whole rows at a time are the values read field by field, in
@@ -253,7 +255,7 @@ TEST(Table, ScanInPlaceStopsWhenAsked) {
     std::string path = dir.file("t.dbf");
     ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
     auto t = openOk(path);
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(t->appendBlank().isOk());
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(appendRow(*t).isOk());
     std::vector<uint32_t> seen;
     ASSERT_TRUE(t->scanInPlace([&](const RecordView& rec) {
                      seen.push_back(rec.recno);
@@ -262,33 +264,38 @@ TEST(Table, ScanInPlaceStopsWhenAsked) {
     EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3}));
 }
 
-TEST(Table, DeletedRowsHiddenOrShown) {
+// Deletion marks a record and recalling it clears the mark; both are
+// seen by the readers of records and rows, and by another open.
+TEST(Table, DeletionMarksAndRecall) {
     TempDir dir;
     std::string path = dir.file("t.dbf");
     ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
     auto t = openOk(path);
-    for (int i = 1; i <= 5; ++i) {
-        ASSERT_TRUE(t->appendBlank().isOk());
-        ASSERT_TRUE(t->set(0, std::string("000") + char('0' + i)).isOk());
-    }
-    ASSERT_TRUE(t->goTo(2).isOk());
-    ASSERT_TRUE(t->markDeleted(true).isOk());
-    ASSERT_TRUE(t->goTo(4).isOk());
-    ASSERT_TRUE(t->markDeleted(true).isOk());
-    ASSERT_TRUE(t->markDeleted(false).isOk());
-    auto visible = [&] {
-        std::string seen;
-        Status st = t->goTop();
-        while (st && !t->eof()) {
-            seen += std::get<std::string>(*t->get(0)).substr(3);
-            st = t->skip();
-        }
+    for (int i = 1; i <= 5; ++i) ASSERT_TRUE(appendRow(*t, {{0, std::string("000") + char('0' + i)}}).isOk());
+    ASSERT_TRUE(t->setDeleted(2, true).isOk());
+    ASSERT_TRUE(t->setDeleted(4, true).isOk());
+    ASSERT_TRUE(t->setDeleted(4, false).isOk());
+    EXPECT_EQ(t->setDeleted(6, true).code(), Code::kRecordOutOfRange);
+    auto marks = [](Table& table) {
+        std::string kept, deleted;
+        Status st = table.scan([&](const Record& rec) {
+            (rec.deleted() ? deleted : kept) += std::get<std::string>(*table.value(rec, 0)).substr(3);
+            return true;
+        });
         EXPECT_TRUE(st.isOk()) << st.message();
-        return seen;
+        return kept + "/" + deleted;
     };
-    EXPECT_EQ(visible(), "1345");
-    t->setShowDeleted(true);
-    EXPECT_EQ(visible(), "12345");
+    EXPECT_EQ(marks(*t), "1345/2");
+    auto other = openOk(path);
+    EXPECT_EQ(marks(*other), "1345/2");
+    EXPECT_TRUE(*other->isDeleted(2));
+    EXPECT_FALSE(*other->isDeleted(4));
+    std::string flags;
+    ASSERT_TRUE(other->scanRows([&](const FlatRow& row) {
+                         flags += row.deleted() ? '*' : '.';
+                         return true;
+                     }).isOk());
+    EXPECT_EQ(flags, ".*...");
 }
 
 TEST(Table, MemoRewriteInPlaceOrAtTheEnd) {
@@ -296,22 +303,19 @@ TEST(Table, MemoRewriteInPlaceOrAtTheEnd) {
     std::string path = dir.file("t.dbf");
     ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
     auto t = openOk(path);
-    ASSERT_TRUE(t->appendBlank().isOk());
-    ASSERT_TRUE(t->set("divers", std::string(100, 'a')).isOk());  // 108 bytes: 2 blocks of 64
-    Record r = t->current();
-    uint32_t first;
-    std::memcpy(&first, t->rawField(r, 5).data(), 4);
-    EXPECT_EQ(first, 8u);  // the first data block after the 512-byte header
-    ASSERT_TRUE(t->set("divers", std::string(110, 'b')).isOk());  // still 2 blocks: in place
-    std::memcpy(&first, t->rawField(t->current(), 5).data(), 4);
-    EXPECT_EQ(first, 8u);
-    ASSERT_TRUE(t->set("divers", std::string(300, 'c')).isOk());  // grows: goes at the end
-    std::memcpy(&first, t->rawField(t->current(), 5).data(), 4);
-    EXPECT_EQ(first, 10u);
-    EXPECT_EQ(std::get<std::string>(*t->get("divers")), std::string(300, 'c'));
-    ASSERT_TRUE(t->set("divers", std::string()).isOk());
-    std::memcpy(&first, t->rawField(t->current(), 5).data(), 4);
-    EXPECT_EQ(first, 0u);
+    ASSERT_TRUE(appendRow(*t).isOk());
+    // The block the record's memo pointer names, once the text is written.
+    auto blockAfter = [&](const std::string& text) {
+        EXPECT_TRUE(setField(*t, 1, "divers", text).isOk());
+        Record r;
+        EXPECT_TRUE(t->readRecord(1, r).isOk());
+        return le32(t->rawField(r, 5).data());
+    };
+    EXPECT_EQ(blockAfter(std::string(100, 'a')), 8u);   // 108 bytes: 2 blocks of 64 after the 512-byte header
+    EXPECT_EQ(blockAfter(std::string(110, 'b')), 8u);   // still 2 blocks: in place
+    EXPECT_EQ(blockAfter(std::string(300, 'c')), 10u);  // grows: goes at the end
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 1, "divers")), std::string(300, 'c'));
+    EXPECT_EQ(blockAfter(std::string()), 0u);
 }
 
 TEST(Table, PackAndSchemaChangesKeepValues) {
@@ -322,12 +326,12 @@ TEST(Table, PackAndSchemaChangesKeepValues) {
     ASSERT_TRUE(Table::create(FileSystem::local(), path, fields).isOk());
     auto t = openOk(path, {Access::kExclusive});
     for (int i = 1; i <= 6; ++i) {
-        ASSERT_TRUE(t->appendBlank().isOk());
-        ASSERT_TRUE(t->set(0, std::string("000") + char('0' + i)).isOk());
-        ASSERT_TRUE(t->set(1, Decimal::fromInt(1234567 * i)).isOk());
-        ASSERT_TRUE(t->set(2, std::string("U") + char('0' + i)).isOk());
+        auto n = appendRow(*t, {{0, std::string("000") + char('0' + i)},
+                                {1, Decimal::fromInt(1234567 * i)},
+                                {2, std::string("U") + char('0' + i)}});
+        ASSERT_TRUE(n.isOk()) << n.status().message();
         if (i % 2 == 0) {
-            ASSERT_TRUE(t->markDeleted(true).isOk());
+            ASSERT_TRUE(t->setDeleted(*n, true).isOk());
         }
     }
     ASSERT_TRUE(t->pack().isOk());
@@ -341,15 +345,13 @@ TEST(Table, PackAndSchemaChangesKeepValues) {
     EXPECT_EQ(t->field(1).width, 6);
     EXPECT_EQ(t->field(4).type, 'M');
     EXPECT_NE(t->memoPath(), "");
-    ASSERT_TRUE(t->goTo(3).isOk());
-    EXPECT_EQ(std::get<std::string>(*t->get("refmat")), "0005");
-    EXPECT_EQ(std::get<std::string>(*t->get("numsalle")), "617283");  // 6172835 cut to 6
-    EXPECT_EQ(std::get<std::string>(*t->get("utilisateu")), "U5");
-    ASSERT_TRUE(t->set("divers", std::string("notes")).isOk());
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 3, "refmat")), "0005");
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 3, "numsalle")), "617283");  // 6172835 cut to 6
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*t, 3, "utilisateu")), "U5");
+    ASSERT_TRUE(setField(*t, 3, "divers", std::string("notes")).isOk());
     t.reset();
     auto again = openOk(path);
-    ASSERT_TRUE(again->goTo(3).isOk());
-    EXPECT_EQ(std::get<std::string>(*again->get("divers")), "notes");
+    EXPECT_EQ(std::get<std::string>(*fieldOf(*again, 3, "divers")), "notes");
 }
 
 TEST(Table, RewritesNeedExclusiveUse) {
@@ -384,7 +386,7 @@ TEST(Table, RecordLocksConflictAtOnce) {
     ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
     auto a = openOk(path);
     auto b = openOk(path);
-    ASSERT_TRUE(a->appendBlank().isOk());
+    ASSERT_TRUE(appendRow(*a).isOk());
     ASSERT_TRUE(a->lockRecord(1).isOk());
     EXPECT_EQ(b->lockRecord(1).code(), Code::kLocked);
     ASSERT_TRUE(a->unlockRecord(1).isOk());
@@ -401,7 +403,7 @@ TEST(Table, ReadOnlyFolderRefusesWritesWith1705) {
     EXPECT_EQ(rw.status().code(), Code::kAccessDenied);
     auto ro = Table::open(fs, path, {Access::kShared, true});
     ASSERT_TRUE(ro.isOk()) << ro.status().message();
-    EXPECT_EQ((*ro)->appendBlank().code(), Code::kAccessDenied);
+    EXPECT_EQ(appendRow(**ro).status().code(), Code::kAccessDenied);
     EXPECT_EQ(Table::create(fs, dir.file("u.dbf"), sampleFields()).code(), Code::kAccessDenied);
 }
 

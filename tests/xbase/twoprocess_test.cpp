@@ -12,6 +12,7 @@
 
 #include "platform/xbase/table.h"
 #include "tests/support/temp_dir.h"
+#include "tests/xbase/table_rows.h"
 
 using namespace gardalis::xbase;
 using gardalis::test::TempDir;
@@ -85,7 +86,7 @@ protected:
         ASSERT_TRUE(Table::create(FileSystem::local(), m_path, fields()).isOk());
         auto t = Table::open(FileSystem::local(), m_path);
         ASSERT_TRUE(t.isOk());
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE((*t)->appendBlank().isOk());
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(gardalis::test::appendRow(**t).isOk());
     }
     // A child that holds the table open (`access`) until told to close it, then waits once more.
     Peer holder(Access access) {
@@ -170,7 +171,7 @@ TEST_F(TwoProcesses, ALockedRowIsRefusedAtOnce) {
     EXPECT_TRUE((*t)->lockRecord(1).isOk());  // other rows are free
     EXPECT_TRUE((*t)->unlockRecord(1).isOk());
     // Appending takes the header lock, which a row lock does not hold.
-    ASSERT_TRUE((*t)->appendBlank().isOk());
+    ASSERT_TRUE(gardalis::test::appendRow(**t).isOk());
     peer.goOn();
     ASSERT_TRUE(peer.reached());
     EXPECT_TRUE((*t)->lockRecord(2).isOk());

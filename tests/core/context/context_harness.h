@@ -14,6 +14,7 @@
 #include "tests/support/forms/fixed_screen.h"
 #include "tests/support/forms/scripted_dialogs.h"
 #include "tests/support/logging_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace gardalis::test {
@@ -30,7 +31,7 @@ struct ContextHarness {
     std::string programFile(const char* name) const { return programDir.file(name); }
 
     TempDir programDir;
-    xbase::FaultyFileSystem fs{xbase::FileSystem::local()};
+    test::FaultyFileSystem fs{xbase::FileSystem::local()};
     LoggingFileSystem logged{fs};
     ScriptedDialogs dialogs{failTest()};
     FixedScreenInfo screen{QSize(1024, 768)};

@@ -21,6 +21,8 @@ QString kindName(DialogKind kind) {
             return QStringLiteral("choix de dossier");
         case DialogKind::kOpenFile:
             return QStringLiteral("ouverture de fichier");
+        case DialogKind::kSaveFile:
+            return QStringLiteral("enregistrement de fichier");
         case DialogKind::kLocate:
             return QStringLiteral("recherche de fichier");
     }
@@ -45,6 +47,9 @@ void ScriptedDialogs::answerFolder(const QString& path) {
 }
 void ScriptedDialogs::answerOpenFile(const QString& path) {
     m_script.push_back({DialogKind::kOpenFile, Answer::kOk, path});
+}
+void ScriptedDialogs::answerSaveFile(const QString& path) {
+    m_script.push_back({DialogKind::kSaveFile, Answer::kOk, path});
 }
 void ScriptedDialogs::answerLocate(const QString& path) {
     m_script.push_back({DialogKind::kLocate, Answer::kOk, path});
@@ -125,16 +130,26 @@ QString ScriptedDialogs::chooseFolder() {
     return take(shown, &step) ? step.path : QString();
 }
 
-QString ScriptedDialogs::openFile(const QString& title, const QString& nameFilter,
-                                  const QString& startFolder) {
-    Q_UNUSED(startFolder);
+QString ScriptedDialogs::fileDialog(DialogKind kind, const QString& title, const QString& nameFilter) {
     DialogRecord shown;
-    shown.kind = DialogKind::kOpenFile;
+    shown.kind = kind;
     shown.title = title;
     shown.nameFilter = nameFilter;
     record(shown);
     Step step;
     return take(shown, &step) ? step.path : QString();
+}
+
+QString ScriptedDialogs::openFile(const QString& title, const QString& nameFilter,
+                                  const QString& startFolder) {
+    Q_UNUSED(startFolder);
+    return fileDialog(DialogKind::kOpenFile, title, nameFilter);
+}
+
+QString ScriptedDialogs::saveFile(const QString& title, const QString& nameFilter,
+                                  const QString& startFolder) {
+    Q_UNUSED(startFolder);
+    return fileDialog(DialogKind::kSaveFile, title, nameFilter);
 }
 
 QString ScriptedDialogs::locateFile(const QString& fileName, const QString& nameFilter) {

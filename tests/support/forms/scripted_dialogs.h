@@ -15,7 +15,7 @@
 
 namespace gardalis::test {
 
-enum class DialogKind { kMessage, kWait, kFolder, kOpenFile, kLocate };
+enum class DialogKind { kMessage, kWait, kFolder, kOpenFile, kSaveFile, kLocate };
 
 // What the user would have seen.
 struct DialogRecord {
@@ -42,6 +42,7 @@ public:
     void answerMessage(forms::Answer answer = forms::Answer::kOk);
     void answerFolder(const QString& path);  // empty: cancelled
     void answerOpenFile(const QString& path);
+    void answerSaveFile(const QString& path);  // empty: cancelled
     void answerLocate(const QString& path);
     void setObserver(Observer observer) { m_observer = std::move(observer); }
 
@@ -62,6 +63,8 @@ public:
     QString chooseFolder() override;
     QString openFile(const QString& title, const QString& nameFilter,
                      const QString& startFolder) override;
+    QString saveFile(const QString& title, const QString& nameFilter,
+                     const QString& startFolder) override;
     QString locateFile(const QString& fileName, const QString& nameFilter) override;
 
 private:
@@ -72,6 +75,8 @@ private:
     };
     // The queued step for a dialog of this kind, or nothing (reported).
     bool take(const DialogRecord& shown, Step* step);
+    // Records a file dialog and answers it from the script.
+    QString fileDialog(DialogKind kind, const QString& title, const QString& nameFilter);
     void record(const DialogRecord& shown);
 
     FailureHandler m_onUnexpected;

@@ -1,0 +1,119 @@
+// The layout designer: the bands of a layout one under the other on a
+// page-wide sheet, items placed and sized with the mouse on a millimetre
+// grid, a properties panel, undo and redo, open and save of .rep files.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QUndoStack>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/report/layout.h"
+#include "platform/report/row_source.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QToolBar;
+
+namespace gardalis::forms {
+class Dialogs;
+}
+
+namespace gardalis::report {
+
+class DesignerCanvas;
+class DesignerPanel;
+
+// What is selected: a band, or an item of a band.
+struct Selection {
+    int band = -1;
+    int item = -1;
+    bool isItem() const { return band >= 0 && item >= 0; }
+    friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+class DesignerWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The fields the designer offers for a layout's table (may be empty).
+    using FieldCatalog = std::function<std::vector<FieldDesc>(const QString& table)>;
+
+    DesignerWindow(forms::Dialogs& dialogs, QString folder, FieldCatalog catalog = {},
+                   QWidget* parent = nullptr);
+    ~DesignerWindow() override;
+
+    // -- the document
+    const Layout& layout() const { return m_layout; }
+    const QString& path() const { return m_path; }
+    bool isModified() const { return !m_undo.isClean(); }
+    QUndoStack& undoStack() { return m_undo; }
+    void newLayout();
+    bool open(const QString& path);   // false: a message said why
+    bool save();                      // asks for a name when the layout has none
+    bool saveAs();
+    // An edit of the layout, undoable under `text`; `mergeKey` > 0 folds
+    // consecutive edits of the same kind into one step (a drag, typing).
+    void edit(const QString& text, const std::function<void(Layout&)>& change, int mergeKey = 0);
+    // Puts a whole layout in place (what undo and redo do).
+    void setLayout(const Layout& layout);
+    // A drag in progress: the layout shown changes, nothing is undoable yet;
+    // commitLive() then makes the whole drag one step from `before`.
+    void showLive(const Layout& layout);
+    void commitLive(const Layout& before, const QString& text);
+
+    // -- selection and tools
+    const Selection& selection() const { return m_selection; }
+    void select(Selection selection);
+    // The kind of item the next click on a band places, if any.
+    std::optional<ItemKind> tool() const { return m_tool; }
+    void setTool(std::optional<ItemKind> kind);
+    // Places a new item of the current tool at (x, y) of a band (tenths of a mm).
+    void placeItem(int band, int x, int y);
+    void addBand(BandKind kind, const QString& groupField = {});
+    void removeSelected();
+    std::vector<FieldDesc> fields() const;
+    DesignerCanvas* canvas() const { return m_canvas; }
+    DesignerPanel* panel() const { return m_panel; }
+
+signals:
+    void layoutChanged();
+    void selectionChanged();
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildActions();
+    void buildFileMenu();
+    void buildBandMenu();
+    void buildTools(QToolBar* bar);
+    QAction* addCommand(QMenu* menu, const char* name, const QString& text, QKeySequence key,
+                        const std::function<void()>& run);
+    void updateTitle();
+    // Whether unsaved changes may go (saved, or the user let them go).
+    bool settleChanges();
+    Item newItem(ItemKind kind, int x, int y);
+
+    forms::Dialogs& m_dialogs;
+    QString m_folder;
+    FieldCatalog m_catalog;
+    Layout m_layout;
+    QString m_path;
+    QUndoStack m_undo;
+    Selection m_selection;
+    std::optional<ItemKind> m_tool;
+    DesignerCanvas* m_canvas = nullptr;
+    DesignerPanel* m_panel = nullptr;
+    QActionGroup* m_tools = nullptr;
+};
+
+// A fresh layout: A4 portrait, a page header, a detail band, a page footer.
+Layout blankLayout();
+// French name of a band as the designer shows it.
+QString bandCaption(const Band& band);
+
+}  // namespace gardalis::report
