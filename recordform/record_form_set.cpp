@@ -52,6 +52,7 @@ void RecordFormSet::opened() {
 
 bool RecordFormSet::openData() {
     m_definition = definition();
+    if (!checkDataFolder()) return false;
     auto main = openDataEnvironment(m_session);
     if (!main || !*main) {
         const std::string why = main ? std::string("aucune table") : main.status().message();
