@@ -243,6 +243,14 @@ void EntityFormSet::afterRefresh() {
     afterEntityRefresh();
 }
 
+void EntityFormSet::releasing() {
+    m_pickLists.clear();
+    m_quickFilters.clear();
+    m_lookups.clear();
+    m_pricePairs.clear();
+    RecordFormSet::releasing();
+}
+
 void EntityFormSet::afterFilterToggle(bool on) {
     for (const QuickFilterList& quick : m_quickFilters) quick.list->setVisible(!on);
     listPage().filterToggle->setToolTip(on ? kFilterOnTip : kFilterOffTip);

@@ -98,6 +98,8 @@ protected:
     bool beforeActivate() final;
     void afterRefresh() final;
     void afterFilterToggle(bool on) final;
+    // The dialogs and lists go before the views they read close.
+    void releasing() override;
 
 private:
     struct QuickFilterList {
