@@ -95,16 +95,24 @@ void RecordFormSet::frameworkInitialise() {
     gateByAccess();
     xbase::Status st = m_main->top();
     grid().setWidthScale(m_fit.ratio());
-    if (st) st = grid().bind(*m_rows, m_definition.columnCaptions);
+    // A long list shows its first rows at once and is counted just after.
+    if (st) st = grid().bind(*m_rows, m_definition.columnCaptions, true);
     if (!st) showError(st);
     grid().setRowColour([this](const grid::RowData& row) { return rowBackground(row); });
     const QString key = QString::fromStdString(m_main->table().field(0).name);
     if (xbase::Status bound = m_recordPage->bind(m_recordPage->txtref, *m_main, key); !bound)
         showError(bound);
-    recount(true);
+    if (m_rows->counted()) recount(true);
+    else QMetaObject::invokeMethod(this, &RecordFormSet::ensureCounted, Qt::QueuedConnection);
     applyMode(*m_recordPage, Mode::kView);
     nameUncaptionedControls(*m_window);
     refresh();
+}
+
+void RecordFormSet::ensureCounted() {
+    if (!m_main || m_rows->counted()) return;
+    if (xbase::Status st = grid().finishCount(); !st) showError(st);
+    recount(true);
 }
 
 void RecordFormSet::fitToScreen() {
@@ -258,7 +266,7 @@ void RecordFormSet::reloadRows() {
 }
 
 void RecordFormSet::recount(bool total) {
-    m_counts.shown = m_rows->rowCount();
+    m_counts.shown = m_rows->storedRowCount();
     if (total) {
         auto all = m_rows->countAll();
         if (all) m_counts.total = int(*all);

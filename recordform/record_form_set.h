@@ -226,6 +226,8 @@ private:
     void reportError(const xbase::Status& status) override { showError(status); }
 
     bool openData();
+    // Counts the rows of a list that opened before they were counted.
+    void ensureCounted();
     void buildWindow();
     void connectControls();
     void connectListControls();
@@ -245,7 +247,7 @@ private:
     // Edit mode for a change of the current row (locked first), or for new rows.
     enum class EditEntry { kModify, kNewRows };
     bool enterEditMode(EditEntry entry);
-    void enterEditLook();
+    void showModeControls(Mode mode);
     void leaveEditMode();
     void connectNewControls();
     // Key conditions as the filter takes them: text keys at full width.
