@@ -48,6 +48,7 @@ public:
     void wait(const QString&, std::chrono::milliseconds, forms::WaitStyle) override {}
     QString chooseFolder() override { return {}; }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
     QString locateFile(const QString&, const QString&) override { return {}; }
 };
 
