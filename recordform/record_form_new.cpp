@@ -15,6 +15,7 @@ namespace {
 using forms::MessageIcon;
 
 const QString kNothingToCopy = QStringLiteral("La liste est vide : il n'y a pas de fiche à copier.");
+const QString kCopyQuestion = QStringLiteral("Voulez-vous faire un double de cette fiche ?");
 
 }  // namespace
 
@@ -91,6 +92,44 @@ void RecordFormSet::showRowBeforeNew() {
     xbase::Status st = recno != 0 && recno < xbase::kNewRowBase ? m_main->goTo(recno) : m_main->top();
     if (!st) showError(st);
     recount(false);
+}
+
+// The plain form asks whether the row shown is copied; its memo fields
+// never are.
+bool RecordFormSet::frameworkPlainNew() {
+    const uint32_t before = m_main->recno();
+    std::vector<std::string> plainFields;
+    for (const xbase::FieldInfo& f : m_main->table().fields())
+        if (!f.isMemo()) plainFields.push_back(f.name);
+    auto copy = before != 0 ? m_main->scatter(plainFields) : xbase::Result<xbase::NamedValues>(xbase::NamedValues());
+    if (!copy) {
+        showError(copy.status());
+        return false;
+    }
+    // Every row, in reference order, the highest last.
+    m_rows->clearFilter();
+    xbase::Status st = m_main->setOrder(m_main->table().field(0).name);
+    if (st) st = m_main->bottom();
+    if (!st) showError(st);
+    const bool empty = m_main->recno() == 0;
+    const std::optional<QString> reference = takeReference();
+    if (!reference || !enterEditMode(EditEntry::kNewRows)) {
+        reloadRows();
+        recount(false);
+        refresh();
+        return false;
+    }
+    m_recnoBeforeNew = before;
+    const bool copied = !empty && !copy->empty() &&
+                        m_ctx.dialogs().askYesNo(MessageIcon::kQuestion, QStringLiteral("Gagner du temps"),
+                                                 kCopyQuestion, /*defaultNo=*/true);
+    if (xbase::Status added = appendRow(*reference, copied ? &*copy : nullptr); !added) {
+        showError(added);
+        dropNewRows();
+        return false;
+    }
+    showNewRows();
+    return true;
 }
 
 // ------------------------------------------------------------ copies

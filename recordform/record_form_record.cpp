@@ -109,7 +109,7 @@ void RecordFormSet::showModeControls(Mode mode) {
     for (QWidget* w : {r->cmdNelleFiche, r->cmdModif}) w->setVisible(!edit);
     for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(!edit);
     m_window->closeButton()->setEnabled(!edit);
-    applyMode(*r, mode);
+    applyMode(*r, mode, m_definition.plain ? kPlainEditBackground : kEditBackground);
 }
 
 void RecordFormSet::leaveEditMode() {

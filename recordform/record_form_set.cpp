@@ -82,6 +82,7 @@ void RecordFormSet::buildWindow() {
     FilterPanel::Hooks hooks;
     hooks.runFilter = [this] { applyFilter(); };
     hooks.rowMoved = [this] { refresh(); };
+    hooks.filterWhileTyping = m_definition.plain;
     m_filter = std::make_unique<FilterPanel>(*m_listPage, *m_rows, m_ctx.dialogs(), hooks);
     buildRecordPage(*m_recordPage);
     connectControls();
@@ -104,7 +105,7 @@ void RecordFormSet::frameworkInitialise() {
         showError(bound);
     if (m_rows->counted()) recount(true);
     else QMetaObject::invokeMethod(this, &RecordFormSet::ensureCounted, Qt::QueuedConnection);
-    applyMode(*m_recordPage, Mode::kView);
+    applyMode(*m_recordPage, Mode::kView, kEditBackground);
     nameUncaptionedControls(*m_window);
     refresh();
 }
@@ -171,6 +172,7 @@ void RecordFormSet::connectRecordControls() {
 }
 
 bool RecordFormSet::handleKey(QKeyEvent* event) {
+    if (m_definition.plain) return false;  // the plain form has no navigation keys
     const bool alt = event->modifiers() & Qt::AltModifier;
     switch (event->key()) {
         case Qt::Key_End: if (alt) goLast(); return alt;
@@ -206,7 +208,7 @@ int RecordFormSet::sessionNumber() const {
 
 void RecordFormSet::activate() {
     if (!m_main || !beforeActivate()) return;
-    if (sessionNumber() > kFarFromOrigin)
+    if (!m_definition.plain && sessionNumber() > kFarFromOrigin)
         m_ctx.dialogs().inform(MessageIcon::kInformation, QStringLiteral("Vous allez vous perdre"),
                                QStringLiteral("Ne vous éloignez pas trop du formulaire d'origine"));
     // Rows other users added meanwhile show on returning to the form (at

@@ -43,6 +43,10 @@ struct FormDefinition {
     QStringList columnCaptions;  // list captions in field order
     QString counter;             // the counter its new records take ("nbmat"); empty: none
     QString layoutPrefix;        // its report layouts ("MAT": MAT*.rep); empty: it prints nothing
+    // The plain record form: a window of its own with no far-from-origin
+    // warning, no navigation keys, a green edit mode, text conditions that
+    // filter as they are typed, and its own delete-all question.
+    bool plain = false;
 };
 
 struct SaveContext {
@@ -200,6 +204,10 @@ protected:
     void frameworkListPageActivation();
     void frameworkDeleteAll();
     bool frameworkNewRecord();
+    // The plain form's New: the list unfiltered in the order of its first
+    // field, the reference after the highest, and the question whether the
+    // row shown is copied (its memo fields left out).
+    bool frameworkPlainNew();
     void frameworkCopies(const QPoint& at);
 
     // -- forms::Form
@@ -301,5 +309,7 @@ inline const QString kNoAccess = QStringLiteral("Vous n'avez pas accès à cette
 inline const QString kLockedElsewhere =
     QStringLiteral("Cette fiche est en cours de modification sur un autre poste.");
 inline const QString kFilterWait = QStringLiteral("Lancement du filtre... Veuillez patienter...");
+inline const QString kPlainDeleteAllQuestion = QStringLiteral(
+    "Etes vous certain de vouloir supprimer l'ensemble des enregistrements correspondant au filtre ?");
 
 }  // namespace gardalis::recordform
