@@ -124,19 +124,11 @@ void EntityFormSet::reloadQuickFilter(QuickFilterList& quick) {
     const QSignalBlocker quiet(quick.list);
     quick.list->clear();
     quick.codes.clear();
-    xbase::Table& table = quick.rows->table();
-    std::vector<int> fields;
-    for (const QString& f : quick.listFields) fields.push_back(table.fieldIndex(f.toStdString()));
-    xbase::Status st = quick.rows->forEachRow([&](uint32_t, const xbase::Record& rec) {
-        QStringList cells;
-        for (int f : fields) {
-            auto value = f >= 0 ? table.value(rec, f) : xbase::Result<xbase::Value>(xbase::Value());
-            cells << (value ? grid::valueText(table.field(f), *value) : QString());
-        }
+    xbase::Status st;
+    for (const QStringList& cells : listRows(*quick.rows, quick.listFields, &st)) {
         quick.codes.push_back(cells.value(0));
         quick.list->addItem(cells.join(QStringLiteral("  ")));
-        return true;
-    });
+    }
     if (!st) showError(st);
     quick.list->setCurrentIndex(-1);
 }
@@ -210,14 +202,15 @@ void EntityFormSet::printList() {
 // The card is the rows whose key is the one shown: the current record.
 void EntityFormSet::printRecord() {
     const QString prefix = definition().layoutPrefix;
-    if (prefix.isEmpty() || mainView().recno() == 0) return;
+    if (prefix.isEmpty() || mainView().eof()) return;
     auto key = mainView().get(0);
     if (!key) {
         showError(key.status());
         return;
     }
     if (FormReports* reports = reportsOrSay())
-        reports->printCard(prefix, mainView(), QString::fromStdString(mainView().table().field(0).name), *key);
+        reports->printCard(prefix, mainView(), QString::fromStdString(mainView().description().field(0).name),
+                           *key);
 }
 
 // ------------------------------------------------------------ hooks

@@ -58,7 +58,7 @@ struct SaveOutcome {
     bool refused = false;  // a hook or the access state refused it; nothing tried
     int errorCode = 0;     // the engine's number when the write failed
     QString message;
-    std::vector<uint32_t> failedRows;
+    std::vector<xbase::RowId> failedRows;  // every row the commit refused (new rows too)
 };
 
 struct ListCommitOutcome {
@@ -234,8 +234,6 @@ private:
     void reportError(const xbase::Status& status) override { showError(status); }
 
     bool openData();
-    // Counts the rows of a list that opened before they were counted.
-    void ensureCounted();
     void buildWindow();
     void connectControls();
     void connectListControls();
@@ -292,7 +290,7 @@ private:
     Counts m_counts;
     bool m_refreshing = false;
     // The row shown before New or copies, shown again when they are dropped.
-    std::optional<uint32_t> m_recnoBeforeNew;
+    std::optional<xbase::RowId> m_rowBeforeNew;
     bool m_activatedBefore = false;
     Opening m_opening;  // how the form was opened; plain when from the menu
 };

@@ -70,6 +70,7 @@ MenuaccForm::MenuaccForm(AppContext& ctx)
                 [this, i] { openPictureButtonForm(int(i)); });
     // The lists take the help pointer, the rest of the screen its own.
     m_window->setCursor(gardalisPointer());
+    w.folderBox->setCursor(gardalisPointer());
     for (AlertList* list : {w.machines, w.software, w.contracts})
         list->viewport()->setCursor(helpPointer());
 }
@@ -150,6 +151,10 @@ void MenuaccForm::activated() {
     if (auto* shell = qobject_cast<ShellWindow*>(mainWindowOf(m_ctx))) shell->setCloseBoxShown(true);
     AlertList* software = m_window->software;
     if (software->rows() > 0) software->setCurrentIndex(software->model()->index(0, 0));
+}
+
+void MenuaccForm::releasing() {
+    m_tables.reset();
 }
 
 void MenuaccForm::openAndSteer(const NamedForm& form,

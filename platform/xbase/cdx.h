@@ -248,6 +248,9 @@ private:
     CompoundIndex(std::unique_ptr<File> file, const IndexOpenOptions& options);
     Status load();
     Status loadTagHeader(TagInfo& info);
+    Status loadDirectory();
+    void describeTag(int t);
+    void keyOfTag(int t);
     // Every public operation holds one: the outermost resets what must be
     // read again under kReloadEachCall.
     class CallScope;
@@ -255,6 +258,7 @@ private:
     // tag -1 is the directory, open to internal walks only.
     Status checkTagIndex(int tag, bool directoryAllowed = true) const;
     Result<std::optional<IndexEntry>> edgeEntry(int tag, bool last);
+    class TreeCheck;
     Result<TagCheckReport> checkTree(int tag, const KeyList* expected);
     Status requireWritable() const;
     TagInfo& infoOf(int tag);

@@ -81,6 +81,13 @@ bool encodeInterior(const CdxNode& n, uint8_t* page) {
 
 bool encodeNode(const CdxNode& n, uint8_t* page) { return n.isLeaf() ? encodeLeaf(n, page) : encodeInterior(n, page); }
 
+namespace {
+
+bool decodeInterior(const uint8_t* page, size_t n, CdxNode& out, std::string& why);
+bool decodeLeaf(const uint8_t* page, size_t n, CdxNode& out, std::string& why);
+
+}  // namespace
+
 // One decode per structure: any page, leaf (3.6.1) or interior. On failure
 // `why` says what is wrong.
 bool decodeNode(const uint8_t* page, uint32_t offset, int keyLength, uint8_t fill, CdxNode& out,
@@ -92,30 +99,41 @@ bool decodeNode(const uint8_t* page, uint32_t offset, int keyLength, uint8_t fil
     out.keyLength = keyLength;
     out.fill = fill;
     out.clearEntries();
-    size_t n = le16(page + kNodeCount);
-    size_t kl = static_cast<size_t>(keyLength);
-    if (!out.isLeaf()) {
-        if (n == 0) {
-            why = "page intérieure sans entrée";
-            return false;
-        }
-        if (n > interiorCapacity(keyLength)) {
-            why = std::to_string(n) + " entrées annoncées, une page intérieure en tient au plus " +
-                  std::to_string(interiorCapacity(keyLength));
-            return false;
-        }
-        out.keys.resize(n * kl);
-        out.recnos.resize(n);
-        out.children.resize(n);
-        size_t step = kl + kInteriorEntryExtra;
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* p = page + kInteriorEntries + i * step;
-            std::memcpy(out.keys.data() + i * kl, p, kl);
-            out.recnos[i] = be32(p + kl);
-            out.children[i] = be32(p + kl + 4);
-        }
-        return true;
+    const size_t n = le16(page + kNodeCount);
+    return out.isLeaf() ? decodeLeaf(page, n, out, why) : decodeInterior(page, n, out, why);
+}
+
+namespace {
+
+bool decodeInterior(const uint8_t* page, size_t n, CdxNode& out, std::string& why) {
+    const size_t kl = static_cast<size_t>(out.keyLength);
+    if (n == 0) {
+        why = "page intérieure sans entrée";
+        return false;
     }
+    if (n > interiorCapacity(out.keyLength)) {
+        why = std::to_string(n) + " entrées annoncées, une page intérieure en tient au plus " +
+              std::to_string(interiorCapacity(out.keyLength));
+        return false;
+    }
+    out.keys.resize(n * kl);
+    out.recnos.resize(n);
+    out.children.resize(n);
+    size_t step = kl + kInteriorEntryExtra;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = page + kInteriorEntries + i * step;
+        std::memcpy(out.keys.data() + i * kl, p, kl);
+        out.recnos[i] = be32(p + kl);
+        out.children[i] = be32(p + kl + 4);
+    }
+    return true;
+}
+
+// Leaf entries (3.6.1): each key is what it shares with the one before,
+// its own bytes from the end of the page, and the fill bytes it drops.
+bool decodeLeaf(const uint8_t* page, size_t n, CdxNode& out, std::string& why) {
+    const size_t kl = static_cast<size_t>(out.keyLength);
+    const uint8_t fill = out.fill;
     int s = page[kLeafEntrySize];
     int r = page[kLeafRecBits];
     int d = page[kLeafDupBits];
@@ -167,6 +185,8 @@ bool decodeNode(const uint8_t* page, uint32_t offset, int keyLength, uint8_t fil
     }
     return true;
 }
+
+}  // namespace
 
 // One encode / decode for the tag header (3.2).
 void encodeTagHeader(uint8_t* h, uint32_t root, int keyLength, uint8_t options, bool descending,

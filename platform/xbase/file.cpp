@@ -320,6 +320,26 @@ Result<std::string> readWholeFile(FileSystem& fs, const std::string& path) {
     return data;
 }
 
+Status writeWholeFile(FileSystem& fs, const std::string& path, std::string_view bytes, OpenMode mode, bool sync) {
+    Status st;
+    {
+        auto f = fs.open(path, mode);
+        if (!f) return f.status();
+        st = (*f)->write(0, bytes);
+        if (st && sync) st = (*f)->sync();
+    }
+    if (!st) fs.discard(path);
+    return st;
+}
+
+Status replaceWholeFile(FileSystem& fs, const std::string& path, const std::string& temp, std::string_view bytes,
+                        OpenMode mode, bool sync) {
+    GARDALIS_RETURN_IF_ERROR(writeWholeFile(fs, temp, bytes, mode, sync));
+    Status st = fs.rename(temp, path);
+    if (!st) fs.discard(temp);
+    return st;
+}
+
 // Journal: one line per rename, "temporary-name\tfinal-name", names relative
 // to the journal's folder, then a last line "fin". Written to a temporary
 // name and renamed into place, so it exists only when complete.
@@ -329,24 +349,8 @@ Status replaceFiles(FileSystem& fs, const std::string& journal,
     std::string text;
     for (const auto& [from, to] : renames) text += baseName(from) + "\t" + baseName(to) + "\n";
     text += "fin\n";
-    std::string pending = journal + kReplacementSuffix;
-    {
-        auto f = fs.open(pending, OpenMode::kCreate);
-        if (!f) return f.status();
-        Status written = (*f)->write(0, text);
-        if (written) written = (*f)->sync();
-        if (!written) {
-            f->reset();
-            fs.discard(pending);
-            return written;
-        }
-    }
-    Status st = fs.rename(pending, journal);
-    if (!st) {
-        fs.discard(pending);
-        return st;
-    }
-    st = fs.syncDir(dir);
+    GARDALIS_RETURN_IF_ERROR(replaceWholeFile(fs, journal, journal + kReplacementSuffix, text));
+    Status st = fs.syncDir(dir);
     if (st) st = recoverReplacement(fs, journal);
     if (!st) {
         // Nothing replaced yet: undo the commit, the old files stay.

@@ -68,19 +68,7 @@ Status Table::load() {
     }
     m_file = std::move(*f);
     GARDALIS_RETURN_IF_ERROR(takeOpenLock());
-    auto size = m_file->size();
-    if (!size) return size.status();
-    std::string head(std::min<uint64_t>(*size, kHeaderSize), '\0');
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), head.size()));
-    if (head.size() < kHeaderSize) return damaged("en-tête incomplet");
-    uint32_t headerLength = le16(&head[kHeaderLenOffset]);
-    if (headerLength < kHeaderSize + 1 || headerLength > *size)
-        return damaged("la longueur d'en-tête (" + std::to_string(headerLength) +
-                       ") ne correspond pas à la taille du fichier");
-    head.resize(headerLength);
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
-    GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
-    updateMap();
+    GARDALIS_RETURN_IF_ERROR(readHeader());
     return openMemo();
 }
 
@@ -143,28 +131,14 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
         auto existing = findFileAnyCase(fs, memoPath);
         if (existing) return {Code::kInvalidArgument, "Le fichier « " + *existing + " » existe déjà"};
     }
-    auto f = fs.open(path, OpenMode::kCreateNew);
-    if (!f) {
-        if (fs.exists(path)) return {Code::kInvalidArgument, "La table « " + path + " » existe déjà"};
-        return f.status();
-    }
-    Status st = (*f)->write(0, image);
-    if (st) st = (*f)->sync();
-    if (st && memo) {
-        MemoKind kind = type == kTypeClassicMemo ? MemoKind::kDbt1 : MemoKind::kBlocks;
-        uint32_t bs = kind == MemoKind::kDbt1 ? kDbtBlockSize : options.memoBlockSize;
-        auto m = fs.open(memoPath, OpenMode::kCreateNew);
-        if (!m) st = m.status();
-        else {
-            st = (*m)->write(0, MemoFile::emptyImage(kind, bs));
-            if (st) st = (*m)->sync();
-        }
-        if (!st) fs.discard(memoPath);
-    }
-    if (!st) {
-        f->reset();
-        fs.discard(path);
-    }
+    Status st = writeWholeFile(fs, path, image, OpenMode::kCreateNew);
+    if (!st) return fs.exists(path) ? Status{Code::kInvalidArgument, "La table « " + path + " » existe déjà"} : st;
+    if (!memo) return {};
+    // A memo file that appeared meanwhile is someone else's: only the table goes.
+    MemoKind kind = type == kTypeClassicMemo ? MemoKind::kDbt1 : MemoKind::kBlocks;
+    uint32_t blockSize = kind == MemoKind::kDbt1 ? kDbtBlockSize : options.memoBlockSize;
+    st = writeWholeFile(fs, memoPath, MemoFile::emptyImage(kind, blockSize), OpenMode::kCreateNew);
+    if (!st) fs.discard(path);
     return st;
 }
 
@@ -183,9 +157,7 @@ Status Table::refresh() {
     uint32_t count = le32(b);
     auto size = m_file->size();
     if (!size) return size.status();
-    if (uint64_t(m_headerLength) + uint64_t(count) * m_recordLength > *size)
-        return damaged("le nombre d'enregistrements (" + std::to_string(count) +
-                       ") dépasse la taille du fichier");
+    GARDALIS_RETURN_IF_ERROR(checkCount(count, *size));
     m_recordCount = count;
     if (count > m_mappedRecords) updateMap();
     return {};

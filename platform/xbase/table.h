@@ -206,7 +206,11 @@ public:
 private:
     Table(FileSystem& fs, std::string path, OpenOptions options);
     Status load();
+    Status readHeader();
     Status parseHeader(const std::string& head, uint64_t fileSize);
+    Status parseDescriptors(const std::string& head);
+    Status assignFlagBits();
+    Status checkCount(uint32_t count, uint64_t fileSize) const;
     Status takeOpenLock();
     Status openMemo();
     Status writeHeaderCount(uint32_t count);
@@ -214,10 +218,17 @@ private:
     Status requireWritable(const char* what) const;
     Status requireExclusive(const char* what) const;
     Status requireRecord(uint32_t recno);
+    // Pieces of the field codec (table_codec.cpp).
+    void readVariable(const Record& rec, const FieldInfo& f, std::string_view raw, Value& out) const;
+    Status readMemo(const Record& rec, int field, Value& out);
+    Status storedText(const FieldInfo& f, const Value& v, std::string& bytes) const;
+    Status writeCharacter(const FieldInfo& f, const Value& v, char* p) const;
+    Status setMemo(Record& rec, int field, const Value& v);
     Status writePendingMemos(Record& rec);
     uint64_t recordLockOffset(uint32_t recno) const;
     uint64_t headerLockOffset() const;
     // Rewrites the table with another field list. Pack drops deleted records.
+    friend class TableRewrite;
     Status rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted);
     Status copyConverted(const Record& src, int j, Table& shape, Record& dst, int i, MemoFile* memo);
     Status reopenAfterRewrite(std::unique_ptr<File> newFile);

@@ -74,7 +74,10 @@ TEST(PlainForm, NewNumbersAfterTheHighestReferenceWhateverTheFilterAndOrder) {
     // 0011 is deleted but not packed: its reference stays taken.
     EXPECT_EQ(ref(*form), QStringLiteral("0012"));
     EXPECT_TRUE(form->txtDesign->text().isEmpty());
-    EXPECT_EQ(form->counts().shown, 10);  // every stored row: the filter is gone
+    // Every row, the filter gone, the new one listed last.
+    EXPECT_TRUE(form->mainView().filter().empty());
+    EXPECT_EQ(form->rows().rowCount(), 11);
+    EXPECT_TRUE(form->mainView().rowIdAt(10).isNew());
     EXPECT_EQ(QString::fromStdString(form->mainView().orderName()), QStringLiteral("ref"));
     // The dropped row: the one shown before New shows again.
     form->cancel();

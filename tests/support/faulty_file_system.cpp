@@ -23,7 +23,12 @@ public:
         if (allowed > 0) GARDALIS_RETURN_IF_ERROR(m_base->write(offset, buf, allowed));
         return st;
     }
-    Result<uint64_t> size() override { return m_base->size(); }
+    Result<uint64_t> size() override {
+        auto size = m_base->size();
+        if (!size) return size;
+        const uint64_t shortBy = m_fs.takeSizeShortening();
+        return *size > shortBy ? *size - shortBy : 0;
+    }
     Status truncate(uint64_t size) override {
         if (!m_writable)
             return {Code::kAccessDenied, "Accès refusé : écriture de « " + path() + " »"};

@@ -67,8 +67,8 @@ TEST_F(TableIndexTest, OpensWithTheTableAndKeepsInStep) {
     {
         Session s(FileSystem::local());
         View* v = *s.open(path, "materiel");
-        ASSERT_TRUE(v->table().index() && v->table().index()->persistent());
-        EXPECT_EQ(v->table().index()->orders().size(), 5u);  // the memo has no tag
+        ASSERT_TRUE(v->description().indexPersistent());
+        EXPECT_EQ(v->description().tagNames().size(), 5u);  // the memo has no tag
         ASSERT_TRUE(v->appendBlank().isOk());
         ASSERT_TRUE(v->set("refmat", std::string("0301")).isOk());
         ASSERT_TRUE(v->set("designmat", std::string("Zèbre")).isOk());
@@ -130,8 +130,8 @@ TEST_F(TableIndexTest, MissingOrDamagedIndexFallsBackToMemory) {
     ASSERT_TRUE(t.isOk());
     EXPECT_EQ((*t)->indexStatus().code(), Code::kDamaged) << (*t)->indexStatus().message();
     Session s(FileSystem::local());
-    View* v = *s.open(path, "materiel", {Buffering::kTable, Access::kShared, false, true});
-    ASSERT_FALSE(v->table().index()->persistent());
+    View* v = *s.open(path, "materiel", {.keyedFirstField = true});
+    ASSERT_FALSE(v->description().indexPersistent());
     ASSERT_TRUE(v->setOrder("refmat", true).isOk());
     ASSERT_TRUE(v->top().isOk());
     EXPECT_EQ(std::get<std::string>(*v->get("refmat")), "0300");
@@ -155,7 +155,7 @@ TEST_F(TableIndexTest, TwoProcessesCommitAtOnce) {
             for (;;) {
                 if (!(*v)->goTo(static_cast<uint32_t>(1 + i % 300))) _exit(13);
                 Status st = (*v)->set("pxmat", Decimal::fromInt(base + i));
-                if (st.code() == Code::kLocked) continue;
+                if (st.code() == Code::kAccessDenied) continue;
                 if (!st || !(*v)->commit()) _exit(14);
                 break;
             }
