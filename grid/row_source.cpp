@@ -42,6 +42,7 @@ Status RowSource::refresh() {
     m_rowsAreAll = m_filter.empty() && !m_view.filtered() && !m_view.showDeleted() &&
                    !isPendingNew(m_view.recno());
     m_rows = std::move(rows);
+    ++m_generation;
     m_positions.assign(size_t(highest) + 1, -1);
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (!isPendingNew(m_rows[i])) m_positions[m_rows[i]] = int32_t(i);
@@ -124,6 +125,7 @@ Status RowSource::setFilter(const xbase::Filter& filter) {
     GARDALIS_RETURN_IF_ERROR(m_view.setFilter(filter));
     m_filter = filter;
     m_rowsAreAll = false;
+    ++m_generation;
     return {};
 }
 
@@ -131,6 +133,7 @@ void RowSource::clearFilter() {
     m_view.clearFilter();
     m_filter.clear();
     m_rowsAreAll = false;
+    ++m_generation;
 }
 
 xbase::Result<uint32_t> RowSource::countAll() {
@@ -150,6 +153,7 @@ xbase::Result<uint32_t> RowSource::countAll() {
 Status RowSource::setDeleted(int row, bool deleted) {
     if (row < 0 || row >= rowCount())
         return {xbase::Code::kRecordOutOfRange, "Ligne hors de la liste"};
+    ++m_generation;
     return withCurrent(recnoAt(row), [&] { return m_view.setDeleted(deleted); });
 }
 

@@ -82,6 +82,7 @@ void RecordFormSet::buildWindow() {
     hooks.runFilter = [this] { applyFilter(); };
     hooks.rowMoved = [this] { refresh(); };
     m_filter = std::make_unique<FilterPanel>(*m_listPage, *m_rows, m_ctx.dialogs(), hooks);
+    buildListPage(*m_listPage);
     buildRecordPage(*m_recordPage);
     connectControls();
 }

@@ -62,7 +62,7 @@ void ShellWindow::closeEvent(QCloseEvent* event) {
     if (m_closeBoxShown && m_onClose) m_onClose();
 }
 
-int gardavrn(QApplication& app) {
+int gardavrn(QApplication& app, const FormRegistration& registerForms) {
     const QString programFolder = QDir::currentPath();
     QTranslator translator;
     applyRunSettings(app, translator);
@@ -81,6 +81,7 @@ int gardavrn(QApplication& app) {
     ctx.setEndAction([] { QCoreApplication::exit(0); });
     ctx.forms().setHost(window.host());
     registerShellForms(ctx);
+    if (registerForms) registerForms(ctx);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&ctx](QSessionManager&) { quitter(ctx); });
 

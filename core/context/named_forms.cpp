@@ -1,8 +1,8 @@
-#include "shell/named_forms.h"
+#include "core/context/named_forms.h"
 
 #include "core/context/app_context.h"
 
-namespace gardalis::shell {
+namespace gardalis::core {
 
 QString notAvailableText(const NamedForm& form) {
     return QStringLiteral("Le formulaire « %1 » (%2) n'est pas encore disponible dans cette version "
@@ -10,7 +10,7 @@ QString notAvailableText(const NamedForm& form) {
         .arg(QString::fromUtf8(form.caption), QString::fromUtf8(form.module));
 }
 
-forms::Form* openNamedForm(core::AppContext& ctx, const NamedForm& form) {
+forms::Form* openNamedForm(AppContext& ctx, const NamedForm& form) {
     const QString module = QString::fromUtf8(form.module);
     if (!ctx.forms().isRegistered(module)) {
         ctx.dialogs().inform(forms::MessageIcon::kInformation, QStringLiteral("Gardalis"),
@@ -20,4 +20,4 @@ forms::Form* openNamedForm(core::AppContext& ctx, const NamedForm& form) {
     return ctx.forms().open(module);
 }
 
-}  // namespace gardalis::shell
+}  // namespace gardalis::core
