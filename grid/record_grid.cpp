@@ -49,23 +49,31 @@ RecordGrid::RecordGrid(GridHost& host, QWidget* parent)
 
 RecordGrid::~RecordGrid() = default;
 
-xbase::Status RecordGrid::bind(RowSource& source, const QStringList& captions) {
+xbase::Status RecordGrid::bind(RowSource& source, const QStringList& captions, bool countLater) {
     m_source = &source;
     auto* model = new ViewModel(source, this);
     model->setCaptions(captions);
     connect(model, &ViewModel::changeRefused, this, [this](const xbase::Status& st) {
         m_host.reportError(st);
     });
-    xbase::Status st = model->reload();
     QAbstractItemModel* old = QTableView::model();
     setModel(model);
     delete old;
     m_model = model;
     m_shownColumns = model->columnCount() - 1;
+    // Columns are laid out before the rows come: resizing a column of a
+    // long list costs more than of an empty one.
     setDeletionMarksShown(false);
     applyColumnWidths();
+    xbase::Status st = model->reload(countLater);
     showCurrentRow();
     return st;
+}
+
+xbase::Status RecordGrid::finishCount() {
+    if (!m_model) return {};
+    QScopedValueRollback guard(m_syncing, true);
+    return m_model->finishCount();
 }
 
 // Ten pixels per character of the field or of its caption, the wider; a
@@ -132,7 +140,12 @@ void RecordGrid::sort(int column, bool descending) {
     xbase::View& view = m_source->view();
     xbase::Status st = view.setOrder(fieldName(column).toStdString(), descending);
     if (st) st = view.top();
-    if (st) st = reload();
+    if (st) {
+        QScopedValueRollback guard(m_syncing, true);
+        st = m_model->reorder();
+        setColumnCount(m_shownColumns);
+        showCurrentRow();
+    }
     if (!st) m_host.reportError(st);
 }
 

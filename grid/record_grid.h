@@ -25,7 +25,10 @@ public:
 
     // Binds column i to field i of the source's table, with the captions
     // in field order; widths from the fields and captions, rows 25 high.
-    xbase::Status bind(RowSource& source, const QStringList& captions);
+    // `countLater`: the first rows show at once, the rest once counted
+    // (finishCount).
+    xbase::Status bind(RowSource& source, const QStringList& captions, bool countLater = false);
+    xbase::Status finishCount();
     // Leaves the source (the form's views are about to close).
     void unbind();
     ViewModel* viewModel() const { return m_model; }

@@ -10,8 +10,11 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/xbase/order.h"
 #include "platform/xbase/session.h"
 
 namespace gardalis::grid {
@@ -36,17 +39,31 @@ public:
     // The table's name as the user knows it ("materiel").
     QString tableName() const;
 
-    // Takes the rows of the view's order and filter again (deleted rows
-    // as the view shows them). The current row does not move.
-    xbase::Status refresh();
-    int rowCount() const { return int(m_rows.size()); }
-    uint32_t recnoAt(int row) const { return m_rows[size_t(row)]; }
+    // Counts the rows of the view's order and filter again (deleted rows
+    // as the view shows them); their record numbers are taken as the list
+    // asks for them, so that a list opens without reading every row. The
+    // current row does not move.
+    // `countLater`: the first rows only, the count left to finishCount(),
+    // so that a long list shows before its rows are counted.
+    xbase::Status refresh(bool countLater = false);
+    // The same rows in another order: the count is kept.
+    xbase::Status reorder();
+    // Whether the rows are counted; until then the list holds the rows taken.
+    bool counted() const { return m_counted; }
+    // The count refresh(true) left: taken, then applied.
+    xbase::Result<uint32_t> countNow() { return countRows(); }
+    void applyCount(uint32_t count);
+    // Rows listed, a new row not yet written included (it comes last).
+    int rowCount() const { return storedRowCount() + (m_newRow ? 1 : 0); }
+    // Rows listed that are stored in the table.
+    int storedRowCount() const { return m_counted ? m_count : int(m_rows.size()); }
+    uint32_t recnoAt(int row);
     // Position of a record in the list, -1 when it is not listed.
-    int rowOf(uint32_t recno) const;
+    int rowOf(uint32_t recno);
     // Position of the view's current row, -1 when it is not listed.
-    int currentRow() const { return rowOf(m_view.recno()); }
-    // The record numbers in list order.
-    const std::vector<uint32_t>& recnos() const { return m_rows; }
+    int currentRow() { return rowOf(m_view.recno()); }
+    // The record numbers of every row, in list order.
+    const std::vector<uint32_t>& recnos();
     // Makes a listed row the view's current row; -1: past the last row.
     xbase::Status moveToRow(int row);
     // Reads one row as this form sees it.
@@ -77,6 +94,16 @@ public:
     uint64_t generation() const { return m_generation; }
 
 private:
+    xbase::Result<uint32_t> countRows();
+    // Takes the record numbers of the first `rows` rows at least.
+    xbase::Status takeRows(size_t rows);
+    xbase::Status takeThroughTag(const std::string& tag);
+    // The rows of a one-condition filter straight from the tag's keys, with
+    // only their deletion marks read; false when the filter is not such.
+    xbase::Result<bool> takeKeyRange(const std::string& tag, std::vector<uint32_t>& rows);
+    // A tag whose key range serves the filter while the list is in record order.
+    std::optional<std::string> servingTag() const;
+    void index(size_t from);
     // Runs `read` with `recno` made the view's current row, then puts the
     // current row back.
     xbase::Status withCurrent(uint32_t recno, const std::function<xbase::Status()>& read);
@@ -85,8 +112,13 @@ private:
     RowData readThroughView(uint32_t recno);
 
     xbase::View& m_view;
-    std::vector<uint32_t> m_rows;      // record numbers in list order
-    bool m_rowsAreAll = false;         // taken with no filter, deleted rows hidden, no new row
+    int m_count = 0;                   // stored rows listed
+    uint32_t m_newRow = 0;             // the view's new row not yet written, listed last
+    std::vector<uint32_t> m_rows;      // record numbers of the first rows, in list order
+    bool m_complete = false;           // m_rows holds every stored row listed
+    bool m_counted = true;             // m_count is known
+    bool m_byRecno = false;            // m_rows ascending: positions found by search
+    bool m_countIsAll = false;         // counted with no filter, deleted rows hidden
     std::vector<int32_t> m_positions;  // by record number: position, or -1
     xbase::Filter m_filter;
     uint32_t m_locked = 0;

@@ -66,6 +66,7 @@ void RecordFormSet::applyFilter() {
 // ------------------------------------------------------------ deletion
 
 void RecordFormSet::enterDeletionMode() {
+    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_deletionMode || !mayChange()) return;
     m_deletionMode = true;
     QTabWidget* frame = m_window->pageframe();
@@ -113,6 +114,7 @@ void RecordFormSet::markAndCommit(const std::vector<uint32_t>& rows) {
 }
 
 void RecordFormSet::frameworkDeleteAll() {
+    ensureCounted();
     if (!m_main || !m_deletionMode || !mayChange()) return;
     // The filter stays in force while the question is open, and exactly
     // the rows it counted go.

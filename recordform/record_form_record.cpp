@@ -37,11 +37,13 @@ void RecordFormSet::goToRow(int row) {
 }
 
 void RecordFormSet::goFirst() {
+    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     goToRow(0);
 }
 
 void RecordFormSet::goPrevious() {
+    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     const int row = m_rows->currentRow();
     if (row > 0) goToRow(row - 1);
@@ -50,6 +52,7 @@ void RecordFormSet::goPrevious() {
 }
 
 void RecordFormSet::goNext() {
+    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     const int row = m_rows->currentRow();
     if (row >= 0) goToRow(std::min(row + 1, m_rows->rowCount() - 1));
@@ -57,6 +60,7 @@ void RecordFormSet::goNext() {
 }
 
 void RecordFormSet::goLast() {
+    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     goToRow(m_rows->rowCount() - 1);
 }
@@ -87,39 +91,29 @@ bool RecordFormSet::enterEditMode(EditEntry entry) {
         if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
     }
     m_mode = Mode::kEdit;
-    enterEditLook();
+    showModeControls(Mode::kEdit);
     refresh();
     emit modeChanged(m_mode);
     afterModify();
     return true;
 }
 
-void RecordFormSet::enterEditLook() {
+// The buttons, pages and close button of a mode, and the look of the
+// record page's controls.
+void RecordFormSet::showModeControls(Mode mode) {
+    const bool edit = mode == Mode::kEdit;
     QTabWidget* frame = m_window->pageframe();
-    frame->setTabEnabled(frame->indexOf(m_listPage), false);
+    frame->setTabEnabled(frame->indexOf(m_listPage), !edit);
     RecordPage* r = m_recordPage;
-    r->cmdValid->show();
-    r->cmdAnnul->show();
-    r->cmdSupprFiche->show();
-    r->cmdNelleFiche->hide();
-    r->cmdModif->hide();
-    for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(false);
-    m_window->closeButton()->setEnabled(false);
-    applyMode(*r, Mode::kEdit);
+    for (QWidget* w : {r->cmdValid, r->cmdAnnul, r->cmdSupprFiche}) w->setVisible(edit);
+    for (QWidget* w : {r->cmdNelleFiche, r->cmdModif}) w->setVisible(!edit);
+    for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(!edit);
+    m_window->closeButton()->setEnabled(!edit);
+    applyMode(*r, mode);
 }
 
 void RecordFormSet::leaveEditMode() {
-    RecordPage* r = m_recordPage;
-    r->cmdValid->hide();
-    QTabWidget* frame = m_window->pageframe();
-    frame->setTabEnabled(frame->indexOf(m_listPage), true);
-    r->cmdAnnul->hide();
-    r->cmdSupprFiche->hide();
-    r->cmdNelleFiche->show();
-    r->cmdModif->show();
-    for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(true);
-    m_window->closeButton()->setEnabled(true);
-    applyMode(*r, Mode::kView);
+    showModeControls(Mode::kView);
     m_rows->unlockLocked();
     const bool changed = m_mode != Mode::kView;
     m_mode = Mode::kView;

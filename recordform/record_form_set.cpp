@@ -52,6 +52,7 @@ void RecordFormSet::opened() {
 
 bool RecordFormSet::openData() {
     m_definition = definition();
+    if (!checkDataFolder()) return false;
     auto main = openDataEnvironment(m_session);
     if (!main || !*main) {
         const std::string why = main ? std::string("aucune table") : main.status().message();
@@ -95,16 +96,24 @@ void RecordFormSet::frameworkInitialise() {
     gateByAccess();
     xbase::Status st = m_main->top();
     grid().setWidthScale(m_fit.ratio());
-    if (st) st = grid().bind(*m_rows, m_definition.columnCaptions);
+    // A long list shows its first rows at once and is counted just after.
+    if (st) st = grid().bind(*m_rows, m_definition.columnCaptions, true);
     if (!st) showError(st);
     grid().setRowColour([this](const grid::RowData& row) { return rowBackground(row); });
     const QString key = QString::fromStdString(m_main->table().field(0).name);
     if (xbase::Status bound = m_recordPage->bind(m_recordPage->txtref, *m_main, key); !bound)
         showError(bound);
-    recount(true);
+    if (m_rows->counted()) recount(true);
+    else QMetaObject::invokeMethod(this, &RecordFormSet::ensureCounted, Qt::QueuedConnection);
     applyMode(*m_recordPage, Mode::kView);
     nameUncaptionedControls(*m_window);
     refresh();
+}
+
+void RecordFormSet::ensureCounted() {
+    if (!m_main || m_rows->counted()) return;
+    if (xbase::Status st = grid().finishCount(); !st) showError(st);
+    recount(true);
 }
 
 void RecordFormSet::fitToScreen() {
@@ -258,7 +267,7 @@ void RecordFormSet::reloadRows() {
 }
 
 void RecordFormSet::recount(bool total) {
-    m_counts.shown = m_rows->rowCount();
+    m_counts.shown = m_rows->storedRowCount();
     if (total) {
         auto all = m_rows->countAll();
         if (all) m_counts.total = int(*all);

@@ -27,6 +27,7 @@
 #include "recordform/edit_mode.h"
 #include "recordform/filter_panel.h"
 #include "recordform/list_page.h"
+#include "recordform/opening.h"
 #include "recordform/record_form_window.h"
 #include "recordform/record_page.h"
 
@@ -123,6 +124,12 @@ public:
     void pressOpenItems() final { openItems(); }
     void hideNavigation() final;
     void setNewEnabled(bool enabled) final;
+    // The whole opening of another form's call (openForm): its steps in
+    // order, its hand-over values kept.
+    void receiveOpening(const Opening& opening);
+    const Opening& opening() const { return m_opening; }
+    // Above the other windows.
+    void keepOnTop();
 
     // -- state
     Mode mode() const { return m_mode; }
@@ -160,6 +167,9 @@ protected:
     virtual void openItems() {}
     // The background of a list row (the list's colour rule).
     virtual QColor rowBackground(const grid::RowData& row) const;
+
+    // Before the tables open: false stops the opening (the user was told why).
+    virtual bool checkDataFolder() { return true; }
 
     // -- hooks: before-hooks may refuse, after-hooks learn what happened
     virtual bool beforeInit() { return true; }
@@ -219,6 +229,8 @@ private:
     void reportError(const xbase::Status& status) override { showError(status); }
 
     bool openData();
+    // Counts the rows of a list that opened before they were counted.
+    void ensureCounted();
     void buildWindow();
     void connectControls();
     void connectListControls();
@@ -238,9 +250,11 @@ private:
     // Edit mode for a change of the current row (locked first), or for new rows.
     enum class EditEntry { kModify, kNewRows };
     bool enterEditMode(EditEntry entry);
-    void enterEditLook();
+    void showModeControls(Mode mode);
     void leaveEditMode();
     void connectNewControls();
+    // Key conditions as the filter takes them: text keys at full width.
+    std::vector<core::HandedCondition> keyConditions(const std::vector<KeyCondition>& keys);
     // The reference of the next new row; none when it could not be taken.
     std::optional<QString> takeReference();
     // Appends one row under `reference`, filled from `copy` when given.
@@ -275,6 +289,7 @@ private:
     // The row shown before New or copies, shown again when they are dropped.
     std::optional<uint32_t> m_recnoBeforeNew;
     bool m_activatedBefore = false;
+    Opening m_opening;  // how the form was opened; plain when from the menu
 };
 
 // Registers an instance under its module name, so that it opens by name
