@@ -21,7 +21,7 @@ QComboBox* dropDown(QWidget* parent, const QString& name, const QRect& at, bool 
 }
 
 QPushButton* plusButton(QWidget* parent, const QString& name, const QRect& at) {
-    return button(parent, name, QStringLiteral("+"), at, kCreateReferenceTip);
+    return button(parent, name, QStringLiteral("+"), at, recordform::kCreateReferenceTip);
 }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QRect& at,
@@ -38,6 +38,15 @@ QSpinBox* spinner(QWidget* parent, const QString& name, const QRect& at) {
     spin->setObjectName(name);
     spin->setGeometry(at);
     return spin;
+}
+
+recordform::DrillLabel* drillLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& at,
+                                   const QString& tip) {
+    auto* l = new recordform::DrillLabel(caption, parent);
+    l->setObjectName(name);
+    l->setGeometry(at);
+    recordform::setTip(l, tip);
+    return l;
 }
 
 }  // namespace gardalis::inventory

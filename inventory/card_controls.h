@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "recordform/entity_form.h"
+
 namespace gardalis::inventory {
 
 // A box that only shows (a description of a lookup): disabled, so it
@@ -22,7 +24,8 @@ QPushButton* plusButton(QWidget* parent, const QString& name, const QRect& at);
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QRect& at,
                     const QString& tip = {});
 QSpinBox* spinner(QWidget* parent, const QString& name, const QRect& at);
-
-inline const QString kCreateReferenceTip = QStringLiteral("Cliquez ici pour créer une nouvelle référence");
+// A clickable label: the help pointer and its tooltip.
+recordform::DrillLabel* drillLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& at,
+                                   const QString& tip = recordform::kDrillTip);
 
 }  // namespace gardalis::inventory

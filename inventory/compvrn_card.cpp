@@ -46,7 +46,7 @@ void buildTypeAndBrand(QWidget* p, ComponentCard& c) {
 }
 
 void buildSupplierAndPurchase(QWidget* p, ComponentCard& c) {
-    c.lblFournisseur = new ClickableLabel(p, QStringLiteral("lblFournisseur"), QStringLiteral("Fournisseur :"), caption(4));
+    c.lblFournisseur = drillLabel(p, QStringLiteral("lblFournisseur"), QStringLiteral("Fournisseur :"), caption(4));
     c.txtReffour = textBox(p, QStringLiteral("txtReffour"), box(4, 40));
     c.txtReffour->hide();
     c.txtNomfour = shownBox(p, QStringLiteral("txtNomfour"), box(4, 200));
@@ -68,12 +68,12 @@ void buildSupplierAndPurchase(QWidget* p, ComponentCard& c) {
 }
 
 void buildHostAndNotes(QWidget* p, ComponentCard& c) {
-    c.lblMachine = new ClickableLabel(p, QStringLiteral("lblMachine"), QStringLiteral("Dans la machine :"), caption(9));
+    c.lblMachine = drillLabel(p, QStringLiteral("lblMachine"), QStringLiteral("Dans la machine :"), caption(9));
     c.txtRefpc = textBox(p, QStringLiteral("txtRefpc"), box(9, 50));
     c.txtMachine = shownBox(p, QStringLiteral("txtMachine"), box(9, 250, 54));
     c.combo2 = dropDown(p, QStringLiteral("Combo2"), box(9, 120, 308));
     c.cmdPlus4 = plusButton(p, QStringLiteral("CmdPlus4"), box(9, 20, 432));
-    c.lblSalle = new ClickableLabel(p, QStringLiteral("lblSalle"), QStringLiteral("Salle :"), caption(10));
+    c.lblSalle = drillLabel(p, QStringLiteral("lblSalle"), QStringLiteral("Salle :"), caption(10));
     c.text1 = shownBox(p, QStringLiteral("Text1"), box(10, 60));
     c.text2 = shownBox(p, QStringLiteral("Text2"), box(10, 240, 64));
     c.lblComment = label(p, QStringLiteral("lblComment"), QStringLiteral("Détail :"), caption(11));

@@ -3,11 +3,9 @@
 #include <QLocale>
 
 #include "core/context/app_context.h"
-#include "core/counters.h"
+#include "core/context/named_forms.h"
 #include "grid/cell_text.h"
 #include "inventory/data_environment.h"
-#include "inventory/links.h"
-#include "recordform/form_services.h"
 
 namespace gardalis::inventory {
 
@@ -46,7 +44,7 @@ const QColor kWhite(255, 255, 255);
 
 }  // namespace
 
-CompvrnForm::CompvrnForm(core::AppContext& ctx) : RecordFormSet(ctx) {}
+CompvrnForm::CompvrnForm(core::AppContext& ctx) : EntityFormSet(ctx) {}
 
 CompvrnForm::~CompvrnForm() = default;
 
@@ -62,7 +60,10 @@ recordform::FormDefinition CompvrnForm::definition() const {
 }
 
 xbase::Result<xbase::View*> CompvrnForm::openDataEnvironment(xbase::Session& session) {
-    GARDALIS_RETURN_IF_ERROR(openViews(context(), session, kViews, m_views));
+    GARDALIS_RETURN_IF_ERROR(openViews(kViews, m_views, [&](const QString& table, const QString& alias,
+                                                            Buffering buffering) {
+        return openTable(session, table, alias, buffering);
+    }));
     GARDALIS_RETURN_IF_ERROR(relateViews(kRelations, m_views));
     GARDALIS_RETURN_IF_ERROR(m_views.types1->setFilter({{"categ", CompareOp::kEqual, std::string("comp"), {}}}));
     return m_views.composan;
@@ -87,8 +88,13 @@ void CompvrnForm::buildRecordPage(recordform::RecordPage& page) {
     buildComponentCard(&page, m_card);
     bindCard();
     makeLookups();
-    m_price = std::make_unique<recordform::PricePair>(page, m_card.txtPxmat, m_card.txtPxeuro,
-                                                      recordform::PriceRule::kFillIfEmpty, context().dialogs());
+    m_price = addPricePair(m_card.txtPxmat, m_card.txtPxeuro, recordform::PriceRule::kFillIfEmpty);
+    // The dialogs keep the code tables; the user then picks from the card's lists.
+    m_choixtypes12 = addPickList<recordform::ChoixTypes>(nullptr, QStringLiteral("Choixtypes12"), *m_views.types1,
+                                                         *m_views.categori);
+    m_choixtypes12->defaultCategory = QStringLiteral("comp");
+    m_choixmarques12 =
+        addPickList<recordform::ChoixMarques>(nullptr, QStringLiteral("Choixmarques12"), *m_views.marques1);
 }
 
 void CompvrnForm::bindCard() {
@@ -102,34 +108,38 @@ void CompvrnForm::bindCard() {
         if (xbase::Status st = recordPage().bind(control, mainView(), QString::fromLatin1(field)); !st) showError(st);
 }
 
+namespace {
+
+QStringList fields(std::initializer_list<const char*> names) {
+    QStringList out;
+    for (const char* n : names) out << QString::fromLatin1(n);
+    return out;
+}
+
+}  // namespace
+
 void CompvrnForm::makeLookups() {
     const ComponentCard& c = m_card;
     const ComponentViews& v = m_views;
-    auto make = [this](LookupSpec spec) { return std::make_unique<LookupField>(*this, std::move(spec)); };
-    m_lookups.type = make({c.combo4, c.txtTypemat, QStringLiteral("typemat"), v.types1,
-                           {{QStringLiteral("type"), 80}, {QStringLiteral("design"), 250}}, 0, false, v.types,
-                           {{c.txtDesign, QStringLiteral("design")}}});
-    m_lookups.brand = make({c.combo3, c.txtMarque, QStringLiteral("marque"), v.marques1,
-                            {{QStringLiteral("marque"), 35}, {QStringLiteral("detail"), 250}}, 0, false, v.marques,
-                            {{c.txtDetail, QStringLiteral("detail")}}});
-    m_lookups.supplier = make({c.combo1, c.txtReffour, QStringLiteral("reffour"), v.fourniss1,
-                               {{QStringLiteral("reffour"), 35}, {QStringLiteral("nomfour"), 250}}, 0, false,
-                               v.fourniss, {{c.txtNomfour, QStringLiteral("nomfour")}}});
-    m_lookups.host = make({c.combo2, c.txtRefpc, QStringLiteral("refpc"), v.materiel1,
-                           {{QStringLiteral("refmat"), 35}, {QStringLiteral("typemat"), 35},
-                            {QStringLiteral("designmat"), 250}},
-                           0, false, v.materiel,
-                           {{c.txtMachine, QStringLiteral("designmat")},
-                            {c.text1, QStringLiteral("numsalle")},
-                            {c.text2, QStringLiteral("detsalle"), v.salles}}});
+    m_lookups.type = addLookup({c.txtTypemat, c.combo4, {c.txtDesign}, v.types, QStringLiteral("type"),
+                                fields({"design"}), v.types1, fields({"type", "design"})});
+    m_lookups.brand = addLookup({c.txtMarque, c.combo3, {c.txtDetail}, v.marques, QStringLiteral("marque"),
+                                 fields({"detail"}), v.marques1, fields({"marque", "detail"})});
+    m_lookups.supplier = addLookup({c.txtReffour, c.combo1, {c.txtNomfour}, v.fourniss, QStringLiteral("reffour"),
+                                    fields({"nomfour"}), v.fourniss1, fields({"reffour", "nomfour"})});
+    m_lookups.host = addLookup({c.txtRefpc, c.combo2, {c.txtMachine, c.text1}, v.materiel, QStringLiteral("refmat"),
+                                fields({"designmat", "numsalle"}), v.materiel1,
+                                fields({"refmat", "typemat", "designmat"})});
 }
 
 void CompvrnForm::connectCard() {
-    connect(m_card.lblSalle, &ClickableLabel::clicked, this, [this] { drillToRoom(); });
-    connect(m_card.lblMachine, &ClickableLabel::clicked, this, [this] { drillToMachine(); });
-    connect(m_card.lblFournisseur, &ClickableLabel::clicked, this, [this] { drillToSupplier(); });
+    connect(m_card.lblSalle, &recordform::DrillLabel::clicked, this, [this] { drillToRoom(); });
+    connect(m_card.lblMachine, &recordform::DrillLabel::clicked, this, [this] { drillToMachine(); });
+    connect(m_card.lblFournisseur, &recordform::DrillLabel::clicked, this, [this] { drillToSupplier(); });
     connect(m_card.cmdPlus4, &QPushButton::clicked, this, [this] { createMachine(); });
     connect(m_card.command1, &QPushButton::clicked, this, [this] { createSupplier(); });
+    connect(m_card.cmdPlus, &QPushButton::clicked, this, [this] { m_choixtypes12->showOver(); });
+    connect(m_card.cmdPlus2, &QPushButton::clicked, this, [this] { m_choixmarques12->showOver(); });
     // The memo column sorts nothing and takes no condition.
     grid().setHeaderClickOverride(kCommentColumn, [this] {
         context().dialogs().inform(forms::MessageIcon::kExclamation, QString(),
@@ -139,16 +149,14 @@ void CompvrnForm::connectCard() {
 
 // ------------------------------------------------------------ hooks
 
-void CompvrnForm::afterInit() {
-    context().vars().soncompteur = QStringLiteral("nbcomp");
+void CompvrnForm::afterEntityInit() {
     connectCard();
 }
 
-void CompvrnForm::afterRefresh() {
+void CompvrnForm::afterEntityRefresh() {
     m_card.lblPanne->setVisible(currentText(mainView(), "panne") == QStringLiteral("Vrai"));
-    for (LookupField* lookup : {m_lookups.type.get(), m_lookups.brand.get(), m_lookups.supplier.get(),
-                                m_lookups.host.get()})
-        lookup->showDescriptions();
+    // The room of the host machine, through the machine the lookup found.
+    m_card.text2->setText(m_lookups.host->found() ? currentText(*m_views.salles, "detsalle") : QString());
     if (mode() == recordform::Mode::kView) showLongDates();
 }
 
@@ -177,9 +185,7 @@ void CompvrnForm::showEditLabels(bool edit) {
 
 void CompvrnForm::afterModify() {
     showEditLabels(true);
-    for (LookupField* lookup : {m_lookups.type.get(), m_lookups.brand.get(), m_lookups.supplier.get(),
-                                m_lookups.host.get()})
-        lookup->reloadList();
+    for (const auto& lookup : lookups()) lookup->reloadList();
 }
 
 void CompvrnForm::afterNew(bool made) {
@@ -204,58 +210,35 @@ void CompvrnForm::addComponentTo(const QString& machine) {
     setListPageEnabled(false);
     setNewEnabled(false);
     refresh();
-    m_lookups.host->choose(machine);
+    m_lookups.host->takeCode(machine);
     setNewEnabled(false);
 }
 
 // ------------------------------------------------------------ links
 
 void CompvrnForm::drillToRoom() {
-    const QString room = m_card.text1->text().trimmed();
-    if (room.isEmpty()) return;
-    context().vars().filtre = room;
-    drillDown(context(), core::kSallvrn,
-              {{QStringLiteral("numsalle"), CompareOp::kEqual,
-                fullWidthKey(room, m_views.materiel->table().field(m_views.materiel->table().fieldIndex("numsalle")).width)}});
+    drillDown(QString::fromUtf8(core::kSallvrn.module), QStringLiteral("numsalle"), m_card.text1->text());
 }
 
 // No condition: a component in no machine opens the machines form on an
-// empty selection (the blank key finds no machine).
+// empty selection (a blank key finds no machine).
 void CompvrnForm::drillToMachine() {
-    const QString machine = m_card.txtRefpc->text().trimmed();
-    context().vars().filtre = machine;
-    drillDown(context(), core::kMaterielvrn,
-              {{QStringLiteral("refmat"), CompareOp::kEqual, fullWidthKey(machine, int(core::kReferenceDigits))}});
+    recordform::openForm(context(), recordform::Opening::drillDown(
+                                        QString::fromUtf8(core::kMaterielvrn.module),
+                                        {{QStringLiteral("refmat"), m_card.txtRefpc->text().trimmed().toStdString()}}));
 }
 
 void CompvrnForm::drillToSupplier() {
-    const QString supplier = m_card.txtReffour->text().trimmed();
-    if (supplier.isEmpty() || m_card.txtNomfour->text().trimmed().isEmpty()) return;
-    context().vars().filtre = supplier;
-    drillDown(context(), core::kFournvrn,
-              {{QStringLiteral("reffour"), CompareOp::kEqual, fullWidthKey(supplier, int(core::kReferenceDigits))}});
+    if (m_card.txtNomfour->text().trimmed().isEmpty()) return;
+    drillDown(QString::fromUtf8(core::kFournvrn.module), QStringLiteral("reffour"), m_card.txtReffour->text());
 }
 
 void CompvrnForm::createMachine() {
-    createReference(context(), core::kMaterielvrn, true);
+    createReferenceIn(QString::fromUtf8(core::kMaterielvrn.module), true);
 }
 
 void CompvrnForm::createSupplier() {
-    createReference(context(), core::kFournvrn, true);
-}
-
-// ------------------------------------------------------------ printing
-
-void CompvrnForm::printList() {
-    if (recordform::FormReports* reports = recordform::FormServices::of(context()).reports())
-        reports->printList(definition().layoutPrefix, mainView());
-}
-
-void CompvrnForm::printRecord() {
-    recordform::FormReports* reports = recordform::FormServices::of(context()).reports();
-    auto key = mainView().get("refmat");
-    if (reports && key && mainView().recno() != 0)
-        reports->printCard(definition().layoutPrefix, mainView(), QStringLiteral("refmat"), *key);
+    createReferenceIn(QString::fromUtf8(core::kFournvrn.module), true);
 }
 
 }  // namespace gardalis::inventory

@@ -7,12 +7,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <memory>
 
-#include "inventory/clickable_label.h"
-#include "inventory/lookup_field.h"
-#include "recordform/price_pair.h"
-#include "recordform/record_form_set.h"
+#include "recordform/entity_form.h"
 
 namespace gardalis::inventory {
 
@@ -45,7 +41,7 @@ struct ComponentCard {
     QPushButton* cmdPlus2 = nullptr;
     QLabel* lblRefconstr = nullptr;
     QLineEdit* txtRefconstr = nullptr;
-    ClickableLabel* lblFournisseur = nullptr;
+    recordform::DrillLabel* lblFournisseur = nullptr;
     QLineEdit* txtReffour = nullptr;
     QLineEdit* txtNomfour = nullptr;
     QComboBox* combo1 = nullptr;
@@ -59,12 +55,12 @@ struct ComponentCard {
     QLineEdit* txtAmortis = nullptr;
     QLabel* lblFingar = nullptr;
     QLineEdit* txtFingar = nullptr;
-    ClickableLabel* lblMachine = nullptr;  // "Dans la machine :"
+    recordform::DrillLabel* lblMachine = nullptr;  // "Dans la machine :"
     QLineEdit* txtRefpc = nullptr;
     QLineEdit* txtMachine = nullptr;
     QComboBox* combo2 = nullptr;
     QPushButton* cmdPlus4 = nullptr;
-    ClickableLabel* lblSalle = nullptr;  // "Salle :"
+    recordform::DrillLabel* lblSalle = nullptr;  // "Salle :"
     QLineEdit* text1 = nullptr;
     QLineEdit* text2 = nullptr;
     QLabel* lblComment = nullptr;
@@ -73,15 +69,15 @@ struct ComponentCard {
 };
 
 struct ComponentLookups {
-    std::unique_ptr<LookupField> type;
-    std::unique_ptr<LookupField> brand;
-    std::unique_ptr<LookupField> supplier;
-    std::unique_ptr<LookupField> host;
+    recordform::LookupField* type = nullptr;
+    recordform::LookupField* brand = nullptr;
+    recordform::LookupField* supplier = nullptr;
+    recordform::LookupField* host = nullptr;
 };
 
 void buildComponentCard(QWidget* page, ComponentCard& card);
 
-class CompvrnForm : public recordform::RecordFormSet {
+class CompvrnForm : public recordform::EntityFormSet {
     Q_OBJECT
 public:
     explicit CompvrnForm(core::AppContext& ctx);
@@ -89,8 +85,10 @@ public:
 
     const ComponentViews& views() const { return m_views; }
     ComponentCard& card() { return m_card; }
-    ComponentLookups& lookups() { return m_lookups; }
+    ComponentLookups& componentLookups() { return m_lookups; }
     recordform::PricePair& price() { return *m_price; }
+    recordform::ChoixTypes* choixtypes12() const { return m_choixtypes12; }
+    recordform::ChoixMarques* choixmarques12() const { return m_choixmarques12; }
 
     // The callee's side of "Ajouter composants": a new component of
     // `machine`, in edit mode on the record page, the form held until it
@@ -107,12 +105,10 @@ protected:
     recordform::FormDefinition definition() const override;
     xbase::Result<xbase::View*> openDataEnvironment(xbase::Session& session) override;
     void buildRecordPage(recordform::RecordPage& page) override;
-    void printList() override;
-    void printRecord() override;
     QColor rowBackground(const grid::RowData& row) const override;
 
-    void afterInit() override;
-    void afterRefresh() override;
+    void afterEntityInit() override;
+    void afterEntityRefresh() override;
     void afterModify() override;
     void afterNew(bool made) override;
     void afterSave(const recordform::SaveContext& context, const recordform::SaveOutcome& outcome) override;
@@ -129,7 +125,9 @@ private:
     ComponentViews m_views;
     ComponentCard m_card;
     ComponentLookups m_lookups;
-    std::unique_ptr<recordform::PricePair> m_price;
+    recordform::PricePair* m_price = nullptr;
+    recordform::ChoixTypes* m_choixtypes12 = nullptr;
+    recordform::ChoixMarques* m_choixmarques12 = nullptr;
 };
 
 }  // namespace gardalis::inventory

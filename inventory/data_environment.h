@@ -4,11 +4,9 @@
 // each relation moving a child view onto the rows of its parent's field.
 #pragma once
 
+#include <QString>
 #include <cstddef>
-#include <string>
 
-#include "core/context/app_context.h"
-#include "core/definitions.h"
 #include "platform/xbase/session.h"
 
 namespace gardalis::inventory {
@@ -30,16 +28,13 @@ struct RelationSpec {
     const char* tag;
 };
 
-// Opens the views in `ctx`'s data folder, in order (the main table first).
-template <class Views, size_t N>
-xbase::Status openViews(core::AppContext& ctx, xbase::Session& session, const ViewSpec<Views> (&specs)[N],
-                        Views& views) {
+// Opens the views in order (the main table first) through `open(table,
+// alias, buffering)`, which gives a Result<View*>.
+template <class Views, size_t N, class Open>
+xbase::Status openViews(const ViewSpec<Views> (&specs)[N], Views& views, Open open) {
     for (const ViewSpec<Views>& spec : specs) {
-        const core::TableDef* def = core::findTable(spec.table);
-        xbase::ViewOptions options;
-        options.buffering = spec.buffering;
-        options.keyedFirstField = def && def->keyed;
-        auto view = session.open(ctx.dataFile(std::string(spec.table) + ".dbf"), spec.alias, options);
+        xbase::Result<xbase::View*> view =
+            open(QString::fromLatin1(spec.table), QString::fromLatin1(spec.alias), spec.buffering);
         if (!view) return view.status();
         views.*spec.slot = *view;
         if (*spec.order) GARDALIS_RETURN_IF_ERROR((*view)->setOrder(spec.order));

@@ -58,7 +58,7 @@ void buildBrandAndSerial(AdministrationPage& a) {
 }
 
 void buildSupplier(AdministrationPage& a) {
-    a.label3 = new ClickableLabel(a.page, QStringLiteral("Label3"), QStringLiteral("Fournisseur :"), caption(2));
+    a.label3 = drillLabel(a.page, QStringLiteral("Label3"), QStringLiteral("Fournisseur :"), caption(2));
     a.txtReffour = textBox(a.page, QStringLiteral("txtReffour"), {kFieldX, line(2), 40, 20});
     a.txtReffour->hide();
     a.txtNomfour = shownBox(a.page, QStringLiteral("txtNomfour"), {kFieldX, line(2), 200, 20});
@@ -83,7 +83,7 @@ void buildPurchase(AdministrationPage& a) {
 }
 
 void buildContract(AdministrationPage& a) {
-    a.label8 = new ClickableLabel(a.page, QStringLiteral("Label8"), QStringLiteral("Contrat de maintenance :"),
+    a.label8 = drillLabel(a.page, QStringLiteral("Label8"), QStringLiteral("Contrat de maintenance :"),
                                   caption(7));
     a.txtRefmaint = textBox(a.page, QStringLiteral("txtRefmaint"), {kFieldX, line(7), 140, 20});
     a.label5 = label(a.page, QStringLiteral("Label5"), QStringLiteral("avec :"), {304, line(7) + 2, 40, 18});
@@ -93,12 +93,12 @@ void buildContract(AdministrationPage& a) {
 }
 
 void buildRoomAndUser(AdministrationPage& a) {
-    a.label7 = new ClickableLabel(a.page, QStringLiteral("Label7"), QStringLiteral("Lieu :"), caption(8));
+    a.label7 = drillLabel(a.page, QStringLiteral("Label7"), QStringLiteral("Lieu :"), caption(8));
     a.txtNumsalle = textBox(a.page, QStringLiteral("txtNumsalle"), {kFieldX, line(8), 60, 20});
     a.txtDetsalle = shownBox(a.page, QStringLiteral("txtDetsalle"), {224, line(8), 220, 20});
     a.combo1 = dropDown(a.page, QStringLiteral("Combo1"), {448, line(8), 136, 20});
     a.cmdPlus4 = plusButton(a.page, QStringLiteral("CmdPlus4"), {588, line(8), 20, 20});
-    a.label2 = new ClickableLabel(a.page, QStringLiteral("Label2"), QStringLiteral("Utilisateur :"), caption(9));
+    a.label2 = drillLabel(a.page, QStringLiteral("Label2"), QStringLiteral("Utilisateur :"), caption(9));
     a.txtUtilisateu = textBox(a.page, QStringLiteral("txtUtilisateu"), {kFieldX, line(9), 50, 20});
     a.text1 = shownBox(a.page, QStringLiteral("Text1"), {214, line(9), 150, 20});
     a.text3 = shownBox(a.page, QStringLiteral("Text3"), {368, line(9), 120, 20});
@@ -144,7 +144,7 @@ void buildRelatedGrids(ConfigurationPage& c) {
                                          QStringLiteral("Double cliquez pour en voir plus"));
     c.cmdAjoutLog = button(c.page, QStringLiteral("CmdAjoutLog"), QStringLiteral("Ajouter logiciel"),
                            {8, 274, 140, 24}, QStringLiteral("Cliquez pour affecter des logiciels"));
-    c.label2 = new ClickableLabel(c.page, QStringLiteral("Label2"), QStringLiteral("Composants :"), {310, 134, 120, 18});
+    c.label2 = drillLabel(c.page, QStringLiteral("Label2"), QStringLiteral("Composants :"), {310, 134, 120, 18});
     const QString componentTip = QStringLiteral("Double cliquez sur un composant pour voir les détails de celui-ci");
     c.grdComposan = new RelatedGrid(c.page, QStringLiteral("grdComposan"), {310, 152, 298, 118}, 2,
                                     QStringLiteral("Panne"), componentTip, componentTip);
@@ -197,10 +197,6 @@ void buildMachineList(recordform::ListPage& page, MachineListControls& list) {
                        static_cast<QWidget*>(page.cmdValid)})
         w->move(w->x() + 110, w->y());
     page.command4->setGeometry(478, 384, 114, 36);
-    list.listypes = dropDown(&page, QStringLiteral("Listypes"), {52, 8, 240, 22});
-    recordform::setTip(list.listypes, QStringLiteral("Filtrer sur un type de matériel"));
-    list.combo1 = dropDown(&page, QStringLiteral("Combo1"), {52, 36, 240, 22});
-    recordform::setTip(list.combo1, QStringLiteral("Filtrer sur une salle"));
     list.command1 = recordform::pictureButton(&page, QStringLiteral("Command1"), QStyle::SP_ComputerIcon,
                                               QStringLiteral("Récupérer les informations système de cette machine"),
                                               {595, 40, 28, 26});
@@ -211,7 +207,7 @@ void buildMachineCard(recordform::RecordPage& page, MachineCard& card) {
     card.lbldesign = label(&page, QStringLiteral("Lbldesign"), QStringLiteral("Identification :"), {254, 38, 150, 16});
     card.lbltype->hide();
     card.lbldesign->hide();
-    card.lblPanne = new ClickableLabel(&page, QStringLiteral("LblPanne"), QStringLiteral("En panne"), {470, 8, 80, 20},
+    card.lblPanne = drillLabel(&page, QStringLiteral("LblPanne"), QStringLiteral("En panne"), {470, 8, 80, 20},
                                        QStringLiteral("Double Cliquez sur 'En panne' pour voir le détail de la panne"));
     QPalette red = card.lblPanne->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));

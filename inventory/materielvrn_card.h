@@ -16,8 +16,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "inventory/clickable_label.h"
 #include "inventory/related_grid.h"
+#include "recordform/entity_form.h"
 
 namespace gardalis::recordform {
 class ListPage;
@@ -50,7 +50,7 @@ struct AdministrationPage {
     QPushButton* cmdPlus2 = nullptr;
     QLabel* lblRefconstr = nullptr;
     QLineEdit* txtRefconstr = nullptr;
-    ClickableLabel* label3 = nullptr;  // "Fournisseur :"
+    recordform::DrillLabel* label3 = nullptr;  // "Fournisseur :"
     QLineEdit* txtReffour = nullptr;
     QLineEdit* txtNomfour = nullptr;
     QComboBox* combo5 = nullptr;
@@ -65,18 +65,18 @@ struct AdministrationPage {
     QLabel* label1 = nullptr;  // "an(s)"
     QLabel* lblFingar = nullptr;
     QLineEdit* txtFingar = nullptr;
-    ClickableLabel* label8 = nullptr;  // "Contrat de maintenance :"
+    recordform::DrillLabel* label8 = nullptr;  // "Contrat de maintenance :"
     QLineEdit* txtRefmaint = nullptr;
     QLabel* label5 = nullptr;  // "avec :"
     QLineEdit* txtNomfour2 = nullptr;
     QComboBox* combo2 = nullptr;
     QPushButton* cmdPlus5 = nullptr;
-    ClickableLabel* label7 = nullptr;  // "Lieu :"
+    recordform::DrillLabel* label7 = nullptr;  // "Lieu :"
     QLineEdit* txtNumsalle = nullptr;
     QLineEdit* txtDetsalle = nullptr;
     QComboBox* combo1 = nullptr;
     QPushButton* cmdPlus4 = nullptr;
-    ClickableLabel* label2 = nullptr;  // "Utilisateur :"
+    recordform::DrillLabel* label2 = nullptr;  // "Utilisateur :"
     QLineEdit* txtUtilisateu = nullptr;
     QLineEdit* text1 = nullptr;
     QLineEdit* text3 = nullptr;
@@ -107,7 +107,7 @@ struct ConfigurationPage {
     QLabel* label1 = nullptr;  // "Logiciels :"
     RelatedGrid* grdInstallations = nullptr;
     QPushButton* cmdAjoutLog = nullptr;
-    ClickableLabel* label2 = nullptr;  // "Composants :"
+    recordform::DrillLabel* label2 = nullptr;  // "Composants :"
     RelatedGrid* grdComposan = nullptr;
     QPushButton* cmdloccomp = nullptr;
     QFrame* shape5 = nullptr;
@@ -125,7 +125,7 @@ struct DiversPage {
 struct MachineCard {
     QLabel* lbltype = nullptr;
     QLabel* lbldesign = nullptr;
-    ClickableLabel* lblPanne = nullptr;
+    recordform::DrillLabel* lblPanne = nullptr;
     QPushButton* cmdPanne = nullptr;
     QTabWidget* pageframe = nullptr;
     AdministrationPage adm;

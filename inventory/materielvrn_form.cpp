@@ -1,7 +1,6 @@
 #include "inventory/materielvrn_form.h"
 
 #include "core/context/app_context.h"
-#include "core/definitions.h"
 #include "inventory/data_environment.h"
 #include "grid/cell_text.h"
 
@@ -58,14 +57,7 @@ const QColor kWhite(255, 255, 255);
 
 }  // namespace
 
-std::vector<LookupField*> MachineLookups::all() const {
-    std::vector<LookupField*> out;
-    for (const auto* l : {&type, &brand, &supplier, &contract, &room, &user, &system, &memory})
-        if (*l) out.push_back(l->get());
-    return out;
-}
-
-MaterielvrnForm::MaterielvrnForm(core::AppContext& ctx) : RecordFormSet(ctx) {}
+MaterielvrnForm::MaterielvrnForm(core::AppContext& ctx) : EntityFormSet(ctx) {}
 
 MaterielvrnForm::~MaterielvrnForm() = default;
 
@@ -85,7 +77,10 @@ recordform::FormDefinition MaterielvrnForm::definition() const {
 // ------------------------------------------------------------ data
 
 xbase::Result<xbase::View*> MaterielvrnForm::openDataEnvironment(xbase::Session& session) {
-    GARDALIS_RETURN_IF_ERROR(openViews(context(), session, kViews, m_views));
+    GARDALIS_RETURN_IF_ERROR(openViews(kViews, m_views, [&](const QString& table, const QString& alias,
+                                                            Buffering buffering) {
+        return openTable(session, table, alias, buffering);
+    }));
     GARDALIS_RETURN_IF_ERROR(relateViews(kRelations, m_views));
     // Machine types only: a component or a software type is never a machine's.
     GARDALIS_RETURN_IF_ERROR(m_views.types3->setFilter(
@@ -120,25 +115,18 @@ bool MaterielvrnForm::beforeInit() {
     return true;
 }
 
-void MaterielvrnForm::afterInit() {
-    context().vars().soncompteur = QStringLiteral("nbmat");
+void MaterielvrnForm::afterEntityInit() {
     applyEditAdditions(false);
-    reloadQuickFilters();
-    connectListControls();
+    connectButtons();
     connectCard();
     connectLinks();
 }
 
-bool MaterielvrnForm::beforeActivate() {
-    // Lists other forms may have added to (a create-reference form).
-    if (mode() == recordform::Mode::kEdit) reloadLists();
-    else reloadQuickFilters();
-    return true;
-}
-
-void MaterielvrnForm::afterRefresh() {
+void MaterielvrnForm::afterEntityRefresh() {
     applyConfigurationState();
-    for (LookupField* lookup : m_lookups.all()) lookup->showDescriptions();
+    // The contract's supplier, through the contract the lookup found.
+    m_card.adm.txtNomfour2->setText(m_lookups.contract->found() ? currentText(*m_views.fourniss1, "nomfour")
+                                                                : QString());
     loadRelatedGrids();
     applyBreakdownState();
     applyAddButtons();

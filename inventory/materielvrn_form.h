@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "inventory/fleet_value.h"
-#include "inventory/lookup_field.h"
 #include "inventory/materielvrn_card.h"
-#include "recordform/price_pair.h"
-#include "recordform/record_form_set.h"
+#include "recordform/entity_form.h"
 
 namespace gardalis::inventory {
 
@@ -45,20 +43,27 @@ struct MachineViews {
     xbase::View* sysex = nullptr;
 };
 
-// The lookups of the card, each over its list and its description boxes.
+// The lookups of the card, each over its list and its description boxes
+// (the pattern owns them).
 struct MachineLookups {
-    std::unique_ptr<LookupField> type;      // Combo4
-    std::unique_ptr<LookupField> brand;     // Combo3
-    std::unique_ptr<LookupField> supplier;  // Combo5
-    std::unique_ptr<LookupField> contract;  // Administration Combo2
-    std::unique_ptr<LookupField> room;      // Administration Combo1
-    std::unique_ptr<LookupField> user;      // Combo6
-    std::unique_ptr<LookupField> system;    // Configuration Combo2
-    std::unique_ptr<LookupField> memory;    // Configuration Combo1
-    std::vector<LookupField*> all() const;
+    recordform::LookupField* type = nullptr;      // Combo4
+    recordform::LookupField* brand = nullptr;     // Combo3
+    recordform::LookupField* supplier = nullptr;  // Combo5
+    recordform::LookupField* contract = nullptr;  // Administration Combo2
+    recordform::LookupField* room = nullptr;      // Administration Combo1
+    recordform::LookupField* user = nullptr;      // Combo6
+    recordform::LookupField* system = nullptr;    // Configuration Combo2
+    recordform::LookupField* memory = nullptr;    // Configuration Combo1
 };
 
-class MaterielvrnForm : public recordform::RecordFormSet {
+// The pick-list dialogs of the form set.
+struct MachinePickLists {
+    recordform::ChoixTypes* choixmodif12 = nullptr;    // types and categories
+    recordform::ChoixMarques* directable12 = nullptr;  // brands
+    recordform::DirecTable* directable13 = nullptr;    // systems and memory types
+};
+
+class MaterielvrnForm : public recordform::EntityFormSet {
     Q_OBJECT
 public:
     explicit MaterielvrnForm(core::AppContext& ctx);
@@ -67,7 +72,8 @@ public:
     const MachineViews& views() const { return m_views; }
     MachineCard& card() { return m_card; }
     MachineListControls& listControls() { return m_list; }
-    MachineLookups& lookups() { return m_lookups; }
+    MachineLookups& machineLookups() { return m_lookups; }
+    MachinePickLists& pickLists() { return m_pickLists; }
     recordform::PricePair& price() { return *m_price; }
 
     // -- the list page
@@ -95,6 +101,9 @@ public:
     void createContract();                      // CmdPlus5
     void createRoom();                          // CmdPlus4
     void createUser();                          // Command1 "+"
+    void showTypes();                           // CmdPlus
+    void showBrands();                          // CmdPlus2
+    void showSystems();                         // CmdPlus6, CmdPlus7
     // Whether the current row is a new machine never saved yet.
     bool neverSaved() const;
 
@@ -103,15 +112,12 @@ protected:
     xbase::Result<xbase::View*> openDataEnvironment(xbase::Session& session) override;
     void buildListPage(recordform::ListPage& page) override;
     void buildRecordPage(recordform::RecordPage& page) override;
-    void printList() override;
-    void printRecord() override;
+    QString cardHeading() const override;
     QColor rowBackground(const grid::RowData& row) const override;
 
     bool beforeInit() override;
-    void afterInit() override;
-    bool beforeActivate() override;
-    void afterRefresh() override;
-    void afterFilterToggle(bool on) override;
+    void afterEntityInit() override;
+    void afterEntityRefresh() override;
     void afterListCommit(const recordform::ListCommitOutcome& outcome) override;
     bool beforeModify() override;
     void afterModify() override;
@@ -125,12 +131,12 @@ private:
     void makeLookups();
     void makeAdministrationLookups();
     void makeConfigurationLookups();
+    void makePickLists();
+    void makeQuickFilters();
     void connectCard();
     void connectLinks();
-    void connectListControls();
-    void reloadQuickFilters();
+    void connectButtons();
     void reloadLists();
-    void quickFilter(int column, const QString& code);
     void updateFleetValue();
     void applyConfigurationState();
     void applyBreakdownState();
@@ -149,7 +155,8 @@ private:
     MachineCard m_card;
     MachineListControls m_list;
     MachineLookups m_lookups;
-    std::unique_ptr<recordform::PricePair> m_price;
+    MachinePickLists m_pickLists;
+    recordform::PricePair* m_price = nullptr;
     FleetValue m_fleet;
     uint64_t m_fleetRows = ~uint64_t(0);  // the row set the fleet value was summed over
     // The machine whose deletion is being confirmed: its installation rows go with it.

@@ -1,24 +1,18 @@
 // The machine card's links to other forms: the drill-down labels, the
-// "+" buttons that create a missing reference, the grids of installed
-// software and components, the add-component protocol and the breakdown
-// declarations.
-#include <QTimer>
-
+// "+" buttons, the grids of installed software and components, the
+// add-component protocol and the breakdown declarations.
 #include "core/context/app_context.h"
 #include "core/context/breakdown_target.h"
-#include "core/counters.h"
+#include "core/context/named_forms.h"
 #include "inventory/compvrn_form.h"
-#include "inventory/links.h"
 #include "inventory/materielvrn_form.h"
 
 namespace gardalis::inventory {
 
 namespace {
 
+using recordform::Opening;
 using xbase::CompareOp;
-
-// References of machines, software and components: four characters.
-constexpr int kKeyWidth = int(core::kReferenceDigits);
 
 const QString kNotSavedYet = QStringLiteral(
     "Cette machine n'est pas encore enregistrée : validez-la d'abord, puis ajoutez-lui ses %1.");
@@ -27,94 +21,87 @@ QString text(const QLineEdit* box) {
     return box->text().trimmed();
 }
 
+QString module(const core::NamedForm& form) {
+    return QString::fromUtf8(form.module);
+}
+
 }  // namespace
 
-void MaterielvrnForm::connectLinks() {
+void MaterielvrnForm::connectButtons() {
     const AdministrationPage& a = m_card.adm;
     const ConfigurationPage& c = m_card.conf;
-    connect(a.label7, &ClickableLabel::clicked, this, [this] { drillToRoom(); });
-    connect(a.label8, &ClickableLabel::clicked, this, [this] { drillToContract(); });
-    connect(a.label3, &ClickableLabel::clicked, this, [this] { drillToSupplier(); });
-    connect(a.label2, &ClickableLabel::clicked, this, [this] { drillToUser(); });
+    connect(a.cmdPlus, &QPushButton::clicked, this, [this] { showTypes(); });
+    connect(a.cmdPlus2, &QPushButton::clicked, this, [this] { showBrands(); });
     connect(a.cmdPlus3, &QPushButton::clicked, this, [this] { createSupplier(); });
     connect(a.cmdPlus5, &QPushButton::clicked, this, [this] { createContract(); });
     connect(a.cmdPlus4, &QPushButton::clicked, this, [this] { createRoom(); });
     connect(a.command1, &QPushButton::clicked, this, [this] { createUser(); });
-    connect(c.label2, &ClickableLabel::clicked, this, [this] { listComponents(); });
+    connect(c.cmdPlus6, &QPushButton::clicked, this, [this] { showSystems(); });
+    connect(c.cmdPlus7, &QPushButton::clicked, this, [this] { showSystems(); });
     connect(c.cmdAjoutLog, &QPushButton::clicked, this, [this] { addSoftware(); });
     connect(c.cmdloccomp, &QPushButton::clicked, this, [this] { addComponent(); });
-    // Queued: the opened form refreshes this one's grids while the grid's
-    // own event is still being handled otherwise.
+    connect(m_card.cmdPanne, &QPushButton::clicked, this, [this] { declareBreakdown(); });
+}
+
+void MaterielvrnForm::connectLinks() {
+    const AdministrationPage& a = m_card.adm;
+    const ConfigurationPage& c = m_card.conf;
+    connect(a.label7, &recordform::DrillLabel::clicked, this, [this] { drillToRoom(); });
+    connect(a.label8, &recordform::DrillLabel::clicked, this, [this] { drillToContract(); });
+    connect(a.label3, &recordform::DrillLabel::clicked, this, [this] { drillToSupplier(); });
+    connect(a.label2, &recordform::DrillLabel::clicked, this, [this] { drillToUser(); });
+    connect(c.label2, &recordform::DrillLabel::clicked, this, [this] { listComponents(); });
+    // Queued: the form opened refreshes this one's grids, which must not
+    // happen while the grid's own event is being handled; the breakdowns
+    // link closes this form.
     connect(c.grdInstallations, &RelatedGrid::rowActivated, this, [this](int row) { openSoftware(row); },
             Qt::QueuedConnection);
     connect(c.grdComposan, &RelatedGrid::rowActivated, this, [this](int row) { openComponent(row); },
             Qt::QueuedConnection);
     connect(c.grdComposan, &RelatedGrid::flagClicked, this, [this](int row) { declareComponentBreakdown(row); },
             Qt::QueuedConnection);
-    connect(m_card.cmdPanne, &QPushButton::clicked, this, [this] { declareBreakdown(); });
-    connect(m_card.lblPanne, &ClickableLabel::doubleClicked, this, [this] { openBreakdowns(); },
+    connect(m_card.lblPanne, &recordform::DrillLabel::doubleClicked, this, [this] { openBreakdowns(); },
             Qt::QueuedConnection);
 }
 
 // ------------------------------------------------------------ drill-down labels
 
-namespace {
-
-// The key of a link field at its full width, so that the form opened
-// finds that key alone.
-core::HandedCondition keyOf(xbase::View& main, const char* field, const QString& targetField,
-                            const QString& key) {
-    const int f = main.table().fieldIndex(field);
-    return {targetField, CompareOp::kEqual, fullWidthKey(key, f >= 0 ? main.table().field(f).width : 0)};
-}
-
-}  // namespace
-
 void MaterielvrnForm::drillToRoom() {
-    const QString room = text(m_card.adm.txtNumsalle);
-    if (room.isEmpty() || text(m_card.adm.txtDetsalle).isEmpty()) return;
-    context().vars().filtre = room;
-    drillDown(context(), core::kSallvrn, {keyOf(mainView(), "numsalle", QStringLiteral("numsalle"), room)});
+    if (text(m_card.adm.txtDetsalle).isEmpty()) return;
+    drillDown(module(core::kSallvrn), QStringLiteral("numsalle"), text(m_card.adm.txtNumsalle));
 }
 
 void MaterielvrnForm::drillToContract() {
-    const QString contract = text(m_card.adm.txtRefmaint);
-    if (contract.isEmpty()) return;
-    context().vars().filtre = contract;
-    drillDown(context(), core::kContrvrn, {keyOf(mainView(), "refmaint", QStringLiteral("numcontrt"), contract)});
+    drillDown(module(core::kContrvrn), QStringLiteral("numcontrt"), text(m_card.adm.txtRefmaint));
 }
 
 void MaterielvrnForm::drillToSupplier() {
-    const QString supplier = text(m_card.adm.txtReffour);
-    if (supplier.isEmpty() || text(m_card.adm.txtNomfour).isEmpty()) return;
-    context().vars().filtre = supplier;
-    drillDown(context(), core::kFournvrn, {keyOf(mainView(), "reffour", QStringLiteral("reffour"), supplier)});
+    if (text(m_card.adm.txtNomfour).isEmpty()) return;
+    drillDown(module(core::kFournvrn), QStringLiteral("reffour"), text(m_card.adm.txtReffour));
 }
 
 // A user code that names nobody shows no surname, and opens nothing.
 void MaterielvrnForm::drillToUser() {
     if (text(m_card.adm.text1).isEmpty()) return;
-    const QString user = text(m_card.adm.txtUtilisateu);
-    context().vars().filtre = user;
-    drillDown(context(), core::kUtilivrn, {keyOf(mainView(), "utilisateu", QStringLiteral("matricule"), user)});
+    drillDown(module(core::kUtilivrn), QStringLiteral("matricule"), text(m_card.adm.txtUtilisateu));
 }
 
 // ------------------------------------------------------------ create-reference buttons
 
 void MaterielvrnForm::createSupplier() {
-    createReference(context(), core::kFournvrn, false);
+    createReferenceIn(module(core::kFournvrn), false);
 }
 
 void MaterielvrnForm::createContract() {
-    createReference(context(), core::kContrvrn, true);
+    createReferenceIn(module(core::kContrvrn), true);
 }
 
 void MaterielvrnForm::createRoom() {
-    createReference(context(), core::kSallvrn, true);
+    createReferenceIn(module(core::kSallvrn), true);
 }
 
 void MaterielvrnForm::createUser() {
-    createReference(context(), core::kUtilivrn, false);
+    createReferenceIn(module(core::kUtilivrn), false);
 }
 
 // ------------------------------------------------------------ related grids
@@ -124,7 +111,7 @@ void MaterielvrnForm::loadRelatedGrids() {
     loadComponents();
 }
 
-// Each row of the grid is a row of the relation's child for this machine;
+// Each row of a grid is a row of the relation's child for this machine;
 // the child is back on its first row afterwards.
 void MaterielvrnForm::loadInstallations() {
     std::vector<RelatedRow> rows;
@@ -156,27 +143,23 @@ void MaterielvrnForm::loadComponents() {
 
 void MaterielvrnForm::openSoftware(int row) {
     const auto& rows = m_card.conf.grdInstallations->rows();
-    if (row < 0 || row >= int(rows.size()) || rows[size_t(row)].key.isEmpty()) return;
-    const QString key = rows[size_t(row)].key;
-    context().vars().filtre = key;
-    if (recordform::RecordFormSet* software = drillDown(
-            context(), core::kLogivrn, {{QStringLiteral("reflog"), CompareOp::kEqual, fullWidthKey(key, kKeyWidth)}}))
+    if (row < 0 || row >= int(rows.size())) return;
+    if (recordform::RecordFormSet* software =
+            drillDown(module(core::kLogivrn), QStringLiteral("reflog"), rows[size_t(row)].key))
         software->refresh();
 }
 
 void MaterielvrnForm::openComponent(int row) {
     const auto& rows = m_card.conf.grdComposan->rows();
-    if (row < 0 || row >= int(rows.size()) || rows[size_t(row)].key.isEmpty()) return;
-    const QString key = rows[size_t(row)].key;
-    context().vars().filtre = key;
-    drillDown(context(), core::kCompvrn, {{QStringLiteral("refmat"), CompareOp::kEqual, fullWidthKey(key, kKeyWidth)}});
+    if (row < 0 || row >= int(rows.size())) return;
+    drillDown(module(core::kCompvrn), QStringLiteral("refmat"), rows[size_t(row)].key);
 }
 
-// The machine's components, on the components form's list page.
+// The machine's components on the components form's list page, New disabled.
 void MaterielvrnForm::listComponents() {
     const QString machine = text(recordPage().txtref);
-    filteredList(context(), core::kCompvrn,
-                 {{QStringLiteral("refpc"), CompareOp::kEqual, fullWidthKey(machine, kKeyWidth)}});
+    recordform::openForm(context(), Opening::filteredList(module(core::kCompvrn),
+                                                          {{QStringLiteral("refpc"), machine.toStdString()}}));
 }
 
 // ------------------------------------------------------------ adding software and components
@@ -200,8 +183,9 @@ void MaterielvrnForm::addComponent() {
         return;
     }
     const QString machine = text(recordPage().txtref);
-    context().vars().filtre = machine;
-    if (auto* components = dynamic_cast<CompvrnForm*>(openRecordForm(context(), core::kCompvrn)))
+    Opening opening = Opening::newRecord(module(core::kCompvrn));
+    opening.filtre = machine;
+    if (auto* components = dynamic_cast<CompvrnForm*>(recordform::openForm(context(), opening)))
         components->addComponentTo(machine);
 }
 
@@ -209,15 +193,14 @@ void MaterielvrnForm::addComponent() {
 
 namespace {
 
-// The breakdowns form opened on its record page with a new breakdown of
-// `machine` (and of `component`, a single blank for none) saved as far as
-// the user's urgency allows.
-void declareTo(core::AppContext& ctx, const QString& machine, const QString& fault, const QString& component) {
-    recordform::RecordFormSet* form = openRecordForm(ctx, core::kPanvrn);
+// The breakdowns form on its record page with a new breakdown of the
+// machine (and of one of its components, a single blank for none), saved
+// as far as the user's urgency allows.
+void declareTo(core::AppContext& ctx, Opening opening, const QString& machine, const QString& fault,
+               const QString& component) {
+    recordform::RecordFormSet* form = recordform::openForm(ctx, opening);
     core::BreakdownTarget* breakdowns = form ? core::breakdownTargetOf(form) : nullptr;
-    if (!breakdowns) return;
-    form->putRecordPageFirst();
-    if (!breakdowns->beginBreakdown()) return;
+    if (!breakdowns || form->mode() != recordform::Mode::kEdit) return;
     breakdowns->chooseMachine(machine);
     breakdowns->setFault(fault);
     breakdowns->setComponent(component);
@@ -233,8 +216,9 @@ void MaterielvrnForm::declareBreakdown() {
                                       QStringLiteral("Voulez vous déclarer ce matériel en panne ?")))
         return;
     const QString machine = text(recordPage().txtref);
-    context().vars().filtre = machine;
-    declareTo(context(), machine, QStringLiteral("En panne"), QStringLiteral(" "));
+    Opening opening = Opening::newRecord(module(core::kPanvrn));
+    opening.filtre = machine;
+    declareTo(context(), opening, machine, QStringLiteral("En panne"), QStringLiteral(" "));
 }
 
 // Reached in edit mode only, where the "Panne" column is shown.
@@ -245,20 +229,23 @@ void MaterielvrnForm::declareComponentBreakdown(int row) {
                                       QStringLiteral("Voulez vous déclarer ce composant en panne ?")))
         return;
     const RelatedRow& part = rows[size_t(row)];
-    context().vars().filtre = part.key;
+    const QString machine = text(recordPage().txtref);
+    Opening opening = Opening::newRecord(module(core::kPanvrn));
+    opening.filtre = part.key;
+    opening.filtre2 = machine;
     const QString fault = part.cells.value(0).trimmed() + QLatin1Char(' ') + part.cells.value(1).trimmed();
-    declareTo(context(), text(recordPage().txtref), fault, part.key);
+    declareTo(context(), opening, machine, fault, part.key);
 }
 
-// The open breakdowns of the machine; the machines form then closes,
-// which it may only in view mode (its edits would go unsaved).
+// The open breakdowns of the machine; this form then closes, which it may
+// in view mode only (its edits would go unsaved).
 void MaterielvrnForm::openBreakdowns() {
     if (mode() != recordform::Mode::kView || deletionMode() || mainView().recno() == 0) return;
     const QString machine = text(recordPage().txtref);
-    context().vars().filtre = machine;
-    if (!drillDown(context(), core::kPanvrn,
-                   {{QStringLiteral("refmatos"), CompareOp::kEqual, fullWidthKey(machine, kKeyWidth)},
-                    {QStringLiteral("dateinterv"), CompareOp::kEqual, xbase::Date()}}))
+    if (!recordform::openForm(context(),
+                              Opening::drillDown(module(core::kPanvrn),
+                                                 {{QStringLiteral("refmatos"), machine.toStdString()},
+                                                  {QStringLiteral("dateinterv"), xbase::Date()}})))
         return;
     close();
 }

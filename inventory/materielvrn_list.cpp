@@ -5,46 +5,26 @@
 
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
-#include "inventory/links.h"
+#include "core/context/named_forms.h"
 #include "inventory/materielvrn_form.h"
-#include "recordform/form_services.h"
-#include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
 
-namespace {
-
-constexpr int kTypeColumn = 2;   // typemat
-constexpr int kRoomColumn = 13;  // numsalle
-
-const std::vector<ListColumn> kTypeColumns = {{QStringLiteral("type"), 60}, {QStringLiteral("design"), 200}};
-const std::vector<ListColumn> kRoomColumns = {{QStringLiteral("numsalle"), 60}, {QStringLiteral("detsalle"), 200}};
-
-const QString kFilterTip = QStringLiteral("Cliquez pour filtrer");
-const QString kUnfilterTip = QStringLiteral("Cliquez pour supprimer le filtre");
-
-}  // namespace
-
 void MaterielvrnForm::buildListPage(recordform::ListPage& page) {
     buildMachineList(page, m_list);
-    setUpList(m_list.listypes, kTypeColumns, 1, false);
-    setUpList(m_list.combo1, kRoomColumns, 1, false);
 }
 
-void MaterielvrnForm::connectListControls() {
+void MaterielvrnForm::makeQuickFilters() {
+    m_list.listypes = addQuickFilter(QStringLiteral("Listypes"), {52, 8, 240, 22},
+                                     QStringLiteral("Filtrer sur un type de matériel"), *m_views.types3,
+                                     {QStringLiteral("type"), QStringLiteral("design")}, QStringLiteral("typemat"));
+    m_list.combo1 = addQuickFilter(QStringLiteral("Combo1"), {52, 36, 240, 22}, QStringLiteral("Filtrer sur une salle"),
+                                   *m_views.salles1, {QStringLiteral("numsalle"), QStringLiteral("detsalle")},
+                                   QStringLiteral("numsalle"));
+    for (QComboBox* list : {m_list.listypes, m_list.combo1}) list->setMaxVisibleItems(20);
+    // After the pattern's own choice: the first columns are in view again.
+    connect(m_list.combo1, &QComboBox::activated, this, [this] { grid().horizontalScrollBar()->setValue(0); });
     connect(m_list.command1, &QToolButton::clicked, this, [this] { probe(); });
-    connect(m_list.listypes, &QComboBox::activated, this,
-            [this](int row) { quickFilterOnType(listCodes(m_list.listypes).value(row)); });
-    connect(m_list.combo1, &QComboBox::activated, this,
-            [this](int row) { quickFilterOnRoom(listCodes(m_list.combo1).value(row)); });
-}
-
-void MaterielvrnForm::reloadQuickFilters() {
-    for (auto [list, view, columns] : {std::tuple{m_list.listypes, m_views.types3, &kTypeColumns},
-                                       std::tuple{m_list.combo1, m_views.salles1, &kRoomColumns}}) {
-        if (xbase::Status st = fillList(list, *view, *columns); !st) showError(st);
-        list->setCurrentIndex(-1);
-    }
 }
 
 // ------------------------------------------------------------ probe
@@ -58,37 +38,12 @@ void MaterielvrnForm::probe() {
 // ------------------------------------------------------------ quick filters
 
 void MaterielvrnForm::quickFilterOnType(const QString& code) {
-    quickFilter(kTypeColumn, code);
+    quickFilter(QStringLiteral("typemat"), code);
 }
 
 void MaterielvrnForm::quickFilterOnRoom(const QString& code) {
-    quickFilter(kRoomColumn, code);
-    // The first columns are in view again after the room's column.
+    quickFilter(QStringLiteral("numsalle"), code);
     grid().horizontalScrollBar()->setValue(0);
-}
-
-// Through the filter controls, as the user would: the column's header
-// sorts and takes condition 1, the code goes into its value box (a prefix,
-// as typed), the filter button runs.
-void MaterielvrnForm::quickFilter(int column, const QString& code) {
-    if (code.isEmpty()) return;
-    if (filterMode()) toggleFilterMode();
-    toggleFilterMode();
-    grid().headerClick(column);
-    const QString field = grid().fieldName(column);
-    filterPanel().setCondition(0, field, grid().viewModel()->caption(column),
-                               {field.toStdString(), xbase::CompareOp::kEqual, code.trimmed().toStdString(), {}});
-    applyFilter();
-    m_list.listypes->hide();
-    m_list.combo1->hide();
-}
-
-void MaterielvrnForm::afterFilterToggle(bool on) {
-    m_list.listypes->setVisible(!on);
-    m_list.combo1->setVisible(!on);
-    m_list.listypes->setCurrentIndex(-1);
-    m_list.combo1->setCurrentIndex(-1);
-    recordform::setTip(listPage().filterToggle, on ? kUnfilterTip : kFilterTip);
 }
 
 // ------------------------------------------------------------ fleet value
@@ -157,13 +112,6 @@ void MaterielvrnForm::removeInstallations(const std::vector<std::string>& machin
             QStringLiteral("Les logiciels installés sur les machines supprimées n'ont pas pu être retirés :\n%1")
                 .arg(QString::fromStdString(st.message())));
     }
-}
-
-// ------------------------------------------------------------ printing
-
-void MaterielvrnForm::printList() {
-    if (recordform::FormReports* reports = recordform::FormServices::of(context()).reports())
-        reports->printList(definition().layoutPrefix, mainView());
 }
 
 }  // namespace gardalis::inventory

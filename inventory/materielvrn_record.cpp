@@ -1,11 +1,11 @@
 // The machine card: its bindings and lookups, the states it derives from
 // the machine shown (the Configuration page, the breakdown), and the
 // machines form's steps around Modifier, New, Valider and Annuler.
+#include <QGridLayout>
 #include <QTabBar>
 
 #include "core/context/app_context.h"
 #include "inventory/materielvrn_form.h"
-#include "recordform/form_services.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
@@ -24,8 +24,9 @@ void MaterielvrnForm::buildRecordPage(recordform::RecordPage& page) {
     buildMachineCard(page, m_card);
     bindCard();
     makeLookups();
-    m_price = std::make_unique<recordform::PricePair>(page, m_card.adm.txtPxmat, m_card.adm.txtPxeuro,
-                                                      recordform::PriceRule::kFillIfEmpty, context().dialogs());
+    makePickLists();
+    makeQuickFilters();
+    m_price = addPricePair(m_card.adm.txtPxmat, m_card.adm.txtPxeuro, recordform::PriceRule::kFillIfEmpty);
 }
 
 void MaterielvrnForm::bindCard() {
@@ -53,44 +54,87 @@ void MaterielvrnForm::makeLookups() {
     makeConfigurationLookups();
 }
 
+namespace {
+
+QStringList fields(std::initializer_list<const char*> names) {
+    QStringList out;
+    for (const char* n : names) out << QString::fromLatin1(n);
+    return out;
+}
+
+}  // namespace
+
 void MaterielvrnForm::makeAdministrationLookups() {
     const AdministrationPage& a = m_card.adm;
     const MachineViews& v = m_views;
-    auto make = [this](LookupSpec spec) { return std::make_unique<LookupField>(*this, std::move(spec)); };
-    LookupSpec type{a.combo4, a.txtTypemat, QStringLiteral("typemat"), v.types3,
-                    {{QStringLiteral("type"), 60}, {QStringLiteral("design"), 220}}, 0, false, v.types,
-                    {{a.txtDesign, QStringLiteral("design")},
-                     {m_card.conf.txtDesign, QStringLiteral("design")},
-                     {m_card.div.txtDesign, QStringLiteral("design")}}};
+    recordform::LookupSpec type{a.txtTypemat, a.combo4, {a.txtDesign, m_card.conf.txtDesign, m_card.div.txtDesign},
+                                v.types, QStringLiteral("type"), fields({"design", "design", "design"}),
+                                v.types3, fields({"type", "design"})};
     type.refusal = [this](const QString& code) { return typeRefusal(code); };
-    m_lookups.type = make(std::move(type));
-    m_lookups.brand = make({a.combo3, a.txtMarque, QStringLiteral("marque"), v.marques4,
-                            {{QStringLiteral("marque"), 50}, {QStringLiteral("detail"), 220}}, 0, false, v.marques,
-                            {{a.txtDetail, QStringLiteral("detail")}}});
-    m_lookups.supplier = make({a.combo5, a.txtReffour, QStringLiteral("reffour"), v.fourniss2,
-                               {{QStringLiteral("reffour"), 50}, {QStringLiteral("nomfour"), 220}}, 0, false,
-                               v.fourniss, {{a.txtNomfour, QStringLiteral("nomfour")}}});
-    m_lookups.contract = make({a.combo2, a.txtRefmaint, QStringLiteral("refmaint"), v.ctrmaint1,
-                               {{QStringLiteral("numcontrt"), 140}, {QStringLiteral("detail"), 200}}, 0, false,
-                               v.ctrmaint, {{a.txtNomfour2, QStringLiteral("nomfour"), v.fourniss1}}});
-    m_lookups.room = make({a.combo1, a.txtNumsalle, QStringLiteral("numsalle"), v.salles1,
-                           {{QStringLiteral("numsalle"), 60}, {QStringLiteral("detsalle"), 220}}, 0, false, v.salles,
-                           {{a.txtDetsalle, QStringLiteral("detsalle")}}});
-    m_lookups.user = make({a.combo6, a.txtUtilisateu, QStringLiteral("utilisateu"), v.utilisat1,
-                           {{QStringLiteral("matricule"), 40},
-                            {QStringLiteral("utilisateu"), 160},
-                            {QStringLiteral("prenom"), 120}},
-                           1, true, v.utilisat,
-                           {{a.text1, QStringLiteral("utilisateu")}, {a.text3, QStringLiteral("prenom")}}});
+    m_lookups.type = addLookup(std::move(type));
+    m_lookups.brand = addLookup({a.txtMarque, a.combo3, {a.txtDetail}, v.marques, QStringLiteral("marque"),
+                                 fields({"detail"}), v.marques4, fields({"marque", "detail"})});
+    m_lookups.supplier = addLookup({a.txtReffour, a.combo5, {a.txtNomfour}, v.fourniss, QStringLiteral("reffour"),
+                                    fields({"nomfour"}), v.fourniss2, fields({"reffour", "nomfour"})});
+    m_lookups.contract = addLookup({a.txtRefmaint, a.combo2, {}, v.ctrmaint, QStringLiteral("numcontrt"), {},
+                                    v.ctrmaint1, fields({"numcontrt", "detail"})});
+    m_lookups.room = addLookup({a.txtNumsalle, a.combo1, {a.txtDetsalle}, v.salles, QStringLiteral("numsalle"),
+                                fields({"detsalle"}), v.salles1, fields({"numsalle", "detsalle"})});
+    m_lookups.user = addLookup({a.txtUtilisateu, a.combo6, {a.text1, a.text3}, v.utilisat,
+                                QStringLiteral("matricule"), fields({"utilisateu", "prenom"}), v.utilisat1,
+                                fields({"matricule", "utilisateu", "prenom"})});
 }
 
+// Value lists: what the user picks or types is kept as it is.
 void MaterielvrnForm::makeConfigurationLookups() {
     const ConfigurationPage& c = m_card.conf;
-    auto make = [this](LookupSpec spec) { return std::make_unique<LookupField>(*this, std::move(spec)); };
-    m_lookups.system = make({c.combo2, c.txtSysexpl, QStringLiteral("sysexpl"), m_views.sysex,
-                             {{QStringLiteral("sysex"), 240}}, 0, false, nullptr, {}});
-    m_lookups.memory = make({c.combo1, c.txtTypram, QStringLiteral("typram"), m_views.sysex,
-                             {{QStringLiteral("typram"), 180}}, 0, false, nullptr, {}});
+    m_lookups.system = addLookup({c.txtSysexpl, c.combo2, {}, nullptr, {}, {}, m_views.sysex, fields({"sysex"})});
+    m_lookups.memory = addLookup({c.txtTypram, c.combo1, {}, nullptr, {}, {}, m_views.sysex, fields({"typram"})});
+}
+
+void MaterielvrnForm::makePickLists() {
+    MachinePickLists& p = m_pickLists;
+    p.choixmodif12 = addPickList<recordform::ChoixTypes>(m_lookups.type, QStringLiteral("Choixmodif12"),
+                                                         *m_views.types3, *m_views.categori1);
+    p.choixmodif12->choosesOnlyWhileViewing = true;
+    // After the type is taken, the room is the next thing to give.
+    auto takeType = p.choixmodif12->handBack;
+    p.choixmodif12->handBack = [this, takeType](const QString& code) {
+        if (takeType) takeType(code);
+        m_card.adm.combo1->setFocus();
+    };
+    p.directable12 = addPickList<recordform::ChoixMarques>(m_lookups.brand, QStringLiteral("Directable12"),
+                                                           *m_views.marques4);
+    p.directable13 = addPickList<recordform::DirecTable>(nullptr, QStringLiteral("Directable13"));
+    recordform::DirecTable& systems = *p.directable13;
+    systems.setWindowTitle(QStringLiteral("Systèmes d'exploitation et types de mémoires"));
+    systems.label3->setText(QStringLiteral("Systèmes d'exploitation et mémoires"));
+    systems.hints.label2->setText(QStringLiteral("Double-cliquez sur un système ou un type de mémoire disponible"));
+    systems.command2->setText(QStringLiteral("Nouveau"));
+    systems.choosesOnDoubleClick = false;
+    systems.setList(QStringLiteral("grdSysex"), *m_views.sysex,
+                    {{QStringLiteral("sysex"), QStringLiteral("Systèmes d'exploitation")},
+                     {QStringLiteral("typram"), QStringLiteral("Types de mémoires")}},
+                    /*appending=*/true);
+    systems.label4 = new QLabel(QStringLiteral("Pour ajouter un élément, si une cellule du tableau est vide, cliquez "
+                                               "sur modifier puis saisissez y un nouvel élément, sinon, cliquez sur "
+                                               "nouveau"),
+                                &systems);
+    systems.label4->setObjectName(QStringLiteral("Label4"));
+    systems.label4->setWordWrap(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(systems.layout())) grid->addWidget(systems.label4, 4, 0, 1, 3);
+}
+
+void MaterielvrnForm::showTypes() {
+    m_pickLists.choixmodif12->showOver();
+}
+
+void MaterielvrnForm::showBrands() {
+    m_pickLists.directable12->showOver();
+}
+
+void MaterielvrnForm::showSystems() {
+    m_pickLists.directable13->showOver();
 }
 
 // A machine's type is a type of a machine: never a component's or a
@@ -182,7 +226,7 @@ void MaterielvrnForm::applyEditAdditions(bool edit) {
 }
 
 void MaterielvrnForm::reloadLists() {
-    for (LookupField* lookup : m_lookups.all()) lookup->reloadList();
+    for (const auto& lookup : lookups()) lookup->reloadList();
 }
 
 // ------------------------------------------------------------ record-page events
@@ -232,11 +276,8 @@ bool MaterielvrnForm::beforeDeleteRecord() {
     return true;
 }
 
-void MaterielvrnForm::printRecord() {
-    recordform::FormReports* reports = recordform::FormServices::of(context()).reports();
-    auto key = mainView().get("refmat");
-    if (reports && key && mainView().recno() != 0)
-        reports->printCard(definition().layoutPrefix, mainView(), QStringLiteral("refmat"), *key, kMachineHeading);
+QString MaterielvrnForm::cardHeading() const {
+    return kMachineHeading;
 }
 
 }  // namespace gardalis::inventory

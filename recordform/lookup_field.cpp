@@ -66,7 +66,8 @@ void LookupField::reloadList() {
             auto value = f >= 0 ? table.value(rec, f) : xbase::Result<xbase::Value>(xbase::Value());
             cells << (value ? grid::valueText(table.field(f), *value) : QString());
         }
-        list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
+        // A row without a code offers nothing to choose (Del blanks the field).
+        if (!trimmedRight(cells.value(0)).isEmpty()) list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
         return true;
     });
     if (!st) m_dialogs.inform(forms::MessageIcon::kStop, QStringLiteral("Gardalis"),
@@ -105,8 +106,19 @@ void LookupField::showRelated() {
     }
 }
 
+bool LookupField::refused(const QString& code) {
+    if (code.isEmpty() || !m_spec.refusal) return false;
+    const QString why = m_spec.refusal(code);
+    if (why.isEmpty()) return false;
+    m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"), why);
+    return true;
+}
+
 void LookupField::setCode(const QString& code) {
-    if (!m_spec.codeBox) return;
+    if (!m_spec.codeBox || refused(code)) {
+        showRelated();
+        return;
+    }
     m_spec.codeBox->setText(code);
     if (FieldBinding* binding = m_page.binding(m_spec.codeBox)) binding->setDirty(true);
     showRelated();
@@ -124,14 +136,16 @@ void LookupField::clear() {
 
 bool LookupField::validateTyped() {
     const QString typed = code();
-    if (typed.isEmpty() || position(typed)) {
+    const bool refusedHere = refused(typed);
+    if (!refusedHere && (typed.isEmpty() || !m_spec.lookup || position(typed))) {
         showRelated();
         return true;
     }
-    m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                     QStringLiteral("Le code « %1 » n'existe pas dans la table « %2 » : choisissez-le dans "
-                                    "la liste ou créez-le avec le bouton +.")
-                         .arg(typed, QString::fromStdString(xbase::baseName(m_spec.lookup->table().path()))));
+    if (!refusedHere)
+        m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"),
+                         QStringLiteral("Le code « %1 » n'existe pas dans la table « %2 » : choisissez-le "
+                                        "dans la liste ou créez-le avec le bouton +.")
+                             .arg(typed, QString::fromStdString(xbase::baseName(m_spec.lookup->table().path()))));
     // Back to the code the box held before the user typed.
     while (m_spec.codeBox->isUndoAvailable()) m_spec.codeBox->undo();
     m_lastTyped = QString();

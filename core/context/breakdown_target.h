@@ -1,8 +1,9 @@
 // What the machines form steers of the breakdowns form when it declares a
-// machine or one of its components broken down: a new breakdown begun on
-// the record page, the machine chosen in its machine list (with that
-// list's validation), the fault text and the component put in, and its
-// save pressed. The breakdowns form implements it beside RecordTarget.
+// machine or one of its components broken down, once the breakdowns form
+// is open on a new breakdown (an opening on a new record): the machine
+// chosen in its machine list (with that list's validation), the fault text
+// and the component put in, and its save pressed. The breakdowns form
+// implements it beside RecordTarget.
 #pragma once
 
 #include <QString>
@@ -14,8 +15,6 @@ namespace gardalis::core {
 class BreakdownTarget {
 public:
     virtual ~BreakdownTarget() = default;
-    // CmdNelleFiche: a new breakdown in edit mode; false when none was made.
-    virtual bool beginBreakdown() = 0;
     // Combo2 given the machine's reference, then its validation.
     virtual void chooseMachine(const QString& refmat) = 0;
     // edtAnomalie: the fault.

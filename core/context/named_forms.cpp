@@ -4,10 +4,25 @@
 
 namespace gardalis::core {
 
-QString notAvailableText(const NamedForm& form) {
+namespace {
+
+QString notAvailable(const QString& caption, const QString& module) {
     return QStringLiteral("Le formulaire « %1 » (%2) n'est pas encore disponible dans cette version "
                           "de Gardalis.")
-        .arg(QString::fromUtf8(form.caption), QString::fromUtf8(form.module));
+        .arg(caption, module);
+}
+
+}  // namespace
+
+QString notAvailableText(const NamedForm& form) {
+    return notAvailable(QString::fromUtf8(form.caption), QString::fromUtf8(form.module));
+}
+
+QString notAvailableText(const QString& module) {
+    for (const NamedForm& form : {kSallvrn, kMaterielvrn, kCompvrn, kPanvrn, kLogivrn, kPretvrn, kFournvrn, kContrvrn,
+                                  kUtilivrn, kReseau, kWaitscan, kEspiolog, kParc, kLogscan, kChoixlog})
+        if (module == QString::fromUtf8(form.module)) return notAvailableText(form);
+    return notAvailable(module, module);
 }
 
 forms::Form* openNamedForm(AppContext& ctx, const NamedForm& form) {

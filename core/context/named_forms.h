@@ -37,6 +37,8 @@ inline constexpr NamedForm kChoixlog{"choixlog", "Logiciels"};
 
 // What a form this build does not have yet says.
 QString notAvailableText(const NamedForm& form);
+// The same for a module named alone (its caption when it is one of the above).
+QString notAvailableText(const QString& module);
 
 // Opens the form by its module name. A form not registered gets the
 // message above (information icon, "Gardalis") and null; so does a form
