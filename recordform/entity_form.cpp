@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "core/context/app_context.h"
+#include "core/definitions.h"
 #include "grid/cell_text.h"
 #include "platform/forms/cursor_files.h"
 #include "platform/forms/shell_opener.h"
@@ -35,6 +36,11 @@ void DrillLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
+void DrillLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLabel::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+}
+
 EntityFormSet::~EntityFormSet() = default;
 
 // ------------------------------------------------------------ data
@@ -54,6 +60,9 @@ xbase::Result<xbase::View*> EntityFormSet::openTable(xbase::Session& session, co
     auto found = xbase::findFileAnyCase(fs, wanted);
     xbase::ViewOptions options;
     options.buffering = buffering;
+    // The key of a keyed table holds even when its orders are built in memory.
+    const core::TableDef* def = core::findTable(table.toStdString());
+    options.keyedFirstField = def && def->keyed;
     return session.open(found ? *found : wanted, alias.toStdString(), options);
 }
 
@@ -210,7 +219,7 @@ void EntityFormSet::printRecord() {
     }
     if (FormReports* reports = reportsOrSay())
         reports->printCard(prefix, mainView(), QString::fromStdString(mainView().description().field(0).name),
-                           *key);
+                           *key, cardHeading());
 }
 
 // ------------------------------------------------------------ hooks

@@ -30,9 +30,11 @@ public:
 
 signals:
     void clicked();
+    void doubleClicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 class EntityFormSet : public RecordFormSet {
@@ -84,6 +86,9 @@ protected:
     // filters the list on `field`.
     QComboBox* addQuickFilter(const QString& name, const QRect& geometry, const QString& tooltip,
                               xbase::View& rows, const QStringList& listFields, const QString& field);
+
+    // The heading of every page of the card print (none: no heading).
+    virtual QString cardHeading() const { return {}; }
 
     // -- what an entity form extends, after the pattern's own steps
     virtual void afterEntityInit() {}

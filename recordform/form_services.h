@@ -24,9 +24,10 @@ public:
     virtual ~FormReports() = default;
     // The rows of the list: the view's table in its order and filter.
     virtual void printList(const QString& prefix, xbase::View& view) = 0;
-    // The card: the rows whose `keyField` holds exactly `key`.
+    // The card: the rows whose `keyField` holds exactly `key`; a
+    // `pageHeading` that is not empty heads every page.
     virtual void printCard(const QString& prefix, xbase::View& view, const QString& keyField,
-                           const xbase::Value& key) = 0;
+                           const xbase::Value& key, const QString& pageHeading = {}) = 0;
 };
 
 class FormServices : public QObject {

@@ -37,13 +37,15 @@ struct ScriptedReports : recordform::FormReports {
         int rows = 0;  // the rows the view lets through
         QString keyField;
         QString key;
+        QString heading;  // the card's page heading
     };
     void printList(const QString& prefix, xbase::View& view) override {
         calls.push_back({prefix, countOf(view), {}, {}});
     }
-    void printCard(const QString& prefix, xbase::View& view, const QString& keyField,
-                   const xbase::Value& key) override {
-        calls.push_back({prefix, countOf(view), keyField, QString::fromStdString(xbase::toDisplayText(key))});
+    void printCard(const QString& prefix, xbase::View& view, const QString& keyField, const xbase::Value& key,
+                   const QString& pageHeading) override {
+        calls.push_back({prefix, countOf(view), keyField, QString::fromStdString(xbase::toDisplayText(key)),
+                         pageHeading});
     }
     static int countOf(xbase::View& view) {
         auto n = view.count();
