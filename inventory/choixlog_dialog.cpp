@@ -187,14 +187,14 @@ bool ChoixlogDialog::openTables() {
             {QStringLiteral("Version"), [](const xbase::Row& r) { return cellText(r, "version"); }},
             {QStringLiteral("Type"),
              [this](const xbase::Row& r) {
-                 const std::string code = r.text("type").value_or(std::string());
+                 const std::string code = textOf(r, "type");
                  return QString::fromStdString(textByKey(*m_types, "type", code, "design"));
              }}},
         false);
     m_assigned = std::make_unique<ViewRowsModel>(
         *m_instalog,
         std::vector<RowsColumn>{{QString(), [this](const xbase::Row& r) {
-                                     const std::string title = r.text("ref_log").value_or(std::string());
+                                     const std::string title = textOf(r, "ref_log");
                                      return QString::fromStdString(textByKey(*m_logiciel1, "reflog", title, "titre"));
                                  }}},
         true);
@@ -262,7 +262,7 @@ void ChoixlogDialog::assign(int titleRow) {
     if (!m_titles) return;
     const xbase::RowHandle title = m_titles->rowAt(titleRow);
     if (!title) return;
-    const std::string reflog = title->text("reflog").value_or(std::string());
+    const std::string reflog = textOf(*title, "reflog");
     xbase::Status st = m_instalog->insert({{"ref_log", reflog}, {"ref_matos", m_machine.toStdString()}});
     if (!st) {
         showError(st);
@@ -317,12 +317,12 @@ void ChoixlogDialog::createTitle() {
     if (!form || form->isReleased()) return;
     m_titleForm = form;
     m_window->hide();
-    connect(m_ctx.forms().registry(), &forms::FormRegistry::formReleased, this, &ChoixlogDialog::titleFormGone,
+    connect(&m_ctx.forms(), &forms::FormRegistry::formReleased, this, &ChoixlogDialog::titleFormGone,
             Qt::UniqueConnection);
 }
 
 void ChoixlogDialog::titleFormGone(const forms::Form* form) {
-    if (isReleased() || (m_titleForm && form != m_titleForm.data())) return;
+    if (isReleased() || !m_titleForm || form != m_titleForm.data()) return;
     m_titleForm = nullptr;
     m_window->show();
     m_window->raise();

@@ -76,10 +76,10 @@ QColor CompvrnForm::rowBackground(const grid::RowData& row) const {
 }
 
 QString CompvrnForm::currentText(xbase::View& view, const char* field) const {
-    const int f = view.table().fieldIndex(field);
+    const int f = view.description().fieldIndex(field);
     if (f < 0 || view.recno() == 0) return {};
     auto value = view.get(f);
-    return value ? grid::valueText(view.table().field(f), *value).trimmed() : QString();
+    return value ? grid::valueText(view.description().field(f), *value).trimmed() : QString();
 }
 
 // ------------------------------------------------------------ the card

@@ -10,6 +10,19 @@
 
 namespace gardalis::inventory {
 
+// A text or logical field of a row or of a view's current row; blank or
+// false when it cannot be read.
+template <class Source>
+std::string textOf(Source& source, std::string_view field) {
+    auto text = source.text(field);
+    return text ? *text : std::string();
+}
+template <class Source>
+bool flagOf(Source& source, std::string_view field) {
+    auto flag = source.logical(field);
+    return flag && *flag;
+}
+
 // A text key padded to the width of `field` of `view`'s table, so that a
 // condition or a seek on it matches that key alone.
 std::string fullWidth(const xbase::View& view, std::string_view field, std::string_view key);

@@ -161,12 +161,12 @@ void LogivrnForm::buildInstallations(recordform::RecordPage& page) {
             {QStringLiteral("Désignation"),
              [machines](const xbase::Row& r) {
                  return QString::fromStdString(
-                     textByKey(*machines, "refmat", r.text("ref_matos").value_or(std::string()), "designmat"));
+                     textByKey(*machines, "refmat", textOf(r, "ref_matos"), "designmat"));
              }}},
         false);
     m_installations->setRowColour([machines](const xbase::Row& r) {
-        const xbase::RowHandle machine = findByKey(*machines, "refmat", r.text("ref_matos").value_or(std::string()));
-        return machine && machine->logical("panne").value_or(false) ? kBrokenDown : kWhite;
+        const xbase::RowHandle machine = findByKey(*machines, "refmat", textOf(r, "ref_matos"));
+        return machine && flagOf(*machine, "panne") ? kBrokenDown : kWhite;
     });
     grdInstallations->setModel(m_installations.get());
     grdInstallations->setColumnWidth(0, 60);
@@ -239,7 +239,7 @@ void LogivrnForm::afterEntityRefresh() {
 }
 
 void LogivrnForm::showAvailability() {
-    const bool dispo = mainView().eof() ? false : mainView().logical("dispo").value_or(false);
+    const bool dispo = mainView().eof() ? false : flagOf(mainView(), "dispo");
     chkDispo->setText(dispo ? QStringLiteral("Disponible") : QStringLiteral("Indisponible"));
     const QString colour = dispo ? QStringLiteral("rgb(0,255,0)") : QStringLiteral("rgb(255,0,0)");
     // The same colour whether the toggle is enabled or not.
@@ -251,7 +251,7 @@ void LogivrnForm::showAvailability() {
 void LogivrnForm::showInstallations() {
     if (!m_installations) return;
     xbase::View& rows = *m_views.instalog;
-    const std::string key = mainView().eof() ? std::string() : mainView().text("reflog").value_or(std::string());
+    const std::string key = mainView().eof() ? std::string() : textOf(mainView(), "reflog");
     const xbase::Condition condition =
         key.find_first_not_of(' ') == std::string::npos
             ? xbase::Condition{"ref_log", xbase::CompareOp::kNotEqual, std::string(), {}}
@@ -290,7 +290,7 @@ void LogivrnForm::afterNew(bool made) {
 
 void LogivrnForm::toggleAvailability() {
     if (mode() != recordform::Mode::kEdit || mainView().eof()) return;
-    const bool dispo = mainView().logical("dispo").value_or(false);
+    const bool dispo = flagOf(mainView(), "dispo");
     if (xbase::Status st = mainView().set("dispo", xbase::Value(!dispo)); !st) showError(st);
     refresh();
 }
@@ -309,7 +309,7 @@ xbase::Status LogivrnForm::stageWithDeletion(std::vector<xbase::View*>& views) {
     if (!m_removeInstallations) return {};
     m_removeInstallations = false;
     views.push_back(m_views.instalog1);
-    return stageInstallationsRemoval(mainView().text("reflog").value_or(std::string()));
+    return stageInstallationsRemoval(textOf(mainView(), "reflog"));
 }
 
 // ------------------------------------------------------------ links

@@ -195,7 +195,7 @@ void LogivrnForm::deleteAllStep() {
         const xbase::RowId current = titles.rowId();
         std::vector<std::pair<xbase::RowId, std::string>> shown;
         xbase::Status st = titles.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
-            shown.emplace_back(row.id(), row.text("reflog").value_or(std::string()));
+            shown.emplace_back(row.id(), textOf(row, "reflog"));
             return xbase::Visit::kContinue;
         });
         for (size_t i = 0; st && i < shown.size(); ++i) {
@@ -230,8 +230,8 @@ void LogivrnForm::askAboutDeletedTitles() {
     if (st) {
         st = titles.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
             if (row.deleted())
-                deleted.emplace_back(row.text("reflog").value_or(std::string()),
-                                     row.text("titre").value_or(std::string()));
+                deleted.emplace_back(textOf(row, "reflog"),
+                                     textOf(row, "titre"));
             return xbase::Visit::kContinue;
         });
     }

@@ -96,14 +96,14 @@ QColor MaterielvrnForm::rowBackground(const grid::RowData& row) const {
 }
 
 QString MaterielvrnForm::currentText(xbase::View& view, const char* field) const {
-    const int f = view.table().fieldIndex(field);
+    const int f = view.description().fieldIndex(field);
     if (f < 0 || view.recno() == 0) return {};
     auto value = view.get(f);
-    return value ? grid::valueText(view.table().field(f), *value).trimmed() : QString();
+    return value ? grid::valueText(view.description().field(f), *value).trimmed() : QString();
 }
 
 bool MaterielvrnForm::neverSaved() const {
-    return m_views.materiel && m_views.materiel->recno() >= xbase::kNewRowBase;
+    return m_views.materiel && m_views.materiel->rowId().isNew();
 }
 
 // ------------------------------------------------------------ initialisation and refresh

@@ -78,15 +78,15 @@ std::vector<std::string> MaterielvrnForm::deletedMachinesShown() {
     std::vector<std::string> machines;
     xbase::View& main = mainView();
     const bool shown = main.showDeleted();
-    main.setShowDeleted(true);
-    const int key = main.table().fieldIndex("refmat");
-    xbase::Value value;
-    xbase::Status st = main.forEachRow([&](uint32_t, const xbase::Record& rec) {
-        if (rec.deleted() && main.table().valueInto(rec, key, value))
-            machines.push_back(std::get<std::string>(value));
-        return true;
-    });
-    main.setShowDeleted(shown);
+    xbase::Status st = main.setShowDeleted(true);
+    if (st) {
+        st = main.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+            auto key = row.text("refmat");
+            if (row.deleted() && key) machines.push_back(*key);
+            return xbase::Visit::kContinue;
+        });
+    }
+    if (xbase::Status back = main.setShowDeleted(shown); st && !back) st = back;
     if (!st) showError(st);
     return machines;
 }
@@ -103,7 +103,7 @@ void MaterielvrnForm::removeInstallations(const std::vector<std::string>& machin
             if (!rows.deleted()) st = rows.setDeleted(true);
         if (!st) break;
     }
-    rows.clearFilter();
+    if (xbase::Status cleared = rows.clearFilter(); st && !cleared) st = cleared;
     if (st) st = rows.commit();
     if (!st) {
         if (xbase::Status back = rows.revertAll(); !back) showError(back);

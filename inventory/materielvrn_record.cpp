@@ -202,7 +202,7 @@ void MaterielvrnForm::applyConfigurationState() {
                              static_cast<QWidget*>(c.txtTypram), static_cast<QWidget*>(c.combo1),
                              static_cast<QWidget*>(c.cmdPlus7), static_cast<QWidget*>(c.grdInstallations)})
         covered->setEnabled(!mach);
-    recordform::applyMode(*c.page, mode());
+    recordform::applyMode(*c.page, mode(), recordform::kEditBackground);
 }
 
 void MaterielvrnForm::applyBreakdownState() {

@@ -4,6 +4,7 @@
 // the software form listed as soon as it closes, the data-folder step.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include "tests/inventory/software_harness.h"
@@ -34,7 +35,11 @@ void doubleClickTitle(ChoixlogDialog& d, const QString& ref) {
     const QModelIndex cell = d.titles()->index(row, 1);
     d.grdLogiciel->scrollTo(cell);
     const QRect at = d.grdLogiciel->visualRect(cell);
+    // The press that begins the double-click picks the row, as the user's does.
+    QTest::mouseClick(d.grdLogiciel->viewport(), Qt::LeftButton, {}, at.center());
     QTest::mouseDClick(d.grdLogiciel->viewport(), Qt::LeftButton, {}, at.center());
+    // Apart from the next click, so that two double-clicks are not one.
+    QTest::qWait(QApplication::doubleClickInterval() + 10);
 }
 
 TEST(Choixlog, ShowsEveryTitleAndTheMachinesRows) {

@@ -150,13 +150,12 @@ inline std::vector<std::string> stored(const std::string& path, const char* fiel
     auto view = session.open(path, "lecture");
     std::vector<std::string> out;
     if (!view) return {"?" + view.status().message()};
-    const int f = (*view)->table().fieldIndex(field);
-    xbase::Status st = (*view)->forEachRow([&](uint32_t, const xbase::Record& rec) {
-        auto v = (*view)->table().value(rec, f);
+    xbase::Status st = (*view)->forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+        auto v = row.value(field);
         std::string text = v ? xbase::toDisplayText(*v) : std::string("?");
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out.push_back(text);
-        return true;
+        return xbase::Visit::kContinue;
     });
     if (!st) out.push_back("?" + st.message());
     return out;

@@ -41,7 +41,7 @@ struct SoftwareReports : recordform::FormReports {
         auto n = view.count();
         calls.push_back({prefix, QString(), n ? int(*n) : -1});
     }
-    void printCard(const QString& prefix, xbase::View&, const QString& keyField, const xbase::Value& key) override {
+    void printCard(const QString& prefix, xbase::View&, const QString& keyField, const xbase::Value& key, const QString&) override {
         calls.push_back({prefix, keyField + QLatin1Char('=') + QString::fromStdString(xbase::toDisplayText(key)), 1});
     }
     struct Call {
