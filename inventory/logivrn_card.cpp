@@ -196,17 +196,23 @@ void LogivrnForm::declareElements() {
     supplier = addLookup({txtReffour, cboFournisseur, {txtNomfour}, v.fourniss, QStringLiteral("reffour"),
                           {QStringLiteral("nomfour")}, v.fourniss1,
                           {QStringLiteral("reffour"), QStringLiteral("nomfour")}});
-    type = addLookup({txtType, cboType, {txtDesign}, v.types, QStringLiteral("type"), {QStringLiteral("design")},
-                      v.types1, {QStringLiteral("type"), QStringLiteral("design")}});
+    recordform::LookupSpec typeSpec{txtType, cboType, {txtDesign}, v.types, QStringLiteral("type"),
+                                    {QStringLiteral("design")}, v.types1,
+                                    {QStringLiteral("type"), QStringLiteral("design")}};
+    typeSpec.refusal = [this](const QString& code) { return typeRefusal(code); };
+    type = addLookup(std::move(typeSpec));
     price = addPricePair(txtPrix, txtPxeuro, recordform::PriceRule::kAlways);
     upgradePrice = addPricePair(txtPrixmaj, txtMajeuro, recordform::PriceRule::kAlways);
 }
 
 void LogivrnForm::declarePickLists() {
-    choixmodif12 = addPickList<recordform::ChoixTypes>(nullptr, QStringLiteral("Choixmodif12"), *m_views.types2,
+    choixmodif12 = addPickList<recordform::ChoixTypes>(type, QStringLiteral("Choixmodif12"), *m_views.types2,
                                                        *m_views.categori);
     choixmodif12->defaultCategory = kSoftwareCategory;
-    choixmodif12->handBack = [this](const QString& code) { takeChosenType(code); };
+    choixmodif12->handBack = [this](const QString& code) {
+        type->reloadList();  // a type made in the dialog is in the list
+        type->takeCode(code);
+    };
     choixmarques12 = addPickList<recordform::ChoixMarques>(nullptr, QStringLiteral("Choixmarques12"), *m_views.marques1);
     choixmarques12->handBack = [this](const QString& code) {
         brand->reloadList();  // a brand made in the dialog is in the list
@@ -214,21 +220,15 @@ void LogivrnForm::declarePickLists() {
     };
 }
 
-// The dialog lists every category's types; a software takes a software type.
-void LogivrnForm::takeChosenType(const QString& code) {
-    if (code.trimmed().isEmpty()) return;
-    const QString category =
-        choixmodif12->typesModel().text(choixmodif12->grdTypes3->currentRowIndex(), QStringLiteral("categ"));
-    if (category.trimmed().compare(kSoftwareCategory, Qt::CaseInsensitive) != 0) {
-        context().dialogs().inform(
-            MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-            QStringLiteral("Le type « %1 » n'est pas un type de logiciel (catégorie « logi ») : le type de la "
-                           "fiche ne change pas.")
-                .arg(code.trimmed()));
-        return;
-    }
-    type->reloadList();  // a type made in the dialog is in the list
-    type->takeCode(code);
+// The types dialog lists every category's types, and a type code may come
+// from it: a software takes a software type alone.
+QString LogivrnForm::typeRefusal(const QString& code) const {
+    const xbase::RowHandle row = findByKey(*m_views.types2, "type", code.toStdString());
+    if (row && QString::fromStdString(textOf(*row, "categ")).trimmed().compare(kSoftwareCategory, Qt::CaseInsensitive) == 0)
+        return {};
+    return QStringLiteral("Le type « %1 » n'est pas un type de logiciel (catégorie « logi ») : le type de la "
+                          "fiche ne change pas.")
+        .arg(code.trimmed());
 }
 
 // ------------------------------------------------------------ refresh

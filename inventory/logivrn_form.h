@@ -134,9 +134,8 @@ private:
     void bindFields(recordform::RecordPage& page);
     void declareElements();
     void declarePickLists();
-    // Hands a type chosen in the types dialog to the card, when it is a
-    // software type.
-    void takeChosenType(const QString& code);
+    // Why a type code may not be a software's (empty: it may).
+    QString typeRefusal(const QString& code) const;
     void showAvailability();
     void showInstallations();
     void setAvailabilityEnabled(bool enabled);
