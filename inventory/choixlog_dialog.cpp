@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <array>
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
@@ -15,7 +16,7 @@ namespace {
 
 using forms::MessageIcon;
 
-constexpr QSize kDialogSize(520, 470);
+constexpr QSize kDialogSize(580, 470);
 
 QString cellText(const xbase::Row& row, const char* field) {
     auto text = row.text(field);
@@ -96,8 +97,8 @@ void ChoixlogDialog::buildWindow() {
     w->setObjectName(QStringLiteral("choixlog"));
     w->setWindowTitle(QStringLiteral("Logiciels"));
     w->setFixedSize(kDialogSize);
-    label1 = caption(w, QStringLiteral("Label1"), kChooseTitleText, {10, 8, 500, 18});
-    grdLogiciel = readOnlyGrid(w, QStringLiteral("grdLogiciel"), {10, 28, 500, 200});
+    label1 = caption(w, QStringLiteral("Label1"), kChooseTitleText, {10, 8, 560, 18});
+    grdLogiciel = readOnlyGrid(w, QStringLiteral("grdLogiciel"), {10, 28, 560, 200});
     grdLogiciel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grdLogiciel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     label2 = caption(w, QStringLiteral("Label2"), QStringLiteral("Logiciels affectés :"), {10, 236, 140, 18});
@@ -107,17 +108,17 @@ void ChoixlogDialog::buildWindow() {
     text1->setReadOnly(true);
     text1->setFocusPolicy(Qt::NoFocus);
     text1->setAccessibleName(QStringLiteral("Nombre de logiciels affectés"));
-    label3 = caption(w, QStringLiteral("Label3"), kUnassignText, {10, 258, 500, 18});
-    grdInstalog = readOnlyGrid(w, QStringLiteral("grdInstalog"), {10, 278, 330, 180});
+    label3 = caption(w, QStringLiteral("Label3"), kUnassignText, {10, 258, 560, 18});
+    grdInstalog = readOnlyGrid(w, QStringLiteral("grdInstalog"), {10, 278, 300, 180});
     grdInstalog->horizontalHeader()->hide();  // no header row
     grdInstalog->verticalHeader()->hide();    // no record marker
     grdInstalog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grdInstalog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grdInstalog->horizontalHeader()->setStretchLastSection(true);
-    command1 = button(w, QStringLiteral("Command1"), QStringLiteral("Ok"), {350, 278, 160, 26});
+    command1 = button(w, QStringLiteral("Command1"), QStringLiteral("Ok"), {320, 278, 250, 26});
     command2 = button(w, QStringLiteral("Command2"), QStringLiteral("Créer une nouvelle fiche logiciel"),
-                      {350, 312, 160, 40});
-    command3 = button(w, QStringLiteral("Command3"), QStringLiteral("Annuler"), {350, 432, 160, 26});
+                      {320, 312, 250, 30});
+    command3 = button(w, QStringLiteral("Command3"), QStringLiteral("Annuler"), {320, 432, 250, 26});
     connectControls();
 }
 
@@ -199,6 +200,7 @@ bool ChoixlogDialog::openTables() {
                                  }}},
         true);
     grdLogiciel->setModel(m_titles.get());
+    for (int c = 0; c < 4; ++c) grdLogiciel->setColumnWidth(c, std::array{50, 230, 80, 170}[size_t(c)]);
     grdInstalog->setModel(m_assigned.get());
     grdInstalog->setColumnWidth(0, 22);
     connect(m_assigned.get(), &ViewRowsModel::markChanged, this, [this](int) {

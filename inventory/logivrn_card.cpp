@@ -120,8 +120,8 @@ void LogivrnForm::buildPrices(recordform::RecordPage& page) {
 }
 
 void LogivrnForm::buildOthers(recordform::RecordPage& page) {
-    label(&page, QStringLiteral("lblProtection"), QStringLiteral("Type de protection :"), {8, 204, 120, 18});
-    txtProtection = textBox(&page, QStringLiteral("txtProtection"), {130, 202, 160, 20});
+    label(&page, QStringLiteral("lblProtection"), QStringLiteral("Type de protection :"), {8, 204, 130, 18});
+    txtProtection = textBox(&page, QStringLiteral("txtProtection"), {142, 202, 148, 20});
     chkReseau = new QCheckBox(QStringLiteral("Reseau"), &page);
     chkReseau->setObjectName(QStringLiteral("chkReseau"));
     chkReseau->setGeometry(320, 202, 80, 20);

@@ -128,7 +128,7 @@ void LogivrnForm::buildListControls() {
     combo1->setGeometry(312, 32, 160, 26);
     connect(combo1, &QPushButton::clicked, this, [this] { showAvailableOnly(); });
     command1 = recordform::pictureButton(&page, QStringLiteral("Command1"), QStyle::SP_ComputerIcon, kProbeTip,
-                                         {590, 4, 36, 36});
+                                         {595, 40, 28, 26});
     connect(command1, &QToolButton::clicked, this, [this] { probeThisComputer(); });
 }
 
