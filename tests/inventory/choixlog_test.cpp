@@ -4,9 +4,9 @@
 // the software form listed as soon as it closes, the data-folder step.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
 
+#include "tests/inventory/item_clicks.h"
 #include "tests/inventory/software_harness.h"
 
 namespace gardalis::test {
@@ -31,15 +31,7 @@ int titleRow(ChoixlogDialog& d, const QString& ref) {
 void doubleClickTitle(ChoixlogDialog& d, const QString& ref) {
     const int row = titleRow(d, ref);
     ASSERT_GE(row, 0) << ref.toStdString();
-    d.grdLogiciel->show();
-    const QModelIndex cell = d.titles()->index(row, 1);
-    d.grdLogiciel->scrollTo(cell);
-    const QRect at = d.grdLogiciel->visualRect(cell);
-    // The press that begins the double-click picks the row, as the user's does.
-    QTest::mouseClick(d.grdLogiciel->viewport(), Qt::LeftButton, {}, at.center());
-    QTest::mouseDClick(d.grdLogiciel->viewport(), Qt::LeftButton, {}, at.center());
-    // Apart from the next click, so that two double-clicks are not one.
-    QTest::qWait(QApplication::doubleClickInterval() + 10);
+    doubleClickCell(d.grdLogiciel, d.titles()->index(row, 1));
 }
 
 TEST(Choixlog, ShowsEveryTitleAndTheMachinesRows) {

@@ -8,6 +8,7 @@
 #include "inventory/choixlog_dialog.h"
 #include "inventory/logivrn_form.h"
 #include "tests/inventory/inventory_harness.h"
+#include "tests/inventory/item_clicks.h"
 
 namespace gardalis::test {
 namespace {
@@ -117,6 +118,39 @@ TEST_F(FromMachine, TheCloseBoxLeavesTheMachinesSoftwareAsItWas) {
     runEvents();
     EXPECT_EQ(machineSoftware(), (QStringList{QStringLiteral("Tableur"), QStringLiteral("Traitement")}));
     EXPECT_EQ(equippedMachines("0202"), (QStringList{QStringLiteral("0042"), QStringLiteral("0045")}));
+}
+
+}  // namespace
+}  // namespace gardalis::test
+
+namespace gardalis::test {
+namespace {
+
+// The links between the two forms, both ways: a machine of the software's
+// grid opens alone in the machines form, a title of the machine's grid
+// alone in the software form.
+TEST(SoftwareAndMachines, EachGridOpensTheOtherFormOnItsRow) {
+    InventoryHarness h;
+    auto* software = dynamic_cast<inventory::LogivrnForm*>(h.ctx.forms().open(QStringLiteral("logivrn")));
+    runEvents();
+    ASSERT_NE(software, nullptr);
+    goToKey(*software, "0201");
+    ASSERT_EQ(software->installations()->rowCount(), 2);
+    doubleClickCell(software->grdInstallations, software->installations()->index(1, 1));
+    runEvents();
+    auto* machine = dynamic_cast<inventory::MaterielvrnForm*>(h.ctx.forms().find(QStringLiteral("materielvrn")));
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->rows().rowCount(), 1);
+    EXPECT_EQ(machine->recordPage().txtref->text(), QStringLiteral("0043"));
+    // From the machine's software grid back to one title.
+    machine->openSoftware(0);
+    runEvents();
+    auto* title = dynamic_cast<inventory::LogivrnForm*>(h.ctx.forms().find(QStringLiteral("logivrn")));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(title, software);
+    EXPECT_EQ(title->rows().rowCount(), 1);
+    EXPECT_EQ(title->recordPage().txtref->text(), QStringLiteral("0201"));
+    EXPECT_TRUE(title->recordPage().btnSuiv->isHidden());
 }
 
 }  // namespace
