@@ -7,6 +7,7 @@
 #include "grid/cell_text.h"
 #include "platform/forms/cursor_files.h"
 #include "platform/forms/shell_opener.h"
+#include "platform/report/view_row_source.h"
 #include "recordform/form_services.h"
 
 namespace gardalis::recordform {
@@ -185,18 +186,23 @@ bool EntityFormSet::openWebAddress(const QString& address) {
 
 // ------------------------------------------------------------ printing
 
-FormReports* EntityFormSet::reportsOrSay() {
-    FormReports* reports = FormServices::of(context()).reports();
+report::ReportService* EntityFormSet::reportsOrSay() {
+    report::ReportService* reports = context().reports();
     if (!reports)
         context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
                                    QStringLiteral("L'impression n'est pas disponible : rien n'est imprimé."));
     return reports;
 }
 
+// The rows of the list: the main table in its order and under its filter.
 void EntityFormSet::printList() {
     const QString prefix = definition().layoutPrefix;
     if (prefix.isEmpty()) return;
-    if (FormReports* reports = reportsOrSay()) reports->printList(prefix, mainView());
+    report::ReportService* reports = reportsOrSay();
+    if (!reports) return;
+    report::ViewRowSource rows(mainView());
+    // A cancelled choice prints nothing; a failure is said by the engine.
+    static_cast<void>(reports->printList(prefix, rows));
 }
 
 // The card is the rows whose key is the one shown: the current record.
@@ -208,9 +214,12 @@ void EntityFormSet::printRecord() {
         showError(key.status());
         return;
     }
-    if (FormReports* reports = reportsOrSay())
-        reports->printCard(prefix, mainView(), QString::fromStdString(mainView().description().field(0).name),
-                           *key);
+    report::ReportService* reports = reportsOrSay();
+    if (!reports) return;
+    report::ViewRowSource rows(mainView());
+    const QString keyField = QString::fromStdString(mainView().description().field(0).name);
+    // As for the list, the outcome is the engine's to tell.
+    static_cast<void>(reports->printCard(prefix, rows, keyField, report::cellOf(*key), cardHeading()));
 }
 
 // ------------------------------------------------------------ hooks

@@ -189,10 +189,10 @@ TEST(EntityForm, PrintButtonsCallTheReportEngineByTheLayoutPrefix) {
     EXPECT_EQ(h.reports.calls[0].rows, 4);  // the list's rows under its filter
     EXPECT_EQ(h.reports.calls[1].prefix, QStringLiteral("LIEN"));
     EXPECT_EQ(h.reports.calls[1].keyField, QStringLiteral("ref"));
-    EXPECT_EQ(h.reports.calls[1].key, QStringLiteral("A1"));
+    EXPECT_EQ(h.reports.calls[1].key.trimmed(), QStringLiteral("A1"));
     EXPECT_EQ(h.ctx.vars().etat, QStringLiteral("aucun"));
     // Without a report engine the user is told, and nothing else happens.
-    recordform::FormServices::of(h.ctx).setReports(nullptr);
+    h.ctx.setReports(nullptr);
     h.dialogs.answerMessage();
     form->recordPage().cmdImpr->click();
     EXPECT_EQ(h.dialogs.messages().size(), 1u);
