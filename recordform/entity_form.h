@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,9 @@ private:
         QStringList listFields;
     };
     void reloadQuickFilter(QuickFilterList& quick);
+    // Hands a well-formed address to the desktop; says why when it cannot.
+    bool openAddress(const std::optional<QUrl>& url, const QString& address, const QString& invalid,
+                     const QString& failed);
     report::ReportService* reportsOrSay();
 
     std::vector<std::unique_ptr<LookupField>> m_lookups;
