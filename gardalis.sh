@@ -10,7 +10,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev
   python3-dbf python3-dbfread libdbd-xbase-perl libtime-parsedate-perl pgdbf
-  clang xvfb xauth poppler-utils
+  clang xvfb xauth poppler-utils openbox xdotool x11-utils
 )
 
 install_packages() {

@@ -217,32 +217,35 @@ bool poolText(const uint8_t* h, size_t offset, size_t length, std::string& out) 
     return true;
 }
 
-// Entry ranges a node too full for one page is cut into (two when possible).
-std::vector<std::pair<size_t, size_t>> partition(const CdxNode& n, bool appendBias) {
-    size_t count = n.count();
-    std::vector<std::pair<size_t, size_t>> parts;
-    if (!n.isLeaf()) {
-        size_t cap = interiorCapacity(n.keyLength);
-        if (appendBias) {
-            for (size_t a = 0; a < count; a += cap) parts.emplace_back(a, std::min(count, a + cap));
-        } else {
-            size_t k = (count + cap - 1) / cap;
-            if (k < 2) k = 2;
-            for (size_t i = 0; i < k; ++i) parts.emplace_back(count * i / k, count * (i + 1) / k);
-        }
+namespace {
+
+using Parts = std::vector<std::pair<size_t, size_t>>;
+
+Parts partitionInterior(const CdxNode& n, bool appendBias) {
+    const size_t count = n.count();
+    const size_t cap = interiorCapacity(n.keyLength);
+    Parts parts;
+    if (appendBias) {
+        for (size_t a = 0; a < count; a += cap) parts.emplace_back(a, std::min(count, a + cap));
         return parts;
     }
-    // Leaves: bytes of [0, b) and of [a, n) for every cut, in O(n).
-    int kl = n.keyLength;
+    const size_t k = std::max<size_t>(2, (count + cap - 1) / cap);
+    for (size_t i = 0; i < k; ++i) parts.emplace_back(count * i / k, count * (i + 1) / k);
+    return parts;
+}
+
+// Where a leaf is best cut in two: the bytes of [0, b) and of [b, n) for
+// every cut, in O(n); 0 when no cut gives two pages that fit.
+size_t bestLeafCut(const CdxNode& n, bool appendBias) {
+    const size_t count = n.count();
+    const int kl = n.keyLength;
     std::vector<int> trl(count), cont(count);
     for (size_t i = 0; i < count; ++i) {
         PackedKey p = packKey(n.keyPtr(i), i == 0 ? nullptr : n.keyPtr(i - 1), i == 0 ? 0 : trl[i - 1], kl, n.fill);
         trl[i] = p.trl;
         cont[i] = p.bytes;
     }
-    auto entrySize = [&](uint32_t maxRec) {
-        return static_cast<size_t>(leafLayout(kl, maxRec, false).entrySize);
-    };
+    auto entrySize = [&](uint32_t maxRec) { return static_cast<size_t>(leafLayout(kl, maxRec, false).entrySize); };
     std::vector<size_t> leftBytes(count + 1, 0), rightBytes(count + 1, 0);
     std::vector<uint32_t> leftMax(count + 1, 0), rightMax(count + 1, 0);
     for (size_t b = 1; b <= count; ++b) {
@@ -267,9 +270,19 @@ std::vector<std::pair<size_t, size_t>> partition(const CdxNode& n, bool appendBi
             best = b;
         }
     }
-    if (best) {
-        parts.emplace_back(0, best);
-        parts.emplace_back(best, count);
+    return best;
+}
+
+}  // namespace
+
+// Entry ranges a node too full for one page is cut into (two when possible).
+std::vector<std::pair<size_t, size_t>> partition(const CdxNode& n, bool appendBias) {
+    if (!n.isLeaf()) return partitionInterior(n, appendBias);
+    const size_t count = n.count();
+    Parts parts;
+    if (size_t cut = bestLeafCut(n, appendBias)) {
+        parts.emplace_back(0, cut);
+        parts.emplace_back(cut, count);
         return parts;
     }
     // No cut in two fits: pack greedily.

@@ -144,7 +144,9 @@ public:
 
     // -- Navigation in the order and filter. Moves walk the tag from the
     // current row, so other users' committed rows are met at the next move.
-    // The view's pending new rows come after the stored rows.
+    // A pending changed row is met at the place of its edited key; the
+    // view's pending new rows come after the stored rows, whatever the
+    // filter (as in the row set).
     Status top();
     Status bottom();
     Status next();      // past the last row: eof
@@ -210,7 +212,8 @@ public:
     bool hasChanges() const { return !m_buffer.empty(); }
     RowChange change() const { return changeOf(m_current); }
     RowChange changeOf(RowId row) const;
-    // Whether this view set the field (or the deletion mark) of a pending row.
+    // Whether this view set the field of a pending row, stored or new;
+    // deletionChanged: whether it set the row's deletion mark.
     bool fieldChanged(int field) const { return fieldChanged(m_current, field); }
     bool fieldChanged(std::string_view field) const;
     bool fieldChanged(RowId row, int field) const;
@@ -293,6 +296,7 @@ private:
     Status moveTo(RowId row);
     Status moveTo(RowId row, Record image);
     Status firstOfWalk(bool forward, bool fromCurrent);
+    Result<uint32_t> countRange(Order& order, const std::string& range);
     Status afterMove();
     Status positionByKey(std::string key);
     void forgetDecoded() const;
@@ -375,8 +379,9 @@ public:
     // code (1705 before 1884) with a message naming them all. Only the
     // fields a view changed are written over what is stored now, so
     // another user's change to other fields of the same row survives.
-    // Views without changes take no part; views must be buffered views of
-    // this session, no two of them on one table file.
+    // Once written, every view named lets go of its row locks (those of
+    // lockRow() too) and of its pending rows. Views without changes write
+    // nothing; no two views with changes may share a table file.
     Status commit(const std::vector<View*>& views);
     const std::vector<CommitFault>& lastCommitFaults() const { return m_faults; }
 

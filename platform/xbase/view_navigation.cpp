@@ -171,12 +171,33 @@ Status View::relate(std::string_view field, View& child, std::string_view childT
 // ---------------------------------------------------------------- figures
 
 Result<uint32_t> View::count() {
+    if (Order* serving = tagServingFilter(); serving && m_buffer.empty()) {
+        const std::string range = *rangeOf(serving);
+        if (rangeCoversFilter(serving, range)) return countRange(*serving, range);
+    }
     uint32_t n = 0;
     auto walked = walkList(true, false, orderServingFilter(), [&](WalkRow&) -> WalkStep {
         ++n;
         return Visit::kContinue;
     });
     if (walked.failed()) return walked.status();
+    return n;
+}
+
+// The rows of a tag's key range that the filter covers whole, with nothing
+// pending: their entries and deletion marks are all a count needs.
+Result<uint32_t> View::countRange(Order& order, const std::string& range) {
+    uint32_t n = 0;
+    GARDALIS_RETURN_IF_ERROR(walkEntries(order, range, 0, true, [&](const OrderEntry& e) -> WalkStep {
+        if (e.key.compare(0, range.size(), range) != 0) return Visit::kStop;
+        if (!m_showDeleted) {
+            auto deleted = m_table->isDeleted(e.recno);
+            if (!deleted) return deleted.status();
+            if (*deleted) return Visit::kContinue;
+        }
+        ++n;
+        return Visit::kContinue;
+    }));
     return n;
 }
 

@@ -64,9 +64,14 @@ QString textOf(QWidget* w) {
     return {};
 }
 
-bool samePicture(const QIcon& icon, const QString& file) {
-    const QImage want = shell::picture(file).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage got = icon.pixmap(want.size()).toImage().convertToFormat(QImage::Format_ARGB32);
+// The button shows the picture, at the size it gives it.
+bool samePicture(const QAbstractButton& button, const QString& file) {
+    const QSize size = button.iconSize();
+    const QImage want = shell::picture(file)
+                            .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    const QImage got = button.icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
     return !want.isNull() && got == want;
 }
 
@@ -84,7 +89,7 @@ TEST_P(WelcomeControlTest, HasItsTextTooltipStateAndPicture) {
         auto* b = qobject_cast<QAbstractButton*>(w);
         ASSERT_NE(b, nullptr);
         EXPECT_TRUE(b->text().isEmpty());
-        EXPECT_TRUE(samePicture(b->icon(), QString::fromLatin1(c.picture))) << c.picture;
+        EXPECT_TRUE(samePicture(*b, QString::fromLatin1(c.picture))) << c.picture;
     }
 }
 
@@ -431,9 +436,9 @@ TEST_F(WelcomeScreenTest, ControlsAreFittedOnceFontsIncludedButTheShapeAndLine) 
     shell::MenuaccWindow& w = home();
     const forms::ScaleFactors& f = h.welcome()->factors();
     EXPECT_NEAR(f.ratio(), 1.6925, 5e-5);
-    // Label5 was drawn at 8, 40, 250 x 16, 9 points.
+    // Label5 was drawn at 8, 36, 250 x 16, 9 points.
     auto* label = w.findChild<QLabel*>(QStringLiteral("Label5"));
-    EXPECT_EQ(label->geometry(), QRect(qRound(8 * f.coefl), qRound(40 * f.coefh), qRound(250 * f.coefl),
+    EXPECT_EQ(label->geometry(), QRect(qRound(8 * f.coefl), qRound(36 * f.coefh), qRound(250 * f.coefl),
                                        qRound(16 * f.coefh)));
     EXPECT_NEAR(label->font().pointSizeF(), 9 * f.ratio(), 0.01);
     EXPECT_NEAR(w.machines->font().pointSizeF(), 8 * f.ratio(), 0.01);
@@ -446,6 +451,18 @@ TEST_F(WelcomeScreenTest, ControlsAreFittedOnceFontsIncludedButTheShapeAndLine) 
     w.resize(800, 600);
     runEvents();
     EXPECT_EQ(label->geometry(), before);
+}
+
+TEST_F(WelcomeScreenTest, EveryControlShowsInAMainWindowShorterThanTheScreen) {
+    h.screen.setSize(QSize(1024, 768));
+    h.window.resize(1024, 560);
+    runEvents();
+    shell::MenuaccWindow& w = home();
+    const int room = h.window.host()->height();
+    ASSERT_LT(room, 600);
+    EXPECT_LT(h.welcome()->factors().coefh, shell::welcomeFactors(1024, 768).coefh);
+    for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_LE(control->geometry().bottom(), room) << control->objectName().toStdString();
 }
 
 }  // namespace

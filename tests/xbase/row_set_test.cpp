@@ -208,58 +208,76 @@ TEST_F(RowSetTest, ARelatedChildListsTheRowsOfItsParentsKey) {
     }
 }
 
-TEST_F(RowSetTest, PendingRowsShowTheirEditedImage) {
+TEST_F(RowSetTest, AChangedRowShowsItsEditedImageAndIsPlacedByIt) {
     Session s(FileSystem::local());
     View* v = *s.open(path, "materiel");
     ASSERT_TRUE(v->setOrder("designmat").isOk());
     ASSERT_TRUE(v->setFilter({{"typemat", CompareOp::kEqual, std::string("imp")}}).isOk());
+    EXPECT_FALSE(v->rowsTaken());
     ASSERT_TRUE(v->refreshRows().isOk());
     const auto before = rowSet(*v);
     ASSERT_GE(before.size(), 3u);
     // A changed row keeps its place until the next take, showing what was typed.
     ASSERT_TRUE(v->goTo(before[1]).isOk());
+    const RowId changed = v->rowId();
     ASSERT_TRUE(v->set("designmat", std::string("AAA premier")).isOk());
     EXPECT_EQ(rowSet(*v), before);
     EXPECT_EQ(*(*v->rowAt(1))->text("designmat"), "AAA premier");
     EXPECT_EQ((*v->rowAt(1))->change(), RowChange::kChanged);
-    // A new row goes to the end at once, whatever the filter.
-    const RowId changed = v->rowId();
-    ASSERT_TRUE(v->appendBlank().isOk());
-    const RowId fresh = v->rowId();
-    EXPECT_TRUE(fresh.isNew());
-    EXPECT_EQ(v->rowCount(), before.size() + 1);
-    EXPECT_EQ(v->currentPosition(), before.size());
-    EXPECT_EQ((*v->rowAt(before.size()))->change(), RowChange::kNew);
-    // Taken again: the changed row by its edited key, and out of the filter
-    // once its type changes; a row that comes into the filter joins it.
     ASSERT_TRUE(v->refreshRows().isOk());
     EXPECT_EQ(v->rowIdAt(0), changed);
-    EXPECT_EQ(v->rowIdAt(v->rowCount() - 1), fresh);
-    ASSERT_TRUE(v->goTo(changed).isOk());
+    // Out of the filter once its type changes; a row that comes into it joins.
     ASSERT_TRUE(v->set("typemat", std::string("pc")).isOk());
     ASSERT_TRUE(v->goTo(2).isOk());  // "poste direction", type PC
     ASSERT_TRUE(v->set("typemat", std::string("imp")).isOk());
     ASSERT_TRUE(v->refreshRows().isOk());
     EXPECT_EQ(v->positionOf(changed), std::nullopt);
     ASSERT_TRUE(v->positionOf(RowId::stored(2)).has_value());
-    // The moves meet the same rows as the row set, pending ones included.
-    std::vector<RowId> met;
+    // The moves meet the same rows as the row set.
+    std::vector<RowId> met, listed;
     for (Status st = v->top(); st && !v->eof(); st = v->next()) met.push_back(v->rowId());
-    std::vector<RowId> listed;
     for (size_t i = 0; i < v->rowCount(); ++i) listed.push_back(v->rowIdAt(i));
     EXPECT_EQ(met, listed);
-    // A pending deletion hides the row at the next take; a revert drops a new row.
+    // A pending deletion hides the row at the next take.
     ASSERT_TRUE(v->goTo(RowId::stored(2)).isOk());
     ASSERT_TRUE(v->setDeleted(true).isOk());
     ASSERT_TRUE(v->refreshRows().isOk());
     EXPECT_EQ(v->positionOf(RowId::stored(2)), std::nullopt);
-    ASSERT_TRUE(v->goTo(fresh).isOk());
+    // Another order or filter: the set stays as taken until the next take.
+    ASSERT_TRUE(v->revertAll().isOk());
+    const auto taken = rowSet(*v);
+    ASSERT_TRUE(v->setOrder("refmat").isOk());
+    EXPECT_TRUE(v->rowsStale());
+    EXPECT_EQ(rowSet(*v), taken);
+    ASSERT_TRUE(v->refreshRows().isOk());
+    EXPECT_FALSE(v->rowsStale());
+    EXPECT_EQ(rowSet(*v), expected(plainScan(path), [](const Plain& a, const Plain& b) { return a.ref < b.ref; },
+                                   false, [](const Plain& r) { return !r.deleted && r.type == "imp"; }));
+}
+
+TEST_F(RowSetTest, NewRowsAreListedAtTheEndUntilCommittedThere) {
+    Session s(FileSystem::local());
+    View* v = *s.open(path, "materiel");
+    ASSERT_TRUE(v->setOrder("designmat").isOk());
+    ASSERT_TRUE(v->setFilter({{"typemat", CompareOp::kEqual, std::string("imp")}}).isOk());
+    ASSERT_TRUE(v->refreshRows().isOk());
+    const auto before = rowSet(*v);
+    // A new row goes to the end at once, whatever the filter, and stays there at a take.
+    ASSERT_TRUE(v->appendBlank().isOk());
+    const RowId fresh = v->rowId();
+    EXPECT_TRUE(fresh.isNew());
+    EXPECT_EQ(v->rowCount(), before.size() + 1);
+    EXPECT_EQ(v->currentPosition(), before.size());
+    EXPECT_EQ((*v->rowAt(before.size()))->change(), RowChange::kNew);
+    ASSERT_TRUE(v->refreshRows().isOk());
+    EXPECT_EQ(v->rowIdAt(v->rowCount() - 1), fresh);
+    ASSERT_TRUE(v->bottom().isOk());
+    EXPECT_EQ(v->rowId(), fresh);
+    // A revert drops it.
     ASSERT_TRUE(v->revert().isOk());
     EXPECT_EQ(v->positionOf(fresh), std::nullopt);
-    // A commit keeps the committed new row where it was listed.
-    ASSERT_TRUE(v->revertAll().isOk());
-    ASSERT_TRUE(v->refreshRows().isOk());
     EXPECT_EQ(rowSet(*v), before);
+    // A commit keeps the committed row where it was listed.
     ASSERT_TRUE(v->insert({{"refmat", std::string("0999")}, {"designmat", std::string("A")}}).isOk());
     ASSERT_TRUE(v->commit().isOk());
     EXPECT_TRUE(v->rowId().isStored());
