@@ -56,14 +56,16 @@ xbase::Status RecordGrid::bind(RowSource& source, const QStringList& captions) {
     connect(model, &ViewModel::changeRefused, this, [this](const xbase::Status& st) {
         m_host.reportError(st);
     });
-    xbase::Status st = model->reload();
     QAbstractItemModel* old = QTableView::model();
     setModel(model);
     delete old;
     m_model = model;
     m_shownColumns = model->columnCount() - 1;
+    // Columns are laid out before the rows come: resizing a column of a
+    // long list costs more than of an empty one.
     setDeletionMarksShown(false);
     applyColumnWidths();
+    xbase::Status st = model->reload();
     showCurrentRow();
     return st;
 }

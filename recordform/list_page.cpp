@@ -57,6 +57,16 @@ ListPage::ListPage(grid::GridHost& host, QWidget* parent) : QWidget(parent) {
     cmdFiltrer->setGeometry(548, 4, 75, 24);
     grid = new grid::RecordGrid(host, this);
     grid->setGeometry(4, 86, 619, 300);
+    buildBottomRow();
+    cacheFiltre = shape(this, QStringLiteral("CacheFiltre"), {0, 0, 627, 84});
+    cacheFiltre->setFrameShape(QFrame::NoFrame);
+    cacheFiltre->setAutoFillBackground(true);
+    cacheFiltre->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    cacheFiltre->hide();
+}
+
+// The counts, the list-deletion buttons and the print button.
+void ListPage::buildBottomRow() {
     text7 = textBox(this, QStringLiteral("Text7"), {4, kButtonRow + 2, 60, 20});
     label2 = label(this, QStringLiteral("Label2"), QStringLiteral("enregistrements sur"),
                    {68, kButtonRow + 4, 120, 16});
@@ -83,11 +93,6 @@ ListPage::ListPage(grid::GridHost& host, QWidget* parent) : QWidget(parent) {
     for (QWidget* w : {static_cast<QWidget*>(cmdSuptout), static_cast<QWidget*>(cmdValid),
                        static_cast<QWidget*>(command4)})
         w->hide();
-    cacheFiltre = shape(this, QStringLiteral("CacheFiltre"), {0, 0, 627, 84});
-    cacheFiltre->setFrameShape(QFrame::NoFrame);
-    cacheFiltre->setAutoFillBackground(true);
-    cacheFiltre->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    cacheFiltre->hide();
 }
 
 void ListPage::buildCondition(int index, int top, const std::array<const char*, 3>& checkNames) {

@@ -67,6 +67,7 @@ public:
 
 private:
     void buildCondition(int index, int top, const std::array<const char*, 3>& checkNames);
+    void buildBottomRow();
 };
 
 inline const QString kSelectColumns = QStringLiteral("Sélectionnez les colonnes à filtrer");

@@ -2,12 +2,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <map>
 
 #include "platform/forms/fitting.h"
 
 namespace gardalis::recordform {
 
 namespace {
+
+// One icon per picture, made once: every form has the same buttons.
+QIcon picture(QStyle::StandardPixmap which) {
+    static std::map<QStyle::StandardPixmap, QIcon> icons;
+    auto it = icons.find(which);
+    if (it == icons.end()) it = icons.emplace(which, QApplication::style()->standardIcon(which)).first;
+    return it->second;
+}
 
 bool hasCaption(const QWidget& control) {
     if (auto* button = qobject_cast<const QAbstractButton*>(&control)) return !button->text().isEmpty();
@@ -17,11 +26,11 @@ bool hasCaption(const QWidget& control) {
 
 }  // namespace
 
-QToolButton* pictureButton(QWidget* parent, const QString& name, QStyle::StandardPixmap picture,
+QToolButton* pictureButton(QWidget* parent, const QString& name, QStyle::StandardPixmap image,
                            const QString& tip, const QRect& at) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(QApplication::style()->standardIcon(picture));
+    button->setIcon(picture(image));
     button->setAutoRaise(false);
     button->setGeometry(at);
     setTip(button, tip);

@@ -78,39 +78,29 @@ bool RecordFormSet::modify() {
     if (xbase::Status st = m_main->refresh(); !st) showError(st);
     if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
     m_mode = Mode::kEdit;
-    enterEditLook();
+    showModeControls(Mode::kEdit);
     refresh();
     emit modeChanged(m_mode);
     afterModify();
     return true;
 }
 
-void RecordFormSet::enterEditLook() {
+// The buttons, pages and close button of a mode, and the look of the
+// record page's controls.
+void RecordFormSet::showModeControls(Mode mode) {
+    const bool edit = mode == Mode::kEdit;
     QTabWidget* frame = m_window->pageframe();
-    frame->setTabEnabled(frame->indexOf(m_listPage), false);
+    frame->setTabEnabled(frame->indexOf(m_listPage), !edit);
     RecordPage* r = m_recordPage;
-    r->cmdValid->show();
-    r->cmdAnnul->show();
-    r->cmdSupprFiche->show();
-    r->cmdNelleFiche->hide();
-    r->cmdModif->hide();
-    for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(false);
-    m_window->closeButton()->setEnabled(false);
-    applyMode(*r, Mode::kEdit);
+    for (QWidget* w : {r->cmdValid, r->cmdAnnul, r->cmdSupprFiche}) w->setVisible(edit);
+    for (QWidget* w : {r->cmdNelleFiche, r->cmdModif}) w->setVisible(!edit);
+    for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(!edit);
+    m_window->closeButton()->setEnabled(!edit);
+    applyMode(*r, mode);
 }
 
 void RecordFormSet::leaveEditMode() {
-    RecordPage* r = m_recordPage;
-    r->cmdValid->hide();
-    QTabWidget* frame = m_window->pageframe();
-    frame->setTabEnabled(frame->indexOf(m_listPage), true);
-    r->cmdAnnul->hide();
-    r->cmdSupprFiche->hide();
-    r->cmdNelleFiche->show();
-    r->cmdModif->show();
-    for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(true);
-    m_window->closeButton()->setEnabled(true);
-    applyMode(*r, Mode::kView);
+    showModeControls(Mode::kView);
     m_rows->unlockLocked();
     const bool changed = m_mode != Mode::kView;
     m_mode = Mode::kView;

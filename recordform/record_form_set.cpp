@@ -106,6 +106,7 @@ void RecordFormSet::frameworkInitialise() {
     refresh();
 }
 
+
 void RecordFormSet::fitToScreen() {
     const QSize screen = m_ctx.screen().fullScreenSize();
     m_window->setFixedSize(screen);

@@ -215,7 +215,7 @@ private:
     void recount(bool total);
     void showCounts();
     void goToRow(int row);
-    void enterEditLook();
+    void showModeControls(Mode mode);
     void leaveEditMode();
     SaveOutcome frameworkSave(const SaveContext& context);
     SaveOutcome commitMain();

@@ -21,29 +21,29 @@ RecordPage::RecordPage(QWidget* parent) : QWidget(parent) {
     label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Fiche N°"), {8, 10, 60, 18});
     txtref = textBox(this, QStringLiteral("txtref"), {70, 8, 70, 20});
     txtref->setFocusPolicy(Qt::ClickFocus);  // never a tab stop
-    btnDeb = pictureButton(this, QStringLiteral("BtnDeb"), QStyle::SP_MediaSkipBackward,
-                           QStringLiteral("Premier enregistrement"), buttonAt(8));
-    btnPrec = pictureButton(this, QStringLiteral("BtnPrec"), QStyle::SP_MediaSeekBackward,
-                            QStringLiteral("Enregistrement précédent"), buttonAt(38));
-    btnSuiv = pictureButton(this, QStringLiteral("BtnSuiv"), QStyle::SP_MediaSeekForward,
-                            QStringLiteral("Enregistrement  suivant"), buttonAt(68));
-    btnFin = pictureButton(this, QStringLiteral("BtnFin"), QStyle::SP_MediaSkipForward,
-                           QStringLiteral("Dernier enregistrement "), buttonAt(98));
-    cmdModif = pictureButton(this, QStringLiteral("CmdModif"), QStyle::SP_FileDialogContentsView,
-                             QStringLiteral("Modifier"), buttonAt(150));
-    cmdNelleFiche = pictureButton(
-        this, QStringLiteral("CmdNelleFiche"), QStyle::SP_FileIcon,
-        QStringLiteral("Nouvelle Fiche (cliquez avec le bouton droit pour faire une copie de la fiche "
-                       "courante)"),
-        buttonAt(180));
-    cmdValid = pictureButton(this, QStringLiteral("CmdValid"), QStyle::SP_DialogApplyButton,
-                             QStringLiteral("Valider"), buttonAt(150));
-    cmdAnnul = pictureButton(this, QStringLiteral("CmdAnnul"), QStyle::SP_DialogCancelButton,
-                             QStringLiteral("Annuler"), buttonAt(180));
-    cmdSupprFiche = pictureButton(this, QStringLiteral("CmdSupprFiche"), QStyle::SP_TrashIcon,
-                                  QStringLiteral("Supprimer Fiche"), buttonAt(230));
-    cmdImpr = pictureButton(this, QStringLiteral("CmdImpr"), QStyle::SP_DialogSaveButton,
-                            QStringLiteral("Imprimer"), buttonAt(595));
+    struct Picture {
+        QToolButton** button;
+        const char* name;
+        QStyle::StandardPixmap image;
+        QString tip;
+        int x;
+    };
+    const Picture pictures[] = {
+        {&btnDeb, "BtnDeb", QStyle::SP_MediaSkipBackward, QStringLiteral("Premier enregistrement"), 8},
+        {&btnPrec, "BtnPrec", QStyle::SP_MediaSeekBackward, QStringLiteral("Enregistrement précédent"), 38},
+        {&btnSuiv, "BtnSuiv", QStyle::SP_MediaSeekForward, QStringLiteral("Enregistrement  suivant"), 68},
+        {&btnFin, "BtnFin", QStyle::SP_MediaSkipForward, QStringLiteral("Dernier enregistrement "), 98},
+        {&cmdModif, "CmdModif", QStyle::SP_FileDialogContentsView, QStringLiteral("Modifier"), 150},
+        {&cmdNelleFiche, "CmdNelleFiche", QStyle::SP_FileIcon,
+         QStringLiteral("Nouvelle Fiche (cliquez avec le bouton droit pour faire une copie de la fiche "
+                        "courante)"),
+         180},
+        {&cmdValid, "CmdValid", QStyle::SP_DialogApplyButton, QStringLiteral("Valider"), 150},
+        {&cmdAnnul, "CmdAnnul", QStyle::SP_DialogCancelButton, QStringLiteral("Annuler"), 180},
+        {&cmdSupprFiche, "CmdSupprFiche", QStyle::SP_TrashIcon, QStringLiteral("Supprimer Fiche"), 230},
+        {&cmdImpr, "CmdImpr", QStyle::SP_DialogSaveButton, QStringLiteral("Imprimer"), 595}};
+    for (const Picture& p : pictures)
+        *p.button = pictureButton(this, QString::fromLatin1(p.name), p.image, p.tip, buttonAt(p.x));
     cmdValid->hide();
     cmdAnnul->hide();
     cmdSupprFiche->hide();

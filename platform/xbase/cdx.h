@@ -74,6 +74,7 @@ struct TagInfo {
     TagKeySpec keySpec;          // from the caller, or guessed from the key length
     uint8_t fill = 0x20;         // byte the leaves drop from key ends
     Status status;               // kUnsupported / kDamaged when the tag cannot be used
+    std::string unsupported;     // why, in a few words, when the status is kUnsupported
 
     bool candidate() const { return (options & kTagCandidate) != 0; }
     bool unique() const { return (options & kTagUnique) != 0; }
@@ -150,6 +151,7 @@ struct IndexEntry {
 
 struct TagCheckReport {
     std::string tag;
+    Status status;  // checkEach(): what is wrong with this tag (ok: nothing)
     uint64_t entries = 0;
     uint32_t leaves = 0;
     uint32_t interiorNodes = 0;
@@ -221,6 +223,9 @@ public:
     // hold, or null to skip the comparison. Unusable tags are reported by
     // their status.
     Result<std::vector<TagCheckReport>> check(const std::vector<const KeyList*>* expected = nullptr);
+    // As check(), going on past a failing tag: one report per tag, each with
+    // its status. Fails only when the directory itself is damaged.
+    Result<std::vector<TagCheckReport>> checkEach(const std::vector<const KeyList*>* expected = nullptr);
     Result<TagCheckReport> checkTag(int tag, const KeyList* expected = nullptr);
 
 private:

@@ -165,7 +165,7 @@ Result<TagCheckReport> CompoundIndex::checkTree(int tag, const KeyList* expected
     return TreeCheck(*this, tag, expected).run();
 }
 
-Result<std::vector<TagCheckReport>> CompoundIndex::check(const std::vector<const KeyList*>* expected) {
+Result<std::vector<TagCheckReport>> CompoundIndex::checkEach(const std::vector<const KeyList*>* expected) {
     CallScope scope(*this);
     auto dir = checkTree(-1, nullptr);
     if (!dir) return dir.status();
@@ -185,9 +185,20 @@ Result<std::vector<TagCheckReport>> CompoundIndex::check(const std::vector<const
     for (size_t t = 0; t < m_tags.size(); ++t) {
         const KeyList* want = expected && t < expected->size() ? (*expected)[t] : nullptr;
         auto r = checkTag(static_cast<int>(t), want);
-        if (!r) return r.status();
-        reports.push_back(std::move(*r));
+        TagCheckReport report;
+        if (r) report = std::move(*r);
+        else report.status = r.status();
+        report.tag = m_tags[t].name;
+        reports.push_back(std::move(report));
     }
+    return reports;
+}
+
+Result<std::vector<TagCheckReport>> CompoundIndex::check(const std::vector<const KeyList*>* expected) {
+    auto reports = checkEach(expected);
+    if (!reports) return reports.status();
+    for (const auto& r : *reports)
+        if (!r.status.isOk()) return r.status;
     return reports;
 }
 

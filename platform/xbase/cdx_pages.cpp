@@ -125,16 +125,15 @@ void CompoundIndex::describeTag(int t) {
         ti.status = damaged(t, ti.headerOffset, hs.message());
         return;
     }
-    const std::string unsupported = "Étiquette " + ti.name + " du fichier d'index « " + m_path + " » non prise en charge : ";
-    if (ti.signature == kSignatureBinary) {
-        ti.status = {Code::kUnsupported, unsupported + "index binaire (bitmap)"};
-    } else if (!ti.collation.empty() || ti.signature == kSignatureCollated) {
-        ti.status = {Code::kUnsupported, unsupported + "ordre de tri « " + ti.collation + " »"};
-    } else if (ti.signature != kSignaturePlain) {
-        ti.status = {Code::kUnsupported, unsupported + "signature " + std::to_string(ti.signature)};
-    } else {
+    if (ti.signature == kSignatureBinary) ti.unsupported = "index binaire (bitmap)";
+    else if (!ti.collation.empty() || ti.signature == kSignatureCollated) ti.unsupported = "ordre de tri « " + ti.collation + " »";
+    else if (ti.signature != kSignaturePlain) ti.unsupported = "signature " + std::to_string(ti.signature);
+    if (ti.unsupported.empty()) {
         keyOfTag(t);
+        return;
     }
+    ti.status = {Code::kUnsupported,
+                 "Étiquette " + ti.name + " du fichier d'index « " + m_path + " » non prise en charge : " + ti.unsupported};
 }
 
 void CompoundIndex::keyOfTag(int t) {

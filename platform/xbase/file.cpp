@@ -355,7 +355,7 @@ Status replaceFiles(FileSystem& fs, const std::string& journal,
     if (!st) {
         // Nothing replaced yet: undo the commit, the old files stay.
         bool untouched = true;
-        for (const auto& rename : renames) untouched = untouched && fs.exists(rename.first);
+        for (const auto& [from, to] : renames) untouched = untouched && fs.exists(from.empty() ? to : from);
         if (untouched && fs.remove(journal)) (void)fs.syncDir(dir);
     }
     return st;
@@ -380,14 +380,19 @@ Status recoverReplacement(FileSystem& fs, const std::string& journal) {
             break;
         }
         auto tab = line.find('\t');
-        if (tab == std::string::npos || line.find('/') != std::string::npos) break;
+        if (tab == std::string::npos || tab + 1 == line.size() || line.find('/') != std::string::npos) break;
         renames.emplace_back(line.substr(0, tab), line.substr(tab + 1));
     }
     if (!complete)
         return {Code::kCrashRecovery, "Journal de remplacement illisible : « " + journal + " »"};
     for (const auto& [from, to] : renames) {
+        std::string dst = joinPath(dir, to);
+        if (from.empty()) {
+            if (fs.exists(dst)) GARDALIS_RETURN_IF_ERROR(fs.remove(dst));
+            continue;
+        }
         std::string src = joinPath(dir, from);
-        if (fs.exists(src)) GARDALIS_RETURN_IF_ERROR(fs.rename(src, joinPath(dir, to)));
+        if (fs.exists(src)) GARDALIS_RETURN_IF_ERROR(fs.rename(src, dst));
     }
     GARDALIS_RETURN_IF_ERROR(fs.syncDir(dir));
     return fs.remove(journal);

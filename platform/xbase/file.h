@@ -115,9 +115,10 @@ Status replaceWholeFile(FileSystem& fs, const std::string& path, const std::stri
                         OpenMode mode = OpenMode::kCreate, bool sync = true);
 
 // Replaces a set of files at once: each (temporary, final) pair is renamed
-// over its final name. The renames are committed first by a journal file in
-// the folder, so a crash at any point leaves either all old files or (after
-// recoverReplacement) all new ones. `journal` names the journal file.
+// over its final name; a pair with no temporary removes the final file. The
+// changes are committed first by a journal file in the folder, so a crash at
+// any point leaves either all old files or (after recoverReplacement) all
+// new ones. `journal` names the journal file.
 Status replaceFiles(FileSystem& fs, const std::string& journal,
                     const std::vector<std::pair<std::string, std::string>>& renames);
 // Finishes or undoes what a replaceFiles interrupted by a crash left.

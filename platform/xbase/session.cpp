@@ -22,7 +22,8 @@ Result<View*> Session::open(const std::string& path, const std::string& alias, c
     std::string name = lowerAscii(alias);
     if (name.empty() || view(name))
         return Status{Code::kInvalidArgument, "Alias « " + alias + " » déjà utilisé ou vide"};
-    auto table = Table::open(m_fs, path, {.access = options.access, .readOnly = options.readOnly});
+    auto table =
+        Table::open(m_fs, path, {.access = options.access, .readOnly = options.readOnly, .durability = options.durability});
     if (!table) return table.status();
     if (!(*table)->index()) {
         auto index = buildMemoryIndex(**table, options.keyedFirstField);

@@ -61,6 +61,8 @@ struct ViewOptions {
     // Off: counts and sums scan the table even where a tag could serve the
     // filter (to measure what the tags save).
     bool filterThroughTags = true;
+    // What the table's commits are synced with (journal.h).
+    Durability durability = Durability::kProcessDeath;
 };
 
 using NamedValues = std::vector<std::pair<std::string, Value>>;

@@ -40,8 +40,10 @@ public:
     bool hasTag(std::string_view name) const;
     // Whether the orders live in the index file (false: built for this run).
     bool indexPersistent() const;
-    // Why no index file is in use (ok when one is).
-    const Status& indexStatus() const { return m_table->indexStatus(); }
+    // Why no index file is in use (ok when one is), or the damage found in it.
+    Status indexStatus() const { return m_table->indexStatus(); }
+    // Why the table refuses writes (ok when it takes them).
+    Status writeRefusal() const { return m_table->writeRefusal(); }
 
 private:
     const Table* m_table;

@@ -10,6 +10,10 @@ namespace gardalis::xbase {
 // One commit: the views taking part sorted by table path (so two
 // workstations committing the same tables take their header locks in the
 // same order), the final image of each pending row, the faults found.
+// Each table's writes are one commit batch of it (Table::beginCommit): they
+// reach no file before every check of every view has passed, and then every
+// table's journal is written before the first change of any, so that a
+// failure at any point before the commit points puts every table back.
 class CommitPlan {
 public:
     CommitPlan(std::vector<View*> views, std::vector<CommitFault>& faults)
@@ -30,14 +34,14 @@ private:
         Record stored;  // what the table held before (existing rows)
     };
 
-    Status lockHeaders();
-    Status unlockHeaders();
+    Status beginCommits();
+    void abandonCommits();
+    Status endCommits();
     void takeRowLocks();
     void prepare();
     void checkKeys();
     void checkKeysBetweenRows(View& view);
     Status write();
-    Status undo(size_t written);
     Status releaseLocksTakenHere();
     void fault(const View& view, RowId row, Status status);
     Status refusal() const;
@@ -47,7 +51,7 @@ private:
     std::vector<CommitFault>& m_faults;
     std::vector<Final> m_finals;
     std::vector<std::pair<View*, uint32_t>> m_lockedHere;
-    size_t m_headersLocked = 0;
+    size_t m_begun = 0;  // views whose table's commit is open
 };
 
 namespace {
@@ -99,22 +103,63 @@ Status CommitPlan::withCleanup(Status primary, const Status& cleanup) const {
     return {primary.code(), primary.message() + " ; " + cleanup.message()};
 }
 
-Status CommitPlan::lockHeaders() {
+Status CommitPlan::beginCommits() {
     for (View* v : m_views) {
-        Status st = v->m_table->lockHeader();
-        if (!st) return withCleanup(st, unlockHeaders());
-        ++m_headersLocked;
+        Status st = v->m_table->beginCommit();
+        if (!st) {
+            abandonCommits();
+            return st;
+        }
+        ++m_begun;
     }
     return {};
 }
 
-Status CommitPlan::unlockHeaders() {
-    Status first;
-    for (; m_headersLocked > 0; --m_headersLocked) {
-        Status st = m_views[m_headersLocked - 1]->m_table->unlockHeader();
-        if (!st && first) first = st;
+// Nothing reached any file: every table's batch is dropped.
+void CommitPlan::abandonCommits() {
+    for (; m_begun > 0; --m_begun) m_views[m_begun - 1]->m_table->abandonCommit();
+}
+
+// Every journal, then every table's changes, then every commit point. A
+// failure before the first commit point puts every table back; one after
+// it (a commit point that cannot be written) leaves the tables before it
+// committed, and says so.
+Status CommitPlan::endCommits() {
+    Status st;
+    size_t failing = 0;
+    auto step = [&](Status (Table::*what)()) {
+        for (size_t i = 0; st && i < m_begun; ++i) {
+            failing = i;
+            st = (m_views[i]->m_table.get()->*what)();
+        }
+    };
+    step(&Table::stageCommit);
+    step(&Table::applyCommit);
+    size_t finished = 0;
+    for (; st && finished < m_begun; ++finished) {
+        failing = finished;
+        st = m_views[finished]->m_table->finishCommit();
+        if (!st) break;
     }
-    return first;
+    if (st) {
+        m_begun = 0;
+        return {};
+    }
+    View& v = *m_views[failing];
+    for (const Final& f : m_finals)
+        if (f.view == &v) {
+            fault(v, f.id, st);
+            break;
+        }
+    Status undone;
+    for (size_t i = finished; i < m_begun; ++i) {
+        Status u = m_views[i]->m_table->undoCommit();
+        if (!u && undone) undone = u;
+    }
+    m_begun = 0;
+    Status refused = withCleanup(refusal(), undone);
+    if (finished == 0) return refused;
+    return {refused.code(), refused.message() + " ; les tables validées avant elle le restent"};
 }
 
 // Views that lock at commit take their rows' locks now; a refusal is a fault.
@@ -190,9 +235,9 @@ void CommitPlan::checkKeysBetweenRows(View& view) {
     }
 }
 
+// The rows into their tables' batches: a failure here changes no file.
 Status CommitPlan::write() {
-    for (size_t i = 0; i < m_finals.size(); ++i) {
-        Final& f = m_finals[i];
+    for (Final& f : m_finals) {
         Table& t = *f.view->m_table;
         Status st;
         if (f.id.isNew()) {
@@ -203,46 +248,26 @@ Status CommitPlan::write() {
         }
         if (!st) {
             fault(*f.view, f.id, st);
-            Status undone = undo(i);
-            if (!undone) return {st.code(), refusal().message() + " ; la remise en état a échoué : " + undone.message()};
             return refusal();
         }
     }
     return {};
 }
 
-// Puts back rows [0, written): a new row is marked deleted (its record stays).
-Status CommitPlan::undo(size_t written) {
-    Status first;
-    for (size_t i = written; i-- > 0;) {
-        Final& f = m_finals[i];
-        Table& t = *f.view->m_table;
-        Status st;
-        if (f.id.isNew()) {
-            st = t.setDeleted(f.image.recno, true);
-        } else {
-            Record back = f.stored;
-            st = t.writeRecord(back);
-        }
-        if (!st && first) first = st;
-    }
-    return first;
-}
-
 Status CommitPlan::run(std::map<View*, std::vector<std::pair<RowId, Record>>>& written) {
-    GARDALIS_RETURN_IF_ERROR(lockHeaders());
+    GARDALIS_RETURN_IF_ERROR(beginCommits());
     takeRowLocks();
     prepare();
     checkKeys();
     Status st = m_faults.empty() ? write() : refusal();
+    if (st) st = endCommits();
+    else abandonCommits();
     if (!st) {
         // Nothing is written; the rows stay pending, with the locks they had before.
-        Status cleanup = releaseLocksTakenHere();
-        Status unlocked = unlockHeaders();
-        return withCleanup(withCleanup(st, cleanup), unlocked);
+        return withCleanup(st, releaseLocksTakenHere());
     }
     for (Final& f : m_finals) written[f.view].emplace_back(f.id, std::move(f.image));
-    return unlockHeaders();
+    return {};
 }
 
 // ---------------------------------------------------------------- session and view

@@ -42,7 +42,29 @@ public:
     void reportError(const xbase::Status& st) override { errors << QString::fromStdString(st.message()); }
 };
 
-class RecordGridTest : public ::testing::Test {
+// A grid over a view of a table made in a temporary folder.
+class GridFixture : public ::testing::Test {
+protected:
+    void bindGrid(const char* alias, const QStringList& captions) {
+        auto v = session.open(path, alias);
+        ASSERT_TRUE(v.isOk()) << v.status().message();
+        view = *v;
+        source = std::make_unique<RowSource>(*view);
+        grid = std::make_unique<RecordGrid>(host);
+        ASSERT_TRUE(grid->bind(*source, captions).isOk());
+    }
+    ~GridFixture() override { EXPECT_EQ(host.dialogs_.pendingAnswers(), 0u); }
+
+    test::TempDir dir;
+    std::string path;
+    xbase::Session session{xbase::FileSystem::local()};
+    xbase::View* view = nullptr;
+    FakeHost host;
+    std::unique_ptr<RowSource> source;
+    std::unique_ptr<RecordGrid> grid;
+};
+
+class RecordGridTest : public GridFixture {
 protected:
     void SetUp() override {
         path = dir.file("essai.dbf");
@@ -53,17 +75,9 @@ protected:
                           {"dachat", ymd(2001, 2, 1)}, {"dispo", true}, {"notes", std::string("un\ndeux")}},
                          {{"ref", std::string("0001")}, {"design", std::string("Acer")}, {"prix", dec("30")}},
                          {{"ref", std::string("0003")}, {"design", std::string("Compaq")}, {"prix", dec("20")}}});
-        auto v = session.open(path, "essai");
-        ASSERT_TRUE(v.isOk()) << v.status().message();
-        view = *v;
-        source = std::make_unique<RowSource>(*view);
-        grid = std::make_unique<RecordGrid>(host);
-        ASSERT_TRUE(grid->bind(*source, {QStringLiteral("Réf"), QStringLiteral("Désignation"),
-                                         QStringLiteral("Prix"), QStringLiteral("Achat"),
-                                         QStringLiteral("Disponible"), QStringLiteral("Notes")})
-                        .isOk());
+        bindGrid("essai", {QStringLiteral("Réf"), QStringLiteral("Désignation"), QStringLiteral("Prix"),
+                           QStringLiteral("Achat"), QStringLiteral("Disponible"), QStringLiteral("Notes")});
     }
-    ~RecordGridTest() override { EXPECT_EQ(host.dialogs_.pendingAnswers(), 0u); }
 
     QString cell(int row, int column) {
         return grid->model()->data(grid->model()->index(row, column)).toString();
@@ -73,14 +87,6 @@ protected:
         for (int r = 0; r < grid->model()->rowCount(); ++r) out << cell(r, c);
         return out;
     }
-
-    test::TempDir dir;
-    std::string path;
-    xbase::Session session{xbase::FileSystem::local()};
-    xbase::View* view = nullptr;
-    FakeHost host;
-    std::unique_ptr<RowSource> source;
-    std::unique_ptr<RecordGrid> grid;
 };
 
 TEST_F(RecordGridTest, ColumnsFollowTheFieldsWithTheirWidths) {
@@ -237,34 +243,71 @@ TEST_F(RecordGridTest, FewerColumnsShowOnlyTheFirstOnes) {
     EXPECT_TRUE(grid->isColumnHidden(6));
 }
 
-class LargeListTest : public ::testing::Test {};
+// 5000 rows, every seventh deleted: the list counts them without reading
+// them, and takes their record numbers only as far as it is asked.
+class LargeListTest : public GridFixture {
+protected:
+    void SetUp() override {
+        path = dir.file("grand.dbf");
+        std::vector<test::Row> rows;
+        for (int i = 1; i <= kRows; ++i) {
+            char ref[8];
+            std::snprintf(ref, sizeof ref, "%04d", i % 10000);
+            rows.push_back({{"ref", std::string(ref)}, {"design", "Poste " + std::to_string(i)}});
+            if (i % 7 == 0) rows.back().push_back({"*", true});
+        }
+        test::makeTable(path, {{"ref", 'C', 4}, {"design", 'C', 30}}, rows, false);
+        bindGrid("grand", {QStringLiteral("Réf"), QStringLiteral("Désignation")});
+    }
+    static constexpr int kRows = 5000;
+    static constexpr int kListed = kRows - kRows / 7;
+};
 
 TEST_F(LargeListTest, ReadsOnlyTheRowsItShows) {
-    test::TempDir dir;
-    const std::string path = dir.file("grand.dbf");
-    std::vector<test::Row> rows;
-    for (int i = 0; i < 5000; ++i) {
-        char ref[8];
-        std::snprintf(ref, sizeof ref, "%04d", i);
-        rows.push_back({{"ref", std::string(ref)}, {"design", std::string("Poste ") + ref}});
-    }
-    test::makeTable(path, {{"ref", 'C', 4}, {"design", 'C', 30}}, rows, false);
-    xbase::Session session(xbase::FileSystem::local());
-    auto view = session.open(path, "grand");
-    ASSERT_TRUE(view.isOk());
-    RowSource source(**view);
-    FakeHost host;
-    RecordGrid grid(host);
-    ASSERT_TRUE(grid.bind(source, {QStringLiteral("Réf"), QStringLiteral("Désignation")}).isOk());
-    grid.resize(500, 400);
-    grid.show();
+    grid->resize(500, 400);
+    grid->show();
     test::runEvents();
-    grid.viewport()->repaint();
-    EXPECT_EQ(grid.model()->rowCount(), 5000);
-    EXPECT_LT(source.rowsRead(), 100u);
-    grid.scrollToBottom();
-    grid.viewport()->repaint();
-    EXPECT_LT(source.rowsRead(), 200u);
+    grid->viewport()->repaint();
+    EXPECT_EQ(grid->model()->rowCount(), kListed);
+    EXPECT_LT(source->rowsRead(), 100u);
+    grid->scrollToBottom();
+    grid->viewport()->repaint();
+    EXPECT_LT(source->rowsRead(), 200u);
+    EXPECT_EQ(grid->model()->data(grid->model()->index(kListed - 1, 2)).toString(), QStringLiteral("Poste 5000"));
+}
+
+TEST_F(LargeListTest, RowsTakenLaterAreTheRowsAScanFinds) {
+    std::vector<uint32_t> expected;
+    for (uint32_t r = 1; r <= kRows; ++r)
+        if (r % 7 != 0) expected.push_back(r);
+    EXPECT_EQ(source->recnoAt(kListed - 1), expected.back());
+    EXPECT_EQ(source->rowOf(4000), int(std::find(expected.begin(), expected.end(), 4000) - expected.begin()));
+    EXPECT_EQ(source->rowOf(7), -1);  // deleted: not listed
+    EXPECT_EQ(source->recnos(), expected);
+    ASSERT_TRUE(source->moveToRow(kListed - 1).isOk());
+    EXPECT_EQ(view->recno(), expected.back());
+    EXPECT_EQ(*source->countAll(), uint32_t(kListed));
+}
+
+TEST_F(LargeListTest, SortKeepsTheCountAndStartsFromTheTop) {
+    grid->headerRightClick(2);
+    EXPECT_EQ(grid->model()->rowCount(), kListed);
+    EXPECT_EQ(grid->model()->data(grid->model()->index(0, 2)).toString(), QStringLiteral("Poste 999"));
+    EXPECT_EQ(source->currentRow(), 0);
+}
+
+TEST_F(LargeListTest, FilterServedByATagListsInRecordOrder) {
+    ASSERT_TRUE(source->setFilter({{"design", xbase::CompareOp::kEqual, std::string("Poste 12"), {}}}).isOk());
+    ASSERT_TRUE(grid->reload().isOk());
+    std::vector<uint32_t> expected;
+    for (uint32_t r = 1; r <= kRows; ++r) {
+        const std::string d = "Poste " + std::to_string(r);
+        if (r % 7 != 0 && d.rfind("Poste 12", 0) == 0) expected.push_back(r);
+    }
+    EXPECT_EQ(source->recnos(), expected);
+    EXPECT_EQ(grid->model()->rowCount(), int(expected.size()));
+    EXPECT_EQ(view->orderName(), "");  // the list's own order stays
+    EXPECT_EQ(*source->countAll(), uint32_t(kListed));
 }
 
 }  // namespace

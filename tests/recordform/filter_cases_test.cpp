@@ -33,7 +33,7 @@ struct FilterCase {
 void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
 // Whether a stored value meets the condition, computed here from the
-// decoded value alone.
+// decoded value alone: the oracle shares no code with the engine's filter.
 bool meets(const xbase::FieldInfo& field, const Value& stored, CompareOp op, const Value& wanted) {
     auto holds = [op](int c) {
         switch (op) {

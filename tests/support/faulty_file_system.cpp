@@ -80,7 +80,7 @@ Status FaultyFileSystem::chargeWrite(size_t size, size_t* allowed) {
         return {};
     }
     *allowed = static_cast<size_t>(m_writeBudget);
-    m_writeBudget = 0;
+    m_writeBudget = m_oneShot ? -1 : 0;
     return {Code::kIo, "Erreur d'entrée-sortie (simulée) : disque plein"};
 }
 

@@ -23,7 +23,16 @@ public:
     // After this many more bytes are written (over all files), writes fail
     // with kIo; the write that crosses the limit writes its first part.
     // A negative value turns the fault off.
-    void failWritesAfter(int64_t bytes) { m_writeBudget = bytes; }
+    void failWritesAfter(int64_t bytes) {
+        m_writeBudget = bytes;
+        m_oneShot = false;
+    }
+    // As failWritesAfter, but only the write that crosses the limit fails
+    // (a passing fault): the writes after it succeed.
+    void failOneWriteAfter(int64_t bytes) {
+        m_writeBudget = bytes;
+        m_oneShot = true;
+    }
     // Renames fail with kIo once this many more have succeeded (negative: off).
     void failRenamesAfter(int count) { m_renameBudget = count; }
     // The next size a file gives is this many bytes short, once: the size
@@ -45,6 +54,7 @@ private:
     xbase::FileSystem& m_base;
     bool m_readOnly = false;
     int64_t m_writeBudget = -1;
+    bool m_oneShot = false;
     int m_renameBudget = -1;
     uint64_t m_sizeShortBy = 0;
 };
