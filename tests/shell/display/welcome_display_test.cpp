@@ -7,39 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QImage>
 #include <QMenuBar>
-#include <QProcess>
-#include <QScreen>
-#include <QSet>
 #include <QTest>
 
 #include "shell/menu_bar.h"
 #include "shell/menu_commands.h"
+#include "tests/qtsupport/display_support.h"
 #include "tests/shell/welcome_harness.h"
 
 namespace gardalis::test {
 namespace {
-
-const QString kPictures = QStringLiteral(GARDALIS_BINARY_DIR "/display");
-
-void xdotool(const QStringList& args) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(QLatin1Char(' ')).toStdString();
-}
-
-// The window as the X server shows it, saved under `name`; whether it is
-// drawn (more than a few colours).
-bool grab(QWidget* window, const QString& name) {
-    runEvents();
-    QDir().mkpath(kPictures);
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-    EXPECT_TRUE(image.save(kPictures + QLatin1Char('/') + name + QStringLiteral(".png")));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-    return !image.isNull() && colours.size() > 8;
-}
 
 class WelcomeOnADisplay : public ::testing::Test {
 protected:
