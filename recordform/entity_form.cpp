@@ -60,8 +60,8 @@ xbase::Result<xbase::View*> EntityFormSet::openTable(xbase::Session& session, co
 
 // ------------------------------------------------------------ elements
 
-LookupField* EntityFormSet::addLookup(LookupSpec spec) {
-    m_lookups.push_back(std::make_unique<LookupField>(recordPage(), std::move(spec), context().dialogs()));
+LookupField* EntityFormSet::addLookup(LookupSetup setup) {
+    m_lookups.push_back(std::make_unique<LookupField>(recordPage(), std::move(setup), context().dialogs()));
     return m_lookups.back().get();
 }
 

@@ -63,7 +63,7 @@ protected:
                                           const QString& alias,
                                           xbase::Buffering buffering = xbase::Buffering::kTable);
 
-    LookupField* addLookup(LookupSpec spec);
+    LookupField* addLookup(LookupSetup setup);
     PricePair* addPricePair(QLineEdit* francs, QLineEdit* euros, PriceRule rule);
     // A "+" button, shown in edit mode only, running `create` when clicked.
     QPushButton* referenceButton(QWidget* parent, const QString& name, const QRect& geometry,
