@@ -98,6 +98,41 @@ struct WriterPlan {
 
 Durability g_durability = Durability::kProcessDeath;
 
+// The rows of the next commit: one new row, a change of one of its rows,
+// or both kinds at once (two new rows and a change).
+std::vector<std::pair<uint32_t, uint32_t>> nextCommit(std::mt19937& rng, WriterPlan& plan,
+                                                      const std::vector<uint32_t>& ids) {
+    std::vector<std::pair<uint32_t, uint32_t>> rows;  // (id, new version)
+    auto append = [&] {
+        uint32_t id = kAppendedBase + static_cast<uint32_t>(plan.writer) * kWriterSpan + plan.nextSeq++;
+        rows.emplace_back(id, 1);
+    };
+    auto change = [&] {
+        if (ids.empty()) return append();
+        uint32_t id = ids[rng() % ids.size()];
+        for (const auto& r : rows)
+            if (r.first == id) return;
+        rows.emplace_back(id, plan.versions[id] + 1);
+    };
+    switch (rng() % 3) {
+        case 0: append(); break;
+        case 1: change(); break;
+        default:
+            append();
+            append();
+            change();
+    }
+    return rows;
+}
+
+Status stage(View& v, uint32_t id, uint32_t version) {
+    if (version == 1 && id >= kAppendedBase) return v.insert(rowValues(id, version));
+    GARDALIS_RETURN_IF_ERROR(v.setOrder("refmat"));
+    GARDALIS_RETURN_IF_ERROR(v.seek(code36(id)));
+    if (v.eof()) return {Code::kNotFound, "row " + std::to_string(id)};
+    return v.gather(rowValues(id, version));
+}
+
 [[noreturn]] void runWriter(const std::string& path, WriterPlan plan, int out, uint32_t seed) {
     std::mt19937 rng(seed);
     Session s(FileSystem::local());
@@ -107,39 +142,10 @@ Durability g_durability = Durability::kProcessDeath;
     std::vector<uint32_t> ids;
     for (const auto& [id, ver] : plan.versions) ids.push_back(id);
     for (uint32_t op = 1;; ++op) {
-        std::vector<std::pair<uint32_t, uint32_t>> rows;  // (id, new version)
-        const int kind = static_cast<int>(rng() % 3);
-        auto append = [&] {
-            uint32_t id = kAppendedBase + static_cast<uint32_t>(plan.writer) * kWriterSpan + plan.nextSeq++;
-            rows.emplace_back(id, 1);
-        };
-        auto change = [&] {
-            if (ids.empty()) return append();
-            uint32_t id = ids[rng() % ids.size()];
-            for (const auto& r : rows)
-                if (r.first == id) return;
-            rows.emplace_back(id, plan.versions[id] + 1);
-        };
-        if (kind == 0) append();
-        else if (kind == 1) change();
-        else {
-            append();
-            append();
-            change();
-        }
+        const auto rows = nextCommit(rng, plan, ids);
         for (const auto& [id, ver] : rows) send(out, {kIntent, op, id, ver});
-        for (const auto& [id, ver] : rows) {
-            Status st;
-            if (ver == 1 && id >= kAppendedBase) {
-                st = v.insert(rowValues(id, ver));
-            } else {
-                auto found = v.setOrder("refmat");
-                if (found) found = v.seek(code36(id));
-                if (found && !v.eof()) found = v.gather(rowValues(id, ver));
-                st = found;
-            }
-            if (!st) ::_exit(42);
-        }
+        for (const auto& [id, ver] : rows)
+            if (!stage(v, id, ver)) ::_exit(42);
         if (!v.commit()) ::_exit(43);
         send(out, {kDone, op, 0, 0});
         for (const auto& [id, ver] : rows) {
@@ -189,6 +195,7 @@ private:
     void settleOps(int w);
     void check();
     void checkRows(Table& t, std::map<uint32_t, uint32_t>& found);
+    void settleCutShort(const std::map<uint32_t, uint32_t>& found);
     // Whether the table's journal is live: its writer died in a commit
     // (the next process to come puts its bytes back).
     bool liveJournal() const {
@@ -310,24 +317,8 @@ void Harness::checkRows(Table& t, std::map<uint32_t, uint32_t>& found) {
         if (n > 1) m_counts.duplicateKeys += n - 1;
 }
 
-// With every writer dead: the table as a new process finds it.
-void Harness::check() {
-    auto t = Table::open(FileSystem::local(), m_path);
-    if (!t) fail("open: " + t.status().message());
-    auto integrity = checkTableIndex(**t);
-    if (!integrity || !integrity->status.isOk()) {
-        ++m_counts.damagedIndexes;
-        // Rebuilt, so that the next rounds count their own damage.
-        t->reset();
-        auto alone = Table::open(FileSystem::local(), m_path, {Access::kExclusive});
-        if (!alone || !(*alone)->buildIndex(true)) fail("rebuild");
-        alone->reset();
-        t = Table::open(FileSystem::local(), m_path);
-        if (!t) fail("open: " + t.status().message());
-    }
-    std::map<uint32_t, uint32_t> found;
-    checkRows(**t, found);
-    // Each commit cut short: all its rows at their new version, or none.
+// Each commit cut short: all its rows at their new version, or none.
+void Harness::settleCutShort(const std::map<uint32_t, uint32_t>& found) {
     for (const Commit& c : m_cutShort) {
         size_t there = 0;
         for (const auto& [id, ver] : c.rows) {
@@ -345,6 +336,26 @@ void Harness::check() {
         }
     }
     m_cutShort.clear();
+}
+
+// With every writer dead: the table as a new process finds it.
+void Harness::check() {
+    auto t = Table::open(FileSystem::local(), m_path);
+    if (!t) fail("open: " + t.status().message());
+    auto integrity = checkTableIndex(**t);
+    if (!integrity || !integrity->status.isOk()) {
+        ++m_counts.damagedIndexes;
+        // Rebuilt, so that the next rounds count their own damage.
+        t->reset();
+        auto alone = Table::open(FileSystem::local(), m_path, {Access::kExclusive});
+        if (!alone || !(*alone)->buildIndex(true)) fail("rebuild");
+        alone->reset();
+        t = Table::open(FileSystem::local(), m_path);
+        if (!t) fail("open: " + t.status().message());
+    }
+    std::map<uint32_t, uint32_t> found;
+    checkRows(**t, found);
+    settleCutShort(found);
     for (const auto& [id, ver] : m_version) {
         auto it = found.find(id);
         if (it == found.end() || it->second != ver) ++m_counts.rowsLost;
