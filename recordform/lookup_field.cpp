@@ -1,0 +1,159 @@
+#include "recordform/lookup_field.h"
+
+#include <QKeyEvent>
+
+#include "grid/cell_text.h"
+#include "recordform/record_page.h"
+
+namespace gardalis::recordform {
+
+namespace {
+
+QString trimmedRight(QString text) {
+    while (!text.isEmpty() && text.back() == QLatin1Char(' ')) text.chop(1);
+    return text;
+}
+
+QString fieldText(xbase::View& view, const QString& field) {
+    const int index = view.description().fieldIndex(field.toStdString());
+    if (index < 0 || view.eof()) return {};
+    auto value = view.get(index);
+    return value ? grid::valueText(view.description().field(index), *value) : QString();
+}
+
+}  // namespace
+
+std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, xbase::Status* status) {
+    const xbase::TableDescription& table = view.description();
+    std::vector<int> indexes;
+    for (const QString& f : fields) indexes.push_back(table.fieldIndex(f.toStdString()));
+    std::vector<QStringList> out;
+    *status = view.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+        QStringList cells;
+        for (int f : indexes) {
+            auto value = f >= 0 ? row.value(f) : xbase::Result<xbase::Value>(xbase::Value());
+            cells << (value && f >= 0 ? grid::valueText(table.field(f), *value) : QString());
+        }
+        out.push_back(std::move(cells));
+        return xbase::Visit::kContinue;
+    });
+    return out;
+}
+
+LookupField::LookupField(RecordPage& page, LookupSpec spec, forms::Dialogs& dialogs)
+    : QObject(&page), m_page(page), m_spec(std::move(spec)), m_dialogs(dialogs) {
+    for (QLineEdit* box : m_spec.descriptions) box->setEnabled(false);
+    if (m_spec.lookup) {
+        // The related row is found through the tag of its key.
+        xbase::Status st = m_spec.lookup->setOrder(m_spec.keyField.toStdString());
+        static_cast<void>(st);  // without the tag, position() compares row by row
+    }
+    if (QComboBox* list = m_spec.list) {
+        list->setEditable(false);
+        list->installEventFilter(this);
+        connect(list, &QComboBox::activated, this, [this](int row) { choose(row); });
+    }
+    if (QLineEdit* box = m_spec.codeBox) {
+        connect(box, &QLineEdit::textEdited, this, [this](const QString& text) { m_lastTyped = text; });
+        connect(box, &QLineEdit::editingFinished, this, [this] {
+            const bool typed = !m_lastTyped.isNull() && m_spec.codeBox->text() == m_lastTyped;
+            m_lastTyped = QString();
+            if (typed) validateTyped();
+        });
+    }
+    reloadList();
+}
+
+QString LookupField::code() const {
+    return m_spec.codeBox ? trimmedRight(m_spec.codeBox->text()) : QString();
+}
+
+void LookupField::reloadList() {
+    QComboBox* list = m_spec.list;
+    if (!list || !m_spec.listRows) return;
+    const QSignalBlocker quiet(list);
+    list->clear();
+    xbase::Status st;
+    for (const QStringList& cells : listRows(*m_spec.listRows, m_spec.listFields, &st))
+        list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
+    if (!st)
+        m_dialogs.inform(forms::MessageIcon::kStop, QStringLiteral("Gardalis"), QString::fromStdString(st.message()));
+    list->setCurrentIndex(list->findData(code()));
+}
+
+// The row whose whole key is the code: a seek finds the first key that
+// begins with it, so the key found is compared too.
+bool LookupField::position(const QString& code) {
+    xbase::View* lookup = m_spec.lookup;
+    if (!lookup) return false;
+    const std::string key = code.toStdString();
+    bool found = false;
+    if (!code.isEmpty() && lookup->seek(xbase::Value(key)).isOk() && !lookup->eof())
+        found = trimmedRight(fieldText(*lookup, m_spec.keyField)) == code;
+    if (!found) {
+        // Past the last row: the description boxes show nothing.
+        xbase::Status st = lookup->bottom();
+        if (st) st = lookup->next();
+        static_cast<void>(st);  // an empty table is past its end already
+    }
+    return found;
+}
+
+void LookupField::showRelated() {
+    m_found = position(code());
+    for (size_t i = 0; i < m_spec.descriptions.size(); ++i) {
+        const QString field = m_spec.descriptionFields.value(qsizetype(i));
+        m_spec.descriptions[i]->setText(m_found ? fieldText(*m_spec.lookup, field) : QString());
+        m_spec.descriptions[i]->setCursorPosition(0);
+    }
+    if (m_spec.list) {
+        const QSignalBlocker quiet(m_spec.list);
+        m_spec.list->setCurrentIndex(m_spec.list->findData(code()));
+    }
+}
+
+void LookupField::setCode(const QString& code) {
+    if (!m_spec.codeBox) return;
+    m_spec.codeBox->setText(code);
+    if (FieldBinding* binding = m_page.binding(m_spec.codeBox)) binding->setDirty(true);
+    showRelated();
+    emit codeChanged(code);
+}
+
+void LookupField::choose(int listRow) {
+    if (!m_spec.list || listRow < 0 || listRow >= m_spec.list->count()) return;
+    setCode(m_spec.list->itemData(listRow).toString());
+}
+
+void LookupField::clear() {
+    setCode(QString());
+}
+
+bool LookupField::validateTyped() {
+    const QString typed = code();
+    if (typed.isEmpty() || position(typed)) {
+        showRelated();
+        return true;
+    }
+    m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"),
+                     QStringLiteral("Le code « %1 » n'existe pas dans la table « %2 » : choisissez-le dans "
+                                    "la liste ou créez-le avec le bouton +.")
+                         .arg(typed, QString::fromStdString(xbase::baseName(m_spec.lookup->description().path()))));
+    // Back to the code the box held before the user typed.
+    while (m_spec.codeBox->isUndoAvailable()) m_spec.codeBox->undo();
+    m_lastTyped = QString();
+    showRelated();
+    m_spec.codeBox->setFocus();
+    return false;
+}
+
+bool LookupField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_spec.list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        clear();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace gardalis::recordform
