@@ -188,7 +188,17 @@ void sqliteAppend(benchmark::State& state) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) m_time[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions, the medians.
+        for (const auto& r : runs) {
+            std::string name = r.benchmark_name();
+            const std::string median = "_median";
+            if (r.run_type == Run::RT_Aggregate) {
+                if (name.size() <= median.size() || name.compare(name.size() - median.size(), median.size(), median) != 0)
+                    continue;
+                name.resize(name.size() - median.size());
+            }
+            m_time[name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
