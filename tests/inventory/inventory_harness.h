@@ -112,6 +112,35 @@ struct InventoryHarness {
         EXPECT_TRUE(st.isOk()) << name << ": " << st.message();
     }
 
+    // Changes one stored field of the row whose key is `key`, or deletes
+    // the row, as another workstation would (written at once).
+    void setStored(const char* tableName, const char* keyField, const std::string& key, const char* field,
+                   const xbase::Value& value) {
+        onStoredRow(tableName, keyField, key, [&](xbase::View& v) { return v.set(field, value); });
+    }
+    void deleteStored(const char* tableName, const char* keyField, const std::string& key) {
+        onStoredRow(tableName, keyField, key, [](xbase::View& v) { return v.setDeleted(true); });
+    }
+    void onStoredRow(const char* tableName, const char* keyField, const std::string& key,
+                     const std::function<xbase::Status(xbase::View&)>& change) {
+        xbase::Session session(xbase::FileSystem::local());
+        xbase::ViewOptions options;
+        options.buffering = xbase::Buffering::kNone;
+        auto view = session.open(table(tableName), "autre", options);
+        ASSERT_TRUE(view.isOk()) << view.status().message();
+        xbase::View& v = **view;
+        const int k = v.table().fieldIndex(keyField);
+        for (xbase::Status st = v.top(); st && !v.eof(); st = v.next()) {
+            auto current = v.get(k);
+            if (current && xbase::toDisplayText(*current).rfind(key, 0) == 0) {
+                xbase::Status done = change(v);
+                ASSERT_TRUE(done.isOk()) << done.message();
+                return;
+            }
+        }
+        FAIL() << "no row " << key << " in " << tableName;
+    }
+
     // The seven counters, blank but for those given.
     void writeCounters(const std::vector<std::pair<std::string, std::string>>& given) {
         std::vector<xbase::MemVar> vars;
