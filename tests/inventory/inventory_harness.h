@@ -52,7 +52,8 @@ inline Fixture fleetMachines() {
 }
 
 inline Fixture fleetComponents() {
-    return {{{{"refmat", "0107"}, {"typemat", "disq"}, {"designmat", "DD 40 Go"}, {"refpc", "0042"}, {"panne", "F"}}},
+    return {{{{"refmat", "0107"}, {"typemat", "disq"}, {"designmat", "DD 40 Go"}, {"refpc", "0042"}, {"panne", "F"},
+              {"dachat", "20020305"}}},
             {{{"refmat", "0108"}, {"typemat", "cres"}, {"designmat", "Carte 100 Mb"}, {"refpc", "0042"},
               {"panne", "F"}}},
             {{{"refmat", "0110"}, {"typemat", "ram"}, {"designmat", "Barrette 128"}, {"refpc", "0043"},
