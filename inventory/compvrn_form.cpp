@@ -203,8 +203,11 @@ void CompvrnForm::afterCancel() {
 // ------------------------------------------------------------ add-component
 
 void CompvrnForm::addComponentTo(const QString& machine) {
-    putRecordPageFirst();
-    if (!newRecord()) return;
+    // The opening on a new record has begun it; called alone, it begins one.
+    if (mode() != recordform::Mode::kEdit) {
+        putRecordPageFirst();
+        if (!newRecord()) return;
+    }
     // Edit mode holds the form (list page, navigation and close button
     // locked) until Valider or Annuler; New stays disabled afterwards.
     setListPageEnabled(false);
