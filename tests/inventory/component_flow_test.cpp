@@ -47,7 +47,7 @@ protected:
 
     InventoryHarness h;
     MaterielvrnForm* machines = nullptr;
-    std::vector<std::string> machineBefore;
+    std::vector<std::vector<std::string>> machineBefore;
 };
 
 TEST_F(NewComponentFlow, AddedSavedAndListedOnTheMachine) {
