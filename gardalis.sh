@@ -10,7 +10,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev
   python3-dbf python3-dbfread libdbd-xbase-perl libtime-parsedate-perl pgdbf
-  clang xvfb xauth poppler-utils
+  clang xvfb xauth poppler-utils openbox xdotool x11-utils
 )
 
 install_packages() {
@@ -59,6 +59,8 @@ case "${1:-}" in
     # the data folder (written at the first run, or when GARDALIS_DATA is set).
     program="${GARDALIS_PROGRAM:-$HOME/.local/share/gardalis}"
     mkdir -p "$program"
+    # The help page that the "?" menu opens lies in the program folder.
+    cp "shell/help/PRÉSENTATION GARDALIS.HTM" "$program/"
     if [ ! -e "$program/repertoire.mem" ] || [ -n "${GARDALIS_DATA:-}" ]; then
       ./build/app/gardalis-repertoire "$program" "$data"
     fi

@@ -3,11 +3,10 @@
 // sort on another tag and paint, a prefix filter on a tagged text field
 // with its count, jump to the last row. Beside it the same steps through
 // Qt's own QSqlTableModel over SQLite, the same rows with an index on every
-// column, in a QTableView of the grid's size. A long list shows its first
-// screen before its rows are counted, as QSqlTableModel does; the count
-// that follows is a step of its own beside SELECT COUNT(*). Prints each
-// ratio (ours / SQLite's) and how much the process grows when the list
-// opens.
+// column, in a QTableView of the grid's size. The list page shows its
+// counts, so the SQLite side counts its rows too (SELECT COUNT(*)), where
+// QSqlTableModel alone would not. Prints each ratio (ours / SQLite's) and
+// how much the process grows when the list opens.
 // GARDALIS_LIST_BENCH_DIR keeps the generated files between runs.
 #include <benchmark/benchmark.h>
 
@@ -190,14 +189,10 @@ struct Program {
         ctx.setChoix(QString::fromStdString(d.dir) + QLatin1Char('/'));
         ctx.forms().registerForm(QStringLiteral("materiel"), [this] { return std::make_unique<MaterielList>(ctx); });
     }
-    // Opened; its activation and its count wait for the events.
-    MaterielList* openOnly() {
+    // Opened, and its activation run.
+    MaterielList* open() {
         auto* form = dynamic_cast<MaterielList*>(ctx.forms().open(QStringLiteral("materiel")));
         if (!form) bench::fail("the form did not open");
-        return form;
-    }
-    MaterielList* open() {
-        MaterielList* form = openOnly();
         QCoreApplication::processEvents();
         return form;
     }
@@ -229,27 +224,11 @@ void openOurs(benchmark::State& state) {
     bool first = true;
     for (auto _ : state) {
         const long rss = statusKb("VmRSS"), anon = statusKb("RssAnon");
-        MaterielList* form = program.openOnly();
+        MaterielList* form = program.open();
         paint(form->grid());
         state.PauseTiming();
-        QCoreApplication::processEvents();  // the activation and the count
         if (first) g_growth[int(state.range(0))] = {statusKb("VmRSS") - rss, statusKb("RssAnon") - anon};
         first = false;
-        closeForm(state, form);
-        state.ResumeTiming();
-    }
-}
-
-// The count that follows the first screen.
-void countOurs(benchmark::State& state) {
-    Program program(dataset(int(state.range(0))));
-    for (auto _ : state) {
-        state.PauseTiming();
-        MaterielList* form = program.openOnly();
-        paint(form->grid());
-        state.ResumeTiming();
-        QCoreApplication::processEvents();
-        state.PauseTiming();
         closeForm(state, form);
         state.ResumeTiming();
     }
@@ -311,6 +290,7 @@ struct SqliteList {
         model = std::make_unique<QSqlTableModel>(nullptr, db);
         model->setTable(QStringLiteral("materiel"));
         model->select();
+        count(QString());
         view = std::make_unique<QTableView>();
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->verticalHeader()->setDefaultSectionSize(25);
@@ -345,15 +325,6 @@ void openSqlite(benchmark::State& state) {
         state.PauseTiming();
         list.view.reset();
         state.ResumeTiming();
-    }
-}
-
-void countSqlite(benchmark::State& state) {
-    const Dataset& d = dataset(int(state.range(0)));
-    SqliteList list(d);
-    list.open(gridSize(d));
-    for (auto _ : state) {
-        if (list.count(QString()) != state.range(0)) state.SkipWithError("wrong count");
     }
 }
 
@@ -414,7 +385,7 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\n");
         for (int rows : kSizes) {
-            for (const char* step : {"open", "count", "sort", "filter", "last"}) {
+            for (const char* step : {"open", "sort", "filter", "last"}) {
                 const std::string a = std::string(step) + "/gardalis/" + std::to_string(rows) + "/iterations:";
                 const std::string b = std::string(step) + "/sqlite/" + std::to_string(rows) + "/iterations:";
                 double ours = 0, theirs = 0;
@@ -445,7 +416,6 @@ void registerSteps() {
         int iterations;
     };
     const Step steps[] = {{"open", openOurs, openSqlite, 3},
-                          {"count", countOurs, countSqlite, 3},
                           {"sort", sortOurs, sortSqlite, 4},
                           {"filter", filterOurs, filterSqlite, 5},
                           {"last", lastOurs, lastSqlite, 3}};

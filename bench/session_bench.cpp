@@ -1,6 +1,10 @@
 // Filtered counts and prefix-filtered listings through a view, on a
 // 100,000-row table shaped like `materiel`, through a tag and without one,
 // beside SQLite running the same queries on the same rows with its indexes.
+// Then a list's row set: taken by tag (the record numbers of the whole
+// order), under a key-range filter and under a filter tested row by row,
+// and a screen of 30 rows read by position, beside SQLite collecting the
+// same rowids with an index and reading 30 rows by rowid.
 // SQLite: journal_mode=WAL, synchronous=NORMAL (only reads are measured).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -42,7 +46,7 @@ Data& data() {
         d.table = d.dir + "/materiel.dbf";
         const auto* def = core::findTable("materiel");
         must(Table::create(FileSystem::local(), d.table, def->fields));
-        auto t = Table::open(FileSystem::local(), d.table, {Access::kExclusive, false, false});
+        auto t = Table::open(FileSystem::local(), d.table, {.access = Access::kExclusive, .openIndex = false});
         sqlite3_open((d.dir + "/bench.sqlite").c_str(), &d.db);
         sqlite3_exec(d.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
         sqlite3_exec(d.db,
@@ -93,9 +97,7 @@ Data& data() {
 
 void viewCount(benchmark::State& state, bool throughTag) {
     Session s(FileSystem::local());
-    ViewOptions o;
-    o.filterThroughTags = throughTag;
-    View* v = *s.open(data().table, "materiel", o);
+    View* v = *s.open(data().table, "materiel", {.filterThroughTags = throughTag});
     must(v->setFilter({{"designmat", CompareOp::kEqual, std::string(kPrefix)}}));
     uint32_t n = 0;
     for (auto _ : state) {
@@ -110,14 +112,14 @@ void viewFirst50(benchmark::State& state, bool throughTag) {
     View* v = *s.open(data().table, "materiel");
     if (throughTag) must(v->setOrder("designmat"));
     must(v->setFilter({{"designmat", CompareOp::kEqual, std::string(kPrefix)}}));
-    Table& t = v->table();
-    std::vector<Value> values(static_cast<size_t>(t.fieldCount()));
+    const int fields = v->description().fieldCount();
+    std::vector<Value> values(static_cast<size_t>(fields));
     for (auto _ : state) {
         int listed = 0;
-        must(v->forEachRow([&](uint32_t, const Record& rec) {
-            for (int f = 0; f < t.fieldCount(); ++f) must(t.valueInto(rec, f, values[static_cast<size_t>(f)]));
+        must(v->forEachRow([&](const Row& row) -> Result<Visit> {
+            for (int f = 0; f < fields; ++f) row.cells().valueInto(f, values[static_cast<size_t>(f)]);
             benchmark::DoNotOptimize(values);
-            return ++listed < 50;
+            return ++listed < 50 ? Visit::kContinue : Visit::kStop;
         }));
         if (listed != 50) state.SkipWithError("fewer than 50 rows");
     }
@@ -167,6 +169,81 @@ void sqliteFirst50(benchmark::State& state) {
     sqlite3_finalize(st);
 }
 
+// A list's row set taken again, as a list page does at each refresh.
+void rowSet(benchmark::State& state, const Filter& filter) {
+    Session s(FileSystem::local());
+    View* v = *s.open(data().table, "materiel");
+    must(v->setOrder("designmat"));
+    must(v->setFilter(filter));
+    for (auto _ : state) {
+        must(v->refreshRows());
+        benchmark::DoNotOptimize(v->rowCount());
+    }
+    state.counters["rows"] = static_cast<double>(v->rowCount());
+}
+
+// The same rowids in the same order, collected from SQLite.
+void sqliteRowSet(benchmark::State& state, const char* where, bool prefix) {
+    sqlite3_stmt* st = nullptr;
+    std::string sql = std::string("SELECT rowid FROM materiel ") + where + " ORDER BY designmat, rowid";
+    sqlite3_prepare_v2(data().db, sql.c_str(), -1, &st, nullptr);
+    std::string end = prefixEnd();
+    std::vector<int64_t> rows;
+    for (auto _ : state) {
+        rows.clear();
+        if (prefix) {
+            sqlite3_bind_text(st, 1, kPrefix, -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, end.c_str(), -1, SQLITE_STATIC);
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_finalize(st);
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+constexpr int kScreen = 30;
+
+// A screen of rows read by position, every field; each pass scrolls to
+// the next screen, so no row is read from the view's cache.
+void screen(benchmark::State& state) {
+    Session s(FileSystem::local());
+    View* v = *s.open(data().table, "materiel");
+    must(v->setOrder("designmat"));
+    must(v->refreshRows());
+    const int fields = v->description().fieldCount();
+    size_t first = 0;
+    for (auto _ : state) {
+        for (size_t i = first; i < first + kScreen; ++i) {
+            auto row = must(v->rowAt(i));
+            for (int f = 0; f < fields; ++f) benchmark::DoNotOptimize(row->cells().kind(f));
+        }
+        first = (first + kScreen) % (v->rowCount() - kScreen);
+    }
+}
+
+void sqliteScreen(benchmark::State& state) {
+    sqlite3_stmt* ids = nullptr;
+    sqlite3_prepare_v2(data().db, "SELECT rowid FROM materiel ORDER BY designmat, rowid", -1, &ids, nullptr);
+    std::vector<int64_t> rows;
+    while (sqlite3_step(ids) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(ids, 0));
+    sqlite3_finalize(ids);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(data().db, "SELECT * FROM materiel WHERE rowid = ?", -1, &st, nullptr);
+    size_t first = 0;
+    for (auto _ : state) {
+        for (size_t i = first; i < first + kScreen; ++i) {
+            sqlite3_bind_int64(st, 1, rows[i]);
+            if (sqlite3_step(st) != SQLITE_ROW) state.SkipWithError("row missing");
+            for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            sqlite3_reset(st);
+        }
+        first = (first + kScreen) % (rows.size() - kScreen);
+    }
+    sqlite3_finalize(st);
+}
+
 // Collects the times and prints the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -184,6 +261,10 @@ public:
         ratio("count/scan", "count/sqlite");
         ratio("first50/tag", "first50/sqlite");
         ratio("first50/scan", "first50/sqlite");
+        ratio("rows/tag", "rows/sqlite");
+        ratio("rows/range", "rows/range/sqlite");
+        ratio("rows/tested", "rows/tested/sqlite");
+        ratio("screen/rowAt", "screen/sqlite");
     }
 
 private:
@@ -198,6 +279,15 @@ BENCHMARK(sqliteCount)->Name("count/sqlite");
 BENCHMARK_CAPTURE(viewFirst50, tag, true)->Name("first50/tag");
 BENCHMARK_CAPTURE(viewFirst50, scan, false)->Name("first50/scan");
 BENCHMARK(sqliteFirst50)->Name("first50/sqlite");
+BENCHMARK_CAPTURE(rowSet, tag, Filter{})->Name("rows/tag");
+BENCHMARK_CAPTURE(sqliteRowSet, tag, "", false)->Name("rows/sqlite");
+BENCHMARK_CAPTURE(rowSet, range, Filter{{"designmat", CompareOp::kEqual, std::string(kPrefix)}})->Name("rows/range");
+BENCHMARK_CAPTURE(sqliteRowSet, range, "WHERE designmat >= ? AND designmat < ?", true)->Name("rows/range/sqlite");
+BENCHMARK_CAPTURE(rowSet, tested, Filter{{"pxmat", CompareOp::kGreater, Decimal::fromInt(2500)}})
+    ->Name("rows/tested");
+BENCHMARK_CAPTURE(sqliteRowSet, tested, "WHERE pxmat > 2500", false)->Name("rows/tested/sqlite");
+BENCHMARK(screen)->Name("screen/rowAt");
+BENCHMARK(sqliteScreen)->Name("screen/sqlite");
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,8 @@
 #include "core/alerts.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include "core/definitions.h"
 #include "platform/xbase/index_key.h"
@@ -22,6 +24,50 @@ namespace {
 // Keys of a logical field's tag.
 const std::string kTrueKey = "T";
 const std::string kFalseKey = "F";
+
+// The data folder's files, read without mapping them: the lists read a
+// thousand scattered rows of files of tens of megabytes, and each first
+// touch of a mapped page maps its neighbours too, which then have to be
+// unmapped at the close; reading the rows themselves costs a third less.
+class UnmappedFileSystem : public xbase::FileSystem {
+public:
+    explicit UnmappedFileSystem(xbase::FileSystem& base) : m_base(base) {}
+    Result<std::unique_ptr<xbase::File>> open(const std::string& path, xbase::OpenMode mode) override {
+        auto file = m_base.open(path, mode);
+        if (!file) return file.status();
+        return std::unique_ptr<xbase::File>(new Unmapped(std::move(*file)));
+    }
+    bool exists(const std::string& path) override { return m_base.exists(path); }
+    Status remove(const std::string& path) override { return m_base.remove(path); }
+    Status rename(const std::string& from, const std::string& to) override { return m_base.rename(from, to); }
+    Result<std::vector<std::string>> list(const std::string& dir) override { return m_base.list(dir); }
+    Status syncDir(const std::string& dir) override { return m_base.syncDir(dir); }
+
+private:
+    // Every call but map(), which keeps its default: no mapping.
+    class Unmapped : public xbase::File {
+    public:
+        explicit Unmapped(std::unique_ptr<xbase::File> file) : m_file(std::move(file)) {}
+        const std::string& path() const override { return m_file->path(); }
+        Status read(uint64_t offset, void* buf, size_t size, size_t* got) override {
+            return m_file->read(offset, buf, size, got);
+        }
+        Status write(uint64_t offset, const void* buf, size_t size) override {
+            return m_file->write(offset, buf, size);
+        }
+        Result<uint64_t> size() override { return m_file->size(); }
+        Status truncate(uint64_t size) override { return m_file->truncate(size); }
+        Status sync() override { return m_file->sync(); }
+        Status lock(uint64_t offset, uint64_t length, xbase::LockKind kind, bool wait) override {
+            return m_file->lock(offset, length, kind, wait);
+        }
+        Status unlock(uint64_t offset, uint64_t length) override { return m_file->unlock(offset, length); }
+
+    private:
+        std::unique_ptr<xbase::File> m_file;
+    };
+    xbase::FileSystem& m_base;
+};
 
 // Opens a table of the data folder shared and read-only, with its tags.
 Result<std::unique_ptr<Table>> openTable(xbase::FileSystem& fs, const std::string& choix,
@@ -130,28 +176,50 @@ bool isBlank(std::string_view bytes) {
     return bytes.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// The first live row of `child` whose tag `tag` holds the value of the
-// parent's field `parentField` (in the tag's order, record order among
-// equal keys); false in *found when there is none or the link is blank.
-Status firstRelated(Table& parent, const Record& parentRec, int parentField, Table& child,
-                    Order& tag, Record& out, bool* found) {
-    *found = false;
-    if (parentField < 0) return {};
-    const std::string_view raw = parent.rawField(parentRec, parentField);
-    if (isBlank(raw)) return {};
-    const std::string key = xbase::orderKey(child.field(tag.field()), raw);
-    Status failed;
-    Status st = tag.walk(key, 0, true, [&](const OrderEntry& e) {
-        if (e.key != key) return false;
-        if (e.recno > child.recordCount()) return true;
-        failed = child.readRecord(e.recno, out);
-        if (!failed) return false;
-        if (out.deleted()) return true;
-        *found = true;
-        return false;
-    });
-    return failed ? st : failed;
-}
+// The first live row of a child table whose tag holds a parent's value (in
+// the tag's order, record order among equal keys). Each key is looked up
+// once per list, and its row kept: many parents share a few keys (a
+// machine's type).
+class Related {
+public:
+    Related(Table& child, Order& tag) : m_child(child), m_tag(tag) {}
+
+    // The row, or null when no live row has the key or the link is blank.
+    Result<const Record*> find(std::string_view parentRaw) {
+        if (isBlank(parentRaw)) return static_cast<const Record*>(nullptr);
+        const std::string key = xbase::orderKey(m_child.field(m_tag.field()), parentRaw);
+        auto seen = m_seen.find(key);
+        if (seen == m_seen.end()) {
+            auto row = firstLive(key);
+            if (!row) return row.status();
+            seen = m_seen.emplace(key, std::move(*row)).first;
+        }
+        return seen->second ? &*seen->second : nullptr;
+    }
+
+private:
+    Result<std::optional<Record>> firstLive(const std::string& key) {
+        std::optional<Record> found;
+        Record row;
+        Status failed;
+        Status st = m_tag.walk(key, 0, true, [&](const OrderEntry& e) {
+            if (e.key != key) return false;
+            if (e.recno > m_child.recordCount()) return true;
+            failed = m_child.readRecord(e.recno, row);
+            if (!failed) return false;
+            if (row.deleted()) return true;
+            found = std::move(row);
+            return false;
+        });
+        if (!st) return st;
+        if (!failed) return failed;
+        return found;
+    }
+
+    Table& m_child;
+    Order& m_tag;
+    std::unordered_map<std::string, std::optional<Record>> m_seen;
+};
 
 }  // namespace
 
@@ -160,6 +228,7 @@ AlertTables::~AlertTables() = default;
 Result<std::unique_ptr<AlertTables>> AlertTables::open(xbase::FileSystem& fs,
                                                        const std::string& choix) {
     std::unique_ptr<AlertTables> t(new AlertTables);
+    t->m_files = std::make_unique<UnmappedFileSystem>(fs);
     struct Slot {
         std::unique_ptr<Table>* table;
         const char* name;
@@ -167,7 +236,7 @@ Result<std::unique_ptr<AlertTables>> AlertTables::open(xbase::FileSystem& fs,
     for (const Slot& s : {Slot{&t->m_materiel, "materiel"}, Slot{&t->m_types, "types"},
                           Slot{&t->m_logiciel, "logiciel"}, Slot{&t->m_prets, "prets"},
                           Slot{&t->m_ctrmaint, "ctrmaint"}}) {
-        auto table = openTable(fs, choix, s.name);
+        auto table = openTable(*t->m_files, choix, s.name);
         if (!table) return table.status();
         *s.table = std::move(*table);
     }
@@ -190,7 +259,7 @@ Result<std::vector<BrokenMachine>> AlertTables::brokenMachines() {
               numsalle = fieldOf(m, "numsalle"), typemat = fieldOf(m, "typemat"),
               flag = fieldOf(m, "panne"), design = fieldOf(types, "design");
     std::vector<BrokenMachine> out;
-    Record typeRec;
+    Related typeOf(types, **typeTag);
     Status st = forLiveRows(m, *recnos, [&](const Record& rec) -> Status {
         // The row itself decides, should the tag and the row disagree.
         if (!logicalOf(m, rec, flag)) return {};
@@ -198,9 +267,11 @@ Result<std::vector<BrokenMachine>> AlertTables::brokenMachines() {
         GARDALIS_RETURN_IF_ERROR(textInto(m, rec, refmat, Text::kKey, row.refmat));
         GARDALIS_RETURN_IF_ERROR(textInto(m, rec, designmat, Text::kShown, row.designmat));
         GARDALIS_RETURN_IF_ERROR(textInto(m, rec, numsalle, Text::kShown, row.numsalle));
-        bool found = false;
-        GARDALIS_RETURN_IF_ERROR(firstRelated(m, rec, typemat, types, **typeTag, typeRec, &found));
-        if (found) GARDALIS_RETURN_IF_ERROR(textInto(types, typeRec, design, Text::kShown, row.typeDesign));
+        if (typemat >= 0) {
+            auto type = typeOf.find(m.rawField(rec, typemat));
+            if (!type) return type.status();
+            if (*type) GARDALIS_RETURN_IF_ERROR(textInto(types, **type, design, Text::kShown, row.typeDesign));
+        }
         out.push_back(std::move(row));
         return {};
     });
@@ -223,15 +294,17 @@ Result<std::vector<LentSoftware>> AlertTables::lentSoftware() {
     const int reflog = fieldOf(l, "reflog"), titre = fieldOf(l, "titre"),
               flag = fieldOf(l, "dispo"), retour = fieldOf(prets, "retour");
     std::vector<LentSoftware> out;
-    Record loan;
+    Related loanOf(prets, **reflogTag);
     Status st = forLiveRows(l, *recnos, [&](const Record& rec) -> Status {
         if (logicalOf(l, rec, flag)) return {};
         LentSoftware row{rec.recno};
         GARDALIS_RETURN_IF_ERROR(textInto(l, rec, reflog, Text::kKey, row.reflog));
         GARDALIS_RETURN_IF_ERROR(textInto(l, rec, titre, Text::kShown, row.titre));
-        bool found = false;
-        GARDALIS_RETURN_IF_ERROR(firstRelated(l, rec, reflog, prets, **reflogTag, loan, &found));
-        if (found) GARDALIS_RETURN_IF_ERROR(dateInto(prets, loan, retour, row.retour));
+        if (reflog >= 0) {
+            auto loan = loanOf.find(l.rawField(rec, reflog));
+            if (!loan) return loan.status();
+            if (*loan) GARDALIS_RETURN_IF_ERROR(dateInto(prets, **loan, retour, row.retour));
+        }
         out.push_back(std::move(row));
         return {};
     });

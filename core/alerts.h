@@ -59,6 +59,7 @@ public:
 private:
     AlertTables() = default;
 
+    std::unique_ptr<xbase::FileSystem> m_files;  // what the tables read through
     std::unique_ptr<xbase::Table> m_materiel;
     std::unique_ptr<xbase::Table> m_types;
     std::unique_ptr<xbase::Table> m_logiciel;

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs.put(dbf, v.table);
     fs.put(std::string("/fuzz/t") + v.memoExt, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
-    auto t = Table::open(fs, dbf, {Access::kShared, true});
+    auto t = Table::open(fs, dbf, {.readOnly = true});
     if (!t) {
         if (t.status().message().empty()) std::abort();
         return 0;

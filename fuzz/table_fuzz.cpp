@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs.put("/fuzz/t.fpt", memo);
     fs.put("/fuzz/t.dbt", memo);
 
-    auto t = Table::open(fs, path, {Access::kShared, true});
+    auto t = Table::open(fs, path, {.readOnly = true});
     if (!t) {
         requireMessage(t.status());
         return 0;

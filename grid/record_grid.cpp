@@ -49,7 +49,7 @@ RecordGrid::RecordGrid(GridHost& host, QWidget* parent)
 
 RecordGrid::~RecordGrid() = default;
 
-xbase::Status RecordGrid::bind(RowSource& source, const QStringList& captions, bool countLater) {
+xbase::Status RecordGrid::bind(RowSource& source, const QStringList& captions) {
     m_source = &source;
     auto* model = new ViewModel(source, this);
     model->setCaptions(captions);
@@ -65,15 +65,9 @@ xbase::Status RecordGrid::bind(RowSource& source, const QStringList& captions, b
     // long list costs more than of an empty one.
     setDeletionMarksShown(false);
     applyColumnWidths();
-    xbase::Status st = model->reload(countLater);
+    xbase::Status st = model->reload();
     showCurrentRow();
     return st;
-}
-
-xbase::Status RecordGrid::finishCount() {
-    if (!m_model) return {};
-    QScopedValueRollback guard(m_syncing, true);
-    return m_model->finishCount();
 }
 
 // Ten pixels per character of the field or of its caption, the wider; a
@@ -140,12 +134,7 @@ void RecordGrid::sort(int column, bool descending) {
     xbase::View& view = m_source->view();
     xbase::Status st = view.setOrder(fieldName(column).toStdString(), descending);
     if (st) st = view.top();
-    if (st) {
-        QScopedValueRollback guard(m_syncing, true);
-        st = m_model->reorder();
-        setColumnCount(m_shownColumns);
-        showCurrentRow();
-    }
+    if (st) st = reload();
     if (!st) m_host.reportError(st);
 }
 
@@ -221,9 +210,9 @@ void RecordGrid::keyPressEvent(QKeyEvent* event) {
 void RecordGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (m_syncing || !m_source || !current.isValid() || current.row() == previous.row()) return;
-    const uint32_t recno = m_source->recnoAt(current.row());
-    if (recno == m_source->view().recno()) return;
-    xbase::Status st = m_source->view().goTo(recno);
+    const xbase::RowId row = m_source->view().rowIdAt(size_t(current.row()));
+    if (row == m_source->view().rowId()) return;
+    xbase::Status st = m_source->view().goTo(row);
     if (!st) m_host.reportError(st);
 }
 

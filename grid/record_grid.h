@@ -25,10 +25,7 @@ public:
 
     // Binds column i to field i of the source's table, with the captions
     // in field order; widths from the fields and captions, rows 25 high.
-    // `countLater`: the first rows show at once, the rest once counted
-    // (finishCount).
-    xbase::Status bind(RowSource& source, const QStringList& captions, bool countLater = false);
-    xbase::Status finishCount();
+    xbase::Status bind(RowSource& source, const QStringList& captions);
     // Leaves the source (the form's views are about to close).
     void unbind();
     ViewModel* viewModel() const { return m_model; }

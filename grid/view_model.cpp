@@ -36,30 +36,10 @@ void ViewModel::setMarksEditable(bool editable) {
     contentsChanged();
 }
 
-xbase::Status ViewModel::reload(bool countLater) {
+xbase::Status ViewModel::reload() {
     beginResetModel();
     m_cache.clear();
-    xbase::Status st = m_source.refresh(countLater);
-    endResetModel();
-    return st;
-}
-
-xbase::Status ViewModel::finishCount() {
-    if (m_source.counted()) return {};
-    auto n = m_source.countNow();
-    if (!n) return n.status();
-    const int before = rowCount();
-    const int after = std::max(int(*n), m_source.storedRowCount()) + (before - m_source.storedRowCount());
-    if (after > before) beginInsertRows({}, before, after - 1);
-    m_source.applyCount(*n);
-    if (after > before) endInsertRows();
-    return {};
-}
-
-xbase::Status ViewModel::reorder() {
-    beginResetModel();
-    m_cache.clear();
-    xbase::Status st = m_source.reorder();
+    xbase::Status st = m_source.refresh();
     endResetModel();
     return st;
 }

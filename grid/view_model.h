@@ -30,12 +30,8 @@ public:
     // Whether the deletion marks can be ticked (deletion mode).
     void setMarksEditable(bool editable);
 
-    // Takes the rows of the view's order and filter again; `countLater`:
-    // the first rows now, the count at finishCount().
-    xbase::Status reload(bool countLater = false);
-    xbase::Status finishCount();
-    // The same rows in the view's new order.
-    xbase::Status reorder();
+    // Takes the rows of the view's order and filter again.
+    xbase::Status reload();
     // The rows are the same, their contents may have changed: read again
     // what is shown.
     void contentsChanged();

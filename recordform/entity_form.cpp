@@ -8,6 +8,7 @@
 #include "grid/cell_text.h"
 #include "platform/forms/cursor_files.h"
 #include "platform/forms/shell_opener.h"
+#include "platform/report/view_row_source.h"
 #include "recordform/form_services.h"
 
 namespace gardalis::recordform {
@@ -133,19 +134,11 @@ void EntityFormSet::reloadQuickFilter(QuickFilterList& quick) {
     const QSignalBlocker quiet(quick.list);
     quick.list->clear();
     quick.codes.clear();
-    xbase::Table& table = quick.rows->table();
-    std::vector<int> fields;
-    for (const QString& f : quick.listFields) fields.push_back(table.fieldIndex(f.toStdString()));
-    xbase::Status st = quick.rows->forEachRow([&](uint32_t, const xbase::Record& rec) {
-        QStringList cells;
-        for (int f : fields) {
-            auto value = f >= 0 ? table.value(rec, f) : xbase::Result<xbase::Value>(xbase::Value());
-            cells << (value ? grid::valueText(table.field(f), *value) : QString());
-        }
+    xbase::Status st;
+    for (const QStringList& cells : listRows(*quick.rows, quick.listFields, &st)) {
         quick.codes.push_back(cells.value(0));
         quick.list->addItem(cells.join(QStringLiteral("  ")));
-        return true;
-    });
+    }
     if (!st) showError(st);
     quick.list->setCurrentIndex(-1);
 }
@@ -202,32 +195,40 @@ bool EntityFormSet::openWebAddress(const QString& address) {
 
 // ------------------------------------------------------------ printing
 
-FormReports* EntityFormSet::reportsOrSay() {
-    FormReports* reports = FormServices::of(context()).reports();
+report::ReportService* EntityFormSet::reportsOrSay() {
+    report::ReportService* reports = context().reports();
     if (!reports)
         context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
                                    QStringLiteral("L'impression n'est pas disponible : rien n'est imprimé."));
     return reports;
 }
 
+// The rows of the list: the main table in its order and under its filter.
 void EntityFormSet::printList() {
     const QString prefix = definition().layoutPrefix;
     if (prefix.isEmpty()) return;
-    if (FormReports* reports = reportsOrSay()) reports->printList(prefix, mainView());
+    report::ReportService* reports = reportsOrSay();
+    if (!reports) return;
+    report::ViewRowSource rows(mainView());
+    // A cancelled choice prints nothing; a failure is said by the engine.
+    static_cast<void>(reports->printList(prefix, rows));
 }
 
 // The card is the rows whose key is the one shown: the current record.
 void EntityFormSet::printRecord() {
     const QString prefix = definition().layoutPrefix;
-    if (prefix.isEmpty() || mainView().recno() == 0) return;
+    if (prefix.isEmpty() || mainView().eof()) return;
     auto key = mainView().get(0);
     if (!key) {
         showError(key.status());
         return;
     }
-    if (FormReports* reports = reportsOrSay())
-        reports->printCard(prefix, mainView(), QString::fromStdString(mainView().table().field(0).name), *key,
-                           cardHeading());
+    report::ReportService* reports = reportsOrSay();
+    if (!reports) return;
+    report::ViewRowSource rows(mainView());
+    const QString keyField = QString::fromStdString(mainView().description().field(0).name);
+    // As for the list, the outcome is the engine's to tell.
+    static_cast<void>(reports->printCard(prefix, rows, keyField, report::cellOf(*key), cardHeading()));
 }
 
 // ------------------------------------------------------------ hooks

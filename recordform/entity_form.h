@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/report/report_service.h"
 #include "recordform/form_services.h"
 #include "recordform/lookup_field.h"
 #include "recordform/pick_list_dialogs.h"
@@ -87,13 +88,12 @@ protected:
     QComboBox* addQuickFilter(const QString& name, const QRect& geometry, const QString& tooltip,
                               xbase::View& rows, const QStringList& listFields, const QString& field);
 
-    // The heading of every page of the card print (none: no heading).
-    virtual QString cardHeading() const { return {}; }
-
     // -- what an entity form extends, after the pattern's own steps
     virtual void afterEntityInit() {}
     virtual void afterEntityRefresh() {}
     virtual void afterEntityFilterToggle(bool on) { static_cast<void>(on); }
+    // The heading of every page of the card print (none by default).
+    virtual QString cardHeading() const { return {}; }
 
     // The data folder must hold the machines table, whatever the form's own.
     bool checkDataFolder() final;
@@ -115,7 +115,7 @@ private:
         QStringList listFields;
     };
     void reloadQuickFilter(QuickFilterList& quick);
-    FormReports* reportsOrSay();
+    report::ReportService* reportsOrSay();
 
     std::vector<std::unique_ptr<LookupField>> m_lookups;
     std::vector<std::unique_ptr<PricePair>> m_pricePairs;

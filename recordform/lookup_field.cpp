@@ -15,13 +15,30 @@ QString trimmedRight(QString text) {
 }
 
 QString fieldText(xbase::View& view, const QString& field) {
-    const int index = view.table().fieldIndex(field.toStdString());
-    if (index < 0 || view.recno() == 0) return {};
+    const int index = view.description().fieldIndex(field.toStdString());
+    if (index < 0 || view.eof()) return {};
     auto value = view.get(index);
-    return value ? grid::valueText(view.table().field(index), *value) : QString();
+    return value ? grid::valueText(view.description().field(index), *value) : QString();
 }
 
 }  // namespace
+
+std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, xbase::Status* status) {
+    const xbase::TableDescription& table = view.description();
+    std::vector<int> indexes;
+    for (const QString& f : fields) indexes.push_back(table.fieldIndex(f.toStdString()));
+    std::vector<QStringList> out;
+    *status = view.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+        QStringList cells;
+        for (int f : indexes) {
+            auto value = f >= 0 ? row.value(f) : xbase::Result<xbase::Value>(xbase::Value());
+            cells << (value && f >= 0 ? grid::valueText(table.field(f), *value) : QString());
+        }
+        out.push_back(std::move(cells));
+        return xbase::Visit::kContinue;
+    });
+    return out;
+}
 
 LookupField::LookupField(RecordPage& page, LookupSpec spec, forms::Dialogs& dialogs)
     : QObject(&page), m_page(page), m_spec(std::move(spec)), m_dialogs(dialogs) {
@@ -56,22 +73,13 @@ void LookupField::reloadList() {
     if (!list || !m_spec.listRows) return;
     const QSignalBlocker quiet(list);
     list->clear();
-    xbase::View& rows = *m_spec.listRows;
-    xbase::Table& table = rows.table();
-    std::vector<int> fields;
-    for (const QString& f : m_spec.listFields) fields.push_back(table.fieldIndex(f.toStdString()));
-    xbase::Status st = rows.forEachRow([&](uint32_t, const xbase::Record& rec) {
-        QStringList cells;
-        for (int f : fields) {
-            auto value = f >= 0 ? table.value(rec, f) : xbase::Result<xbase::Value>(xbase::Value());
-            cells << (value ? grid::valueText(table.field(f), *value) : QString());
-        }
+    xbase::Status st;
+    for (const QStringList& cells : listRows(*m_spec.listRows, m_spec.listFields, &st)) {
         // A row without a code offers nothing to choose (Del blanks the field).
         if (!trimmedRight(cells.value(0)).isEmpty()) list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
-        return true;
-    });
-    if (!st) m_dialogs.inform(forms::MessageIcon::kStop, QStringLiteral("Gardalis"),
-                              QString::fromStdString(st.message()));
+    }
+    if (!st)
+        m_dialogs.inform(forms::MessageIcon::kStop, QStringLiteral("Gardalis"), QString::fromStdString(st.message()));
     list->setCurrentIndex(list->findData(code()));
 }
 
@@ -82,7 +90,7 @@ bool LookupField::position(const QString& code) {
     if (!lookup) return false;
     const std::string key = code.toStdString();
     bool found = false;
-    if (!code.isEmpty() && lookup->seek(xbase::Value(key)).isOk() && lookup->recno() != 0)
+    if (!code.isEmpty() && lookup->seek(xbase::Value(key)).isOk() && !lookup->eof())
         found = trimmedRight(fieldText(*lookup, m_spec.keyField)) == code;
     if (!found) {
         // Past the last row: the description boxes show nothing.
@@ -145,7 +153,7 @@ bool LookupField::validateTyped() {
         m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"),
                          QStringLiteral("Le code « %1 » n'existe pas dans la table « %2 » : choisissez-le "
                                         "dans la liste ou créez-le avec le bouton +.")
-                             .arg(typed, QString::fromStdString(xbase::baseName(m_spec.lookup->table().path()))));
+                             .arg(typed, QString::fromStdString(xbase::baseName(m_spec.lookup->description().path()))));
     // Back to the code the box held before the user typed.
     while (m_spec.codeBox->isUndoAvailable()) m_spec.codeBox->undo();
     m_lastTyped = QString();

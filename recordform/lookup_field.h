@@ -23,6 +23,10 @@ namespace gardalis::recordform {
 
 class RecordPage;
 
+// The rows of a view as a drop-down list shows them: the texts of `fields`,
+// row by row, in the view's order.
+std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, xbase::Status* status);
+
 struct LookupSpec {
     QLineEdit* codeBox = nullptr;          // bound to the link field (shown or hidden)
     QComboBox* list = nullptr;             // the drop-down list of codes

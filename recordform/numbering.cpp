@@ -42,16 +42,22 @@ std::optional<QString> takeCounterReference(core::AppContext& ctx, const QString
 }
 
 xbase::Result<std::string> referenceAfterHighest(xbase::View& view) {
-    xbase::Table& table = view.table();
-    GARDALIS_RETURN_IF_ERROR(table.refresh());
+    // The stored table itself, deleted rows included, read apart from the
+    // view so that its order, filter and current row stay as they are.
+    const xbase::TableDescription& description = view.description();
+    xbase::OpenOptions options;
+    options.readOnly = true;
+    options.openIndex = false;
+    auto table = xbase::Table::open(view.session().fileSystem(), description.path(), options);
+    if (!table) return table.status();
     std::string highest;
-    GARDALIS_RETURN_IF_ERROR(table.scan([&](const xbase::Record& rec) {
-        std::string_view key = table.rawField(rec, 0);
+    GARDALIS_RETURN_IF_ERROR((*table)->scan([&](const xbase::Record& rec) {
+        std::string_view key = (*table)->rawField(rec, 0);
         while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
         if (isFourDigits(key) && key > highest) highest = std::string(key);
         return true;
     }));
-    return core::nextReference(highest, table.field(0).name, table.path());
+    return core::nextReference(highest, description.field(0).name, description.path());
 }
 
 }  // namespace gardalis::recordform

@@ -7,7 +7,8 @@ namespace gardalis::recordform {
 PickListModel::PickListModel(xbase::View& view, std::vector<Column> columns, Refused refused, QObject* parent)
     : QAbstractTableModel(parent), m_rows(view), m_columns(std::move(columns)), m_refused(std::move(refused)) {
     for (const Column& c : m_columns) m_fields.push_back(m_rows.fieldIndex(c.field));
-    view.setShowDeleted(false);
+    // Deleted rows show only while their marks can be taken off.
+    if (xbase::Status st = view.setShowDeleted(false); !st) refuse(QStringLiteral("La liste"), st);
     reload();
 }
 
@@ -15,9 +16,9 @@ void PickListModel::setEditable(bool editable) {
     if (editable == m_editable) return;
     beginResetModel();
     m_editable = editable;
-    // The delete marks of deleted rows show only while they can be taken off.
-    m_rows.view().setShowDeleted(editable);
-    if (xbase::Status st = m_rows.refresh(); !st) refuse(QStringLiteral("La liste"), st);
+    xbase::Status st = m_rows.view().setShowDeleted(editable);
+    if (st) st = m_rows.refresh();
+    if (!st) refuse(QStringLiteral("La liste"), st);
     endResetModel();
 }
 

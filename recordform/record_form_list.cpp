@@ -35,7 +35,7 @@ void RecordFormSet::toggleFilterMode() {
         m_filter->switchOn();
     } else {
         m_filter->switchOff();
-        m_rows->clearFilter();
+        if (xbase::Status st = m_rows->clearFilter(); !st) showError(st);
     }
     if (xbase::Status st = m_main->top(); !st) showError(st);
     reloadRows();
@@ -46,7 +46,8 @@ void RecordFormSet::toggleFilterMode() {
 
 void RecordFormSet::applyFilter() {
     if (!m_main) return;
-    m_ctx.dialogs().wait(kFilterWait, m_ctx.clock().waitDuration(kFilterWaitTime), forms::WaitStyle::kNoWait);
+    if (!m_definition.plain)
+        m_ctx.dialogs().wait(kFilterWait, m_ctx.clock().waitDuration(kFilterWaitTime), forms::WaitStyle::kNoWait);
     const xbase::Filter conditions = m_filter->conditions();
     if (!conditions.empty()) {
         if (xbase::Status st = m_rows->setFilter(conditions); !st) {
@@ -66,7 +67,6 @@ void RecordFormSet::applyFilter() {
 // ------------------------------------------------------------ deletion
 
 void RecordFormSet::enterDeletionMode() {
-    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_deletionMode || !mayChange()) return;
     m_deletionMode = true;
     QTabWidget* frame = m_window->pageframe();
@@ -76,7 +76,7 @@ void RecordFormSet::enterDeletionMode() {
     m_listPage->cmdSuptout->show();
     m_listPage->command4->show();
     grid().setDeletionMarksShown(true);
-    m_main->setShowDeleted(true);
+    if (xbase::Status st = m_main->setShowDeleted(true); !st) showError(st);
     reloadRows();
     m_listPage->cmdSuppr->hide();
     m_listPage->cmdImpr->setEnabled(false);
@@ -88,7 +88,7 @@ std::vector<uint32_t> RecordFormSet::shownRowsToDelete() {
     std::vector<uint32_t> rows;
     for (int r = 0; r < m_rows->rowCount(); ++r) {
         const grid::RowData row = m_rows->read(r);
-        if (row.status && !row.deleted) rows.push_back(row.recno);
+        if (row.status && !row.deleted && row.recno != 0) rows.push_back(row.recno);
     }
     return rows;
 }
@@ -114,13 +114,15 @@ void RecordFormSet::markAndCommit(const std::vector<uint32_t>& rows) {
 }
 
 void RecordFormSet::frameworkDeleteAll() {
-    ensureCounted();
     if (!m_main || !m_deletionMode || !mayChange()) return;
     // The filter stays in force while the question is open, and exactly
     // the rows it counted go.
     const std::vector<uint32_t> rows = shownRowsToDelete();
-    const bool yes = m_ctx.dialogs().askYesNo(MessageIcon::kExclamation, QStringLiteral("Attention"),
-                                              deleteAllQuestion(rows.size()));
+    const bool yes =
+        m_definition.plain
+            ? m_ctx.dialogs().askYesNo(MessageIcon::kInformation, QStringLiteral("Attention"), kPlainDeleteAllQuestion)
+            : m_ctx.dialogs().askYesNo(MessageIcon::kExclamation, QStringLiteral("Attention"),
+                                       deleteAllQuestion(rows.size()));
     if (yes) {
         markAndCommit(rows);
         reloadRows();
@@ -164,7 +166,7 @@ void RecordFormSet::leaveDeletionMode() {
     m_listPage->cmdSuppr->show();
     m_listPage->cmdImpr->setEnabled(true);
     m_window->closeButton()->setEnabled(true);
-    m_main->setShowDeleted(false);
+    if (xbase::Status st = m_main->setShowDeleted(false); !st) showError(st);
     QTabWidget* frame = m_window->pageframe();
     frame->setTabEnabled(frame->indexOf(m_recordPage), true);
     m_deletionMode = false;

@@ -15,6 +15,7 @@ namespace {
 using forms::MessageIcon;
 
 const QString kNothingToCopy = QStringLiteral("La liste est vide : il n'y a pas de fiche à copier.");
+const QString kCopyQuestion = QStringLiteral("Voulez-vous faire un double de cette fiche ?");
 
 }  // namespace
 
@@ -38,9 +39,9 @@ bool RecordFormSet::newRecord() {
 bool RecordFormSet::frameworkNewRecord() {
     const std::optional<QString> reference = takeReference();
     if (!reference) return false;
-    const uint32_t before = m_main->recno();
+    const xbase::RowId before = m_main->rowId();
     if (!enterEditMode(EditEntry::kNewRows)) return false;
-    m_recnoBeforeNew = before;
+    m_rowBeforeNew = before;
     if (xbase::Status st = appendRow(*reference, nullptr); !st) {
         showError(st);
         dropNewRows();
@@ -69,7 +70,7 @@ xbase::Status RecordFormSet::appendRow(const QString& reference, const xbase::Na
 }
 
 void RecordFormSet::showNewRows() {
-    m_main->setShowDeleted(false);
+    if (xbase::Status st = m_main->setShowDeleted(false); !st) showError(st);
     reloadRows();
     recount(false);
     if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
@@ -82,15 +83,55 @@ void RecordFormSet::dropNewRows() {
     leaveEditMode();
     reloadRows();
     showRowBeforeNew();
-    m_recnoBeforeNew.reset();
+    m_rowBeforeNew.reset();
     refresh();
 }
 
 void RecordFormSet::showRowBeforeNew() {
-    const uint32_t recno = m_recnoBeforeNew.value_or(0);
-    xbase::Status st = recno != 0 && recno < xbase::kNewRowBase ? m_main->goTo(recno) : m_main->top();
+    const xbase::RowId row = m_rowBeforeNew.value_or(xbase::RowId());
+    xbase::Status st = row.isStored() ? m_main->goTo(row) : m_main->top();
     if (!st) showError(st);
     recount(false);
+}
+
+// The plain form asks whether the row shown is copied; its memo fields
+// never are.
+bool RecordFormSet::frameworkPlainNew() {
+    const xbase::RowId before = m_main->rowId();
+    std::vector<std::string> plainFields;
+    for (const xbase::FieldInfo& f : m_main->description().fields())
+        if (!f.isMemo()) plainFields.push_back(f.name);
+    auto copy = before.isStored() ? m_main->scatter(plainFields)
+                                  : xbase::Result<xbase::NamedValues>(xbase::NamedValues());
+    if (!copy) {
+        showError(copy.status());
+        return false;
+    }
+    // Every row, in reference order, the highest last.
+    xbase::Status st = m_rows->clearFilter();
+    if (st) st = m_main->setOrder(m_main->description().field(0).name);
+    if (st) st = m_main->refreshRows();
+    if (st) st = m_main->bottom();
+    if (!st) showError(st);
+    const bool empty = m_main->eof();
+    const std::optional<QString> reference = takeReference();
+    if (!reference || !enterEditMode(EditEntry::kNewRows)) {
+        reloadRows();
+        recount(false);
+        refresh();
+        return false;
+    }
+    m_rowBeforeNew = before;
+    const bool copied = !empty && !copy->empty() &&
+                        m_ctx.dialogs().askYesNo(MessageIcon::kQuestion, QStringLiteral("Gagner du temps"),
+                                                 kCopyQuestion, /*defaultNo=*/true);
+    if (xbase::Status added = appendRow(*reference, copied ? &*copy : nullptr); !added) {
+        showError(added);
+        dropNewRows();
+        return false;
+    }
+    showNewRows();
+    return true;
 }
 
 // ------------------------------------------------------------ copies
@@ -103,7 +144,7 @@ void RecordFormSet::copyRecord(const QPoint& at) {
 // A form that names no counter makes no copies.
 void RecordFormSet::frameworkCopies(const QPoint& at) {
     if (m_definition.counter.isEmpty()) return;
-    if (m_main->recno() == 0 || m_rows->rowCount() == 0) {
+    if (!m_main->rowId().isStored() || m_rows->rowCount() == 0) {
         m_ctx.dialogs().inform(MessageIcon::kInformation, QStringLiteral("Gardalis"), kNothingToCopy);
         return;
     }
@@ -113,8 +154,7 @@ void RecordFormSet::frameworkCopies(const QPoint& at) {
 
 bool RecordFormSet::makeCopies(int copies) {
     if (!m_main || m_mode == Mode::kEdit || m_deletionMode || copies <= 0) return false;
-    if (m_main->recno() == 0) return false;
-    if (!mayChange()) return false;
+    if (!m_main->rowId().isStored() || !mayChange()) return false;
     copies = std::min(copies, kMaxCopies);
     // Every field, memo texts included, as the current row holds them.
     auto fields = m_main->scatter();
@@ -125,9 +165,9 @@ bool RecordFormSet::makeCopies(int copies) {
     // The first reference before edit mode, as for New.
     std::optional<QString> reference = takeReference();
     if (!reference) return false;
-    const uint32_t before = m_main->recno();
+    const xbase::RowId before = m_main->rowId();
     if (!enterEditMode(EditEntry::kNewRows)) return false;
-    m_recnoBeforeNew = before;
+    m_rowBeforeNew = before;
     for (int i = 0; i < copies; ++i) {
         // Each copy has its own reference; a run cut short goes whole.
         if (i > 0) reference = takeReference();

@@ -37,13 +37,11 @@ void RecordFormSet::goToRow(int row) {
 }
 
 void RecordFormSet::goFirst() {
-    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     goToRow(0);
 }
 
 void RecordFormSet::goPrevious() {
-    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     const int row = m_rows->currentRow();
     if (row > 0) goToRow(row - 1);
@@ -52,7 +50,6 @@ void RecordFormSet::goPrevious() {
 }
 
 void RecordFormSet::goNext() {
-    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     const int row = m_rows->currentRow();
     if (row >= 0) goToRow(std::min(row + 1, m_rows->rowCount() - 1));
@@ -60,7 +57,6 @@ void RecordFormSet::goNext() {
 }
 
 void RecordFormSet::goLast() {
-    ensureCounted();
     if (!m_main || m_mode == Mode::kEdit || m_rows->rowCount() == 0) return;
     goToRow(m_rows->rowCount() - 1);
 }
@@ -81,7 +77,7 @@ bool RecordFormSet::enterEditMode(EditEntry entry) {
     if (modifying) {
         // The row is locked before anything changes, and read again under the lock.
         if (xbase::Status st = m_rows->lockCurrent(); !st) {
-            if (st.code() == xbase::Code::kLocked)
+            if (st.code() == xbase::Code::kAccessDenied)
                 m_ctx.dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), kLockedElsewhere);
             else
                 showError(st);
@@ -109,7 +105,7 @@ void RecordFormSet::showModeControls(Mode mode) {
     for (QWidget* w : {r->cmdNelleFiche, r->cmdModif}) w->setVisible(!edit);
     for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(!edit);
     m_window->closeButton()->setEnabled(!edit);
-    applyMode(*r, mode);
+    applyMode(*r, mode, m_definition.plain ? kPlainEditBackground : kEditBackground);
 }
 
 void RecordFormSet::leaveEditMode() {
@@ -152,7 +148,7 @@ SaveOutcome RecordFormSet::frameworkSave(const SaveContext&) {
     }
     SaveOutcome outcome = commitMain();
     if (!outcome.saved) return outcome;
-    m_recnoBeforeNew.reset();
+    m_rowBeforeNew.reset();
     leaveEditMode();
     reloadRows();
     recount(true);
@@ -170,14 +166,14 @@ SaveOutcome RecordFormSet::commitMain() {
     }
     outcome.errorCode = st.number();
     outcome.message = QString::fromStdString(st.message());
-    if (m_main->failedRecno() != 0) outcome.failedRows.push_back(m_main->failedRecno());
+    for (const xbase::CommitFault& fault : m_main->commitFaults()) outcome.failedRows.push_back(fault.row);
     m_ctx.errors().raise(core::ErrorFacts::of(st));
     return outcome;
 }
 
 void RecordFormSet::cancel() {
     if (!m_main || !beforeCancel()) return;
-    const bool newRow = m_main->recno() >= xbase::kNewRowBase;
+    const bool newRow = m_main->rowId().isNew();
     // Every pending row goes, a whole run of copies included.
     if (xbase::Status st = m_main->revertAll(); !st) showError(st);
     leaveEditMode();
@@ -185,7 +181,7 @@ void RecordFormSet::cancel() {
         reloadRows();
         showRowBeforeNew();
     }
-    m_recnoBeforeNew.reset();
+    m_rowBeforeNew.reset();
     refresh();
     afterCancel();
 }

@@ -82,6 +82,7 @@ void RecordFormSet::buildWindow() {
     FilterPanel::Hooks hooks;
     hooks.runFilter = [this] { applyFilter(); };
     hooks.rowMoved = [this] { refresh(); };
+    hooks.filterWhileTyping = m_definition.plain;
     m_filter = std::make_unique<FilterPanel>(*m_listPage, *m_rows, m_ctx.dialogs(), hooks);
     buildListPage(*m_listPage);
     buildRecordPage(*m_recordPage);
@@ -91,30 +92,23 @@ void RecordFormSet::buildWindow() {
 void RecordFormSet::frameworkInitialise() {
     m_window->setWindowTitle(m_definition.caption + QStringLiteral(" - Répertoire : ") + m_ctx.choix());
     fitToScreen();
-    m_main->setShowDeleted(false);
+    if (xbase::Status st = m_main->setShowDeleted(false); !st) showError(st);
     m_filter->reset();
     gateByAccess();
     xbase::Status st = m_main->top();
     grid().setWidthScale(m_fit.ratio());
-    // A long list shows its first rows at once and is counted just after.
-    if (st) st = grid().bind(*m_rows, m_definition.columnCaptions, true);
+    if (st) st = grid().bind(*m_rows, m_definition.columnCaptions);
     if (!st) showError(st);
     grid().setRowColour([this](const grid::RowData& row) { return rowBackground(row); });
-    const QString key = QString::fromStdString(m_main->table().field(0).name);
+    const QString key = QString::fromStdString(m_main->description().field(0).name);
     if (xbase::Status bound = m_recordPage->bind(m_recordPage->txtref, *m_main, key); !bound)
         showError(bound);
-    if (m_rows->counted()) recount(true);
-    else QMetaObject::invokeMethod(this, &RecordFormSet::ensureCounted, Qt::QueuedConnection);
-    applyMode(*m_recordPage, Mode::kView);
+    recount(true);
+    applyMode(*m_recordPage, Mode::kView, kEditBackground);
     nameUncaptionedControls(*m_window);
     refresh();
 }
 
-void RecordFormSet::ensureCounted() {
-    if (!m_main || m_rows->counted()) return;
-    if (xbase::Status st = grid().finishCount(); !st) showError(st);
-    recount(true);
-}
 
 void RecordFormSet::fitToScreen() {
     const QSize screen = m_ctx.screen().fullScreenSize();
@@ -172,6 +166,7 @@ void RecordFormSet::connectRecordControls() {
 }
 
 bool RecordFormSet::handleKey(QKeyEvent* event) {
+    if (m_definition.plain) return false;  // the plain form has no navigation keys
     const bool alt = event->modifiers() & Qt::AltModifier;
     switch (event->key()) {
         case Qt::Key_End: if (alt) goLast(); return alt;
@@ -207,7 +202,7 @@ int RecordFormSet::sessionNumber() const {
 
 void RecordFormSet::activate() {
     if (!m_main || !beforeActivate()) return;
-    if (sessionNumber() > kFarFromOrigin)
+    if (!m_definition.plain && sessionNumber() > kFarFromOrigin)
         m_ctx.dialogs().inform(MessageIcon::kInformation, QStringLiteral("Vous allez vous perdre"),
                                QStringLiteral("Ne vous éloignez pas trop du formulaire d'origine"));
     // Rows other users added meanwhile show on returning to the form (at
@@ -267,7 +262,7 @@ void RecordFormSet::reloadRows() {
 }
 
 void RecordFormSet::recount(bool total) {
-    m_counts.shown = m_rows->storedRowCount();
+    m_counts.shown = m_rows->rowCount();
     if (total) {
         auto all = m_rows->countAll();
         if (all) m_counts.total = int(*all);

@@ -43,6 +43,10 @@ struct FormDefinition {
     QStringList columnCaptions;  // list captions in field order
     QString counter;             // the counter its new records take ("nbmat"); empty: none
     QString layoutPrefix;        // its report layouts ("MAT": MAT*.rep); empty: it prints nothing
+    // The plain record form: a window of its own with no far-from-origin
+    // warning, no navigation keys, a green edit mode, text conditions that
+    // filter as they are typed, and its own delete-all question.
+    bool plain = false;
 };
 
 struct SaveContext {
@@ -54,7 +58,7 @@ struct SaveOutcome {
     bool refused = false;  // a hook or the access state refused it; nothing tried
     int errorCode = 0;     // the engine's number when the write failed
     QString message;
-    std::vector<uint32_t> failedRows;
+    std::vector<xbase::RowId> failedRows;  // every row the commit refused (new rows too)
 };
 
 struct ListCommitOutcome {
@@ -203,6 +207,10 @@ protected:
     void frameworkListPageActivation();
     void frameworkDeleteAll();
     bool frameworkNewRecord();
+    // The plain form's New: the list unfiltered in the order of its first
+    // field, the reference after the highest, and the question whether the
+    // row shown is copied (its memo fields left out).
+    bool frameworkPlainNew();
     void frameworkCopies(const QPoint& at);
 
     // -- forms::Form
@@ -229,8 +237,6 @@ private:
     void reportError(const xbase::Status& status) override { showError(status); }
 
     bool openData();
-    // Counts the rows of a list that opened before they were counted.
-    void ensureCounted();
     void buildWindow();
     void connectControls();
     void connectListControls();
@@ -287,7 +293,7 @@ private:
     Counts m_counts;
     bool m_refreshing = false;
     // The row shown before New or copies, shown again when they are dropped.
-    std::optional<uint32_t> m_recnoBeforeNew;
+    std::optional<xbase::RowId> m_rowBeforeNew;
     bool m_activatedBefore = false;
     Opening m_opening;  // how the form was opened; plain when from the menu
 };
@@ -304,5 +310,7 @@ inline const QString kNoAccess = QStringLiteral("Vous n'avez pas accès à cette
 inline const QString kLockedElsewhere =
     QStringLiteral("Cette fiche est en cours de modification sur un autre poste.");
 inline const QString kFilterWait = QStringLiteral("Lancement du filtre... Veuillez patienter...");
+inline const QString kPlainDeleteAllQuestion = QStringLiteral(
+    "Etes vous certain de vouloir supprimer l'ensemble des enregistrements correspondant au filtre ?");
 
 }  // namespace gardalis::recordform

@@ -52,11 +52,11 @@ RecordPage::RecordPage(QWidget* parent) : QWidget(parent) {
 RecordPage::~RecordPage() = default;
 
 xbase::Status RecordPage::bind(QWidget* control, xbase::View& view, const QString& field) {
-    const int index = view.table().fieldIndex(field.toStdString());
+    const int index = view.description().fieldIndex(field.toStdString());
     if (index < 0 || !control)
         return {xbase::Code::kNotFound, "Champ « " + field.toStdString() + " » inexistant dans « " +
                                             view.alias() + " »"};
-    m_bindings.push_back(std::make_unique<FieldBinding>(control, index, view.table().field(index)));
+    m_bindings.push_back(std::make_unique<FieldBinding>(control, index, view.description().field(index)));
     return {};
 }
 

@@ -13,10 +13,15 @@
 #include "platform/forms/form_registry.h"
 #include "platform/forms/qt_dialogs.h"
 #include "platform/forms/screen_info.h"
+#include "platform/forms/shell_opener.h"
+#include "platform/report/presenter.h"
+#include "platform/report/qt_report_service.h"
 #include "platform/xbase/file.h"
+#include "shell/menu_bar.h"
 #include "shell/quitter.h"
 #include "shell/shell_forms.h"
 #include "shell/startup.h"
+#include "shell/welcome_forms.h"
 
 namespace gardalis::shell {
 
@@ -70,6 +75,7 @@ int gardavrn(QApplication& app, const FormRegistration& registerForms) {
     forms::QtScreenInfo screen;
     forms::SystemClock clock;
     forms::QtDialogs dialogs;
+    forms::DesktopShellOpener opener;
     AppContext* running = nullptr;
     ShellWindow window([&running] {
         if (running) quitter(*running);
@@ -80,14 +86,21 @@ int gardavrn(QApplication& app, const FormRegistration& registerForms) {
     running = &ctx;
     ctx.setEndAction([] { QCoreApplication::exit(0); });
     ctx.forms().setHost(window.host());
+    ctx.setShellOpener(&opener);
     registerShellForms(ctx);
+    registerWelcomeForms(ctx);
     if (registerForms) registerForms(ctx);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&ctx](QSessionManager&) { quitter(ctx); });
 
     showMainWindow(window, screen);
-    // The menu bar of the run is built here, once the start-up is over.
     if (executer(ctx) == StartOutcome::kEnded) return 0;
+    // The menu bar of the run, once the start-up is over; it stands aside
+    // while the report windows are open.
+    MenuBar menu(ctx, window);
+    report::QtPresenter presenter(dialogs);
+    report::QtReportService reports(dialogs, clock, presenter, ctx.programFolder(), &menu);
+    ctx.setReports(&reports);
     return app.exec();
 }
 

@@ -70,6 +70,7 @@ MenuaccForm::MenuaccForm(AppContext& ctx)
                 [this, i] { openPictureButtonForm(int(i)); });
     // The lists take the help pointer, the rest of the screen its own.
     m_window->setCursor(gardalisPointer());
+    w.folderBox->setCursor(gardalisPointer());
     for (AlertList* list : {w.machines, w.software, w.contracts})
         list->viewport()->setCursor(helpPointer());
 }
@@ -115,6 +116,11 @@ void MenuaccForm::initialise() {
 
 void MenuaccForm::fit() {
     m_factors = welcomeFactors(m_ctx.vars().largeur, m_ctx.vars().hauteur);
+    // A main window shorter than the screen the factors count on (a task
+    // bar, large title and menu bars) would hide the bottom of the screen:
+    // the vertical factor is then lowered so that every control shows.
+    if (forms::FormHost* host = m_ctx.forms().host(); host && host->height() > 0)
+        m_factors.coefh = std::min(m_factors.coefh, double(host->height()) / kContentBottom);
     // The round shape and the line keep their font; Hyperlink1 is no widget.
     forms::scaleControls(*m_window, m_factors, forms::keepsFontByDefault);
     m_ctx.vars().hauteur = m_window->height();
@@ -150,6 +156,10 @@ void MenuaccForm::activated() {
     if (auto* shell = qobject_cast<ShellWindow*>(mainWindowOf(m_ctx))) shell->setCloseBoxShown(true);
     AlertList* software = m_window->software;
     if (software->rows() > 0) software->setCurrentIndex(software->model()->index(0, 0));
+}
+
+void MenuaccForm::releasing() {
+    m_tables.reset();
 }
 
 void MenuaccForm::openAndSteer(const NamedForm& form,

@@ -52,6 +52,9 @@ public:
 protected:
     void opened() override;
     void activated() override;
+    // Its tables close with it, at once: the window itself goes later, and
+    // a rebuild after "close every form" needs the tables free.
+    void releasing() override;
 
 private:
     bool openTables();

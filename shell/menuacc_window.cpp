@@ -18,26 +18,28 @@ const QColor kHeading(0x18, 0x48, 0x8c);
 const QColor kPoint(0x18, 0x48, 0x8c);
 constexpr double kDesignPointSize = 8.0;
 constexpr double kHeadingPointSize = 9.0;
-constexpr int kPictureGrowth = 2;  // a picture is drawn at most twice its size
+constexpr double kPictureGrowth = 1.5;  // a picture is drawn at most half as large again
 
+// What the screen draws stays above kContentBottom: the main window's
+// title and menu bars take some of the screen the fitting counts on.
 // The alert blocks: a heading, a "see them all" button, column labels and
 // the list, from the block's top.
 constexpr int kBlockLeft = 8;
 constexpr int kBlockWidth = 322;
-constexpr int kListOffset = 34;
-constexpr int kListHeight = 96;
-constexpr int kLabelOffset = 18;
-constexpr int kMachinesTop = 40;
-constexpr int kSoftwareTop = 176;
-constexpr int kContractsTop = 312;
+constexpr int kListOffset = 31;
+constexpr int kListHeight = 84;
+constexpr int kLabelOffset = 16;
+constexpr int kMachinesTop = 36;
+constexpr int kSoftwareTop = 158;
+constexpr int kContractsTop = 280;
 
 // The picture buttons: two columns of five.
 constexpr int kButtonsLeft = 350;
-constexpr int kButtonsTop = 40;
+constexpr int kButtonsTop = 36;
 constexpr int kButtonWidth = 132;
-constexpr int kButtonHeight = 74;
+constexpr int kButtonHeight = 64;
 constexpr int kButtonStepX = 140;
-constexpr int kButtonStepY = 81;
+constexpr int kButtonStepY = 73;
 
 QRect listRect(int blockTop) {
     return {kBlockLeft, blockTop + kListOffset, kBlockWidth, kListHeight};
@@ -83,17 +85,22 @@ PictureButton::PictureButton(const QString& name, const QString& file, const QSt
     : QPushButton(parent) {
     setObjectName(name);
     setToolTip(tooltip);
-    const QPixmap pixmap = picture(file);
-    m_pictureSize = pixmap.size();
-    setIcon(QIcon(pixmap));
-    setIconSize(m_pictureSize);
+    m_picture = picture(file);
+    setIcon(QIcon(m_picture));
+    setIconSize(m_picture.size());
 }
 
 void PictureButton::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
-    const int room = std::min(width(), height()) - 8;
-    const int side = std::clamp(room, 1, std::max(1, m_pictureSize.width() * kPictureGrowth));
-    setIconSize(m_pictureSize.scaled(side, side, Qt::KeepAspectRatio));
+    if (m_picture.isNull()) return;
+    const int room = std::min(width(), height()) - 12;
+    const int largest = int(std::max(m_picture.width(), m_picture.height()) * kPictureGrowth);
+    const int side = std::clamp(room, 1, largest);
+    const QSize size = m_picture.size().scaled(side, side, Qt::KeepAspectRatio);
+    if (size == iconSize()) return;
+    // An icon never draws larger than its picture: the picture is scaled.
+    setIcon(QIcon(m_picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    setIconSize(size);
 }
 
 PointShape::PointShape(QWidget* parent) : QWidget(parent) {
@@ -145,10 +152,10 @@ MenuaccWindow::MenuaccWindow(forms::ShellOpener* opener)
 
 void MenuaccWindow::buildFolderRow() {
     point = new PointShape(this);
-    point->setGeometry(10, 8, 22, 22);
+    point->setGeometry(10, 6, 22, 22);
     folderBox = new QLineEdit(this);
     folderBox->setObjectName(QStringLiteral("Text1"));
-    folderBox->setGeometry(40, 8, 548, 22);
+    folderBox->setGeometry(40, 6, 548, 22);
     folderBox->setEnabled(false);
     folderBox->setFocusPolicy(Qt::NoFocus);
     QPalette pal = folderBox->palette();
@@ -156,12 +163,12 @@ void MenuaccWindow::buildFolderRow() {
     folderBox->setPalette(pal);
     changeFolder = new PictureButton(QStringLiteral("Command1"), QStringLiteral("locate.bmp"),
                                      QStringLiteral("Changer de répertoire"), this);
-    changeFolder->setGeometry(594, 5, 29, 28);
+    changeFolder->setGeometry(594, 3, 29, 27);
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("Line1"));
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(338, 40, 3, 404);
+    line->setGeometry(338, kMachinesTop, 3, kContentBottom - kMachinesTop);
     line->setProperty(forms::kKeepFontProperty, true);
 }
 

@@ -19,6 +19,9 @@ namespace gardalis::shell {
 
 // The size the welcome screen is drawn at; it is fitted to the screen.
 inline constexpr QSize kWelcomeDesignSize{631, 454};
+// Its controls lie above this line of the design, leaving room for the
+// main window's title and menu bars at the bottom.
+inline constexpr int kContentBottom = 396;
 
 // A picture button of the welcome screen: a picture and no caption; the
 // picture grows with the button up to twice its drawn size.
@@ -31,7 +34,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QSize m_pictureSize;
+    QPixmap m_picture;
 };
 
 // pointI: a circle that a click of the left button presses.

@@ -1,6 +1,7 @@
 #include "shell/pictures.h"
 
 #include <QFile>
+#include <QPixmapCache>
 
 #include "platform/forms/cursor_files.h"
 
@@ -34,16 +35,28 @@ QString picturePath(const QString& file) {
 }
 
 QPixmap picture(const QString& file) {
+    // Decoded once: every welcome screen shows the same pictures.
+    const QString path = picturePath(file);
+    QPixmap pixmap;
+    if (QPixmapCache::find(path, &pixmap)) return pixmap;
     ensureRegistered();
-    return QPixmap(picturePath(file));
+    pixmap = QPixmap(path);
+    if (!pixmap.isNull()) QPixmapCache::insert(path, pixmap);
+    return pixmap;
 }
 
 QCursor gardalisPointer() {
-    return forms::cursorFromAni(fileBytes(QStringLiteral("gardalis.ani")), QCursor(Qt::ArrowCursor));
+    static const std::optional<forms::PointerImage> frame =
+        forms::readAniFirstFrame(fileBytes(QStringLiteral("gardalis.ani")));
+    if (!frame) return QCursor(Qt::ArrowCursor);
+    return QCursor(QPixmap::fromImage(frame->image), frame->hotspot.x(), frame->hotspot.y());
 }
 
 QCursor helpPointer() {
-    return forms::cursorFromCur(fileBytes(QStringLiteral("help.cur")), QCursor(Qt::WhatsThisCursor));
+    static const std::optional<forms::PointerImage> image =
+        forms::readCur(fileBytes(QStringLiteral("help.cur")));
+    if (!image) return QCursor(Qt::WhatsThisCursor);
+    return QCursor(QPixmap::fromImage(image->image), image->hotspot.x(), image->hotspot.y());
 }
 
 }  // namespace gardalis::shell

@@ -18,9 +18,11 @@
 #include "platform/forms/shell_opener.h"
 #include "platform/xbase/file.h"
 
-namespace gardalis::core {
-
+namespace gardalis::report {
 class ReportService;
+}
+
+namespace gardalis::core {
 
 // The process-wide variables with fixed names that forms hand each other.
 struct SharedVariables {
@@ -52,8 +54,8 @@ public:
     // the main program (or a test) sets them.
     forms::ShellOpener* shellOpener() const { return m_opener; }
     void setShellOpener(forms::ShellOpener* opener) { m_opener = opener; }
-    ReportService* reports() const { return m_reports; }
-    void setReports(ReportService* reports) { m_reports = reports; }
+    report::ReportService* reports() const { return m_reports; }
+    void setReports(report::ReportService* reports) { m_reports = reports; }
 
     // -- folders. Paths are UTF-8 with '/' separators.
     const QString& programFolder() const { return m_programFolder; }  // ends with '/'
@@ -92,7 +94,7 @@ private:
     SharedVariables m_vars;
     AccessState m_access;
     forms::ShellOpener* m_opener = nullptr;
-    ReportService* m_reports = nullptr;
+    report::ReportService* m_reports = nullptr;
     QString m_programFolder;
     QString m_choix;
     std::function<void()> m_endAction;

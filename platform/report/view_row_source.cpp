@@ -8,7 +8,7 @@ namespace {
 
 constexpr size_t kLookupCacheLimit = 4096;  // keys kept per related table
 
-std::vector<FieldDesc> describe(const xbase::Table& table, const QString& prefix) {
+std::vector<FieldDesc> describe(const xbase::TableDescription& table, const QString& prefix) {
     std::vector<FieldDesc> out;
     for (const xbase::FieldInfo& f : table.fields()) {
         const QString name = QString::fromStdString(f.name);
@@ -22,7 +22,7 @@ std::vector<FieldDesc> describe(const xbase::Table& table, const QString& prefix
 // counted in characters (one byte each in the table's code page).
 std::string fullWidthKey(std::string text, xbase::View& lookup) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    xbase::Table& t = lookup.table();
+    const xbase::TableDescription& t = lookup.description();
     const int field = t.fieldIndex(lookup.orderName());
     if (field < 0) return text;
     size_t chars = 0;
@@ -77,82 +77,70 @@ Cell cellOf(const xbase::Value& value) {
     return std::visit(Visitor{}, value);
 }
 
-ViewRowSource::ViewRowSource(xbase::View& view) : m_view(view), m_fields(describe(view.table(), {})) {}
+ViewRowSource::ViewRowSource(xbase::View& view) : m_view(view), m_fields(describe(view.description(), {})) {}
 
 void ViewRowSource::addLookup(const QString& prefix, xbase::View& lookup, const QString& linkField) {
     Lookup l;
     l.prefix = prefix;
     l.view = &lookup;
-    l.linkField = m_view.table().fieldIndex(linkField.toStdString());
+    l.linkField = m_view.description().fieldIndex(linkField.toStdString());
     l.firstField = m_fields.size();
-    for (FieldDesc& f : describe(lookup.table(), prefix)) m_fields.push_back(std::move(f));
+    for (FieldDesc& f : describe(lookup.description(), prefix)) m_fields.push_back(std::move(f));
     m_lookups.push_back(std::move(l));
-}
-
-ViewRowSource::Plan ViewRowSource::plan(const std::vector<int>& wanted) const {
-    Plan p;
-    p.from.resize(wanted.size());
-    p.lookupFields.resize(m_lookups.size());
-    for (size_t i = 0; i < wanted.size(); ++i) {
-        const auto at = size_t(wanted[i]);
-        p.from[i].field = int(at);
-        for (size_t l = m_lookups.size(); l-- > 0;) {
-            if (at < m_lookups[l].firstField) continue;
-            p.from[i] = {int(l), int(p.lookupFields[l].size())};
-            p.lookupFields[l].push_back(int(at - m_lookups[l].firstField));
-            break;
-        }
-    }
-    return p;
-}
-
-bool ViewRowSource::readRow(const xbase::Record& rec, const Plan& p, RowCells& cells,
-                            std::vector<std::vector<Cell>>& related, QString* why) {
-    xbase::Table& table = m_view.table();
-    for (size_t l = 0; l < m_lookups.size(); ++l) {
-        if (p.lookupFields[l].empty()) continue;
-        auto link = table.value(rec, m_lookups[l].linkField);
-        if (!link) {
-            *why = statusText(link.status());
-            return false;
-        }
-        const std::string key = fullWidthKey(xbase::toDisplayText(*link), *m_lookups[l].view);
-        if (!readLookup(m_lookups[l], key, p.lookupFields[l], &related[l], why)) return false;
-    }
-    for (size_t i = 0; i < p.from.size(); ++i) {
-        if (p.from[i].lookup >= 0) {
-            cells[i] = related[size_t(p.from[i].lookup)][size_t(p.from[i].field)];
-            continue;
-        }
-        auto v = table.value(rec, p.from[i].field);
-        if (!v) {
-            *why = statusText(v.status());
-            return false;
-        }
-        cells[i] = cellOf(*v);
-    }
-    return true;
 }
 
 bool ViewRowSource::forEachRow(const std::vector<int>& wanted,
                                const std::function<bool(const RowCells&)>& visit, QString* error) {
-    const Plan p = plan(wanted);
-    std::vector<uint32_t> saved;
+    // Where each wanted cell comes from, and which fields each lookup reads.
+    std::vector<Source> from(wanted.size());
+    std::vector<std::vector<int>> lookupFields(m_lookups.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        size_t at = size_t(wanted[i]);
+        for (size_t l = m_lookups.size(); l-- > 0;) {
+            if (at < m_lookups[l].firstField) continue;
+            from[i] = {int(l), int(lookupFields[l].size())};
+            lookupFields[l].push_back(int(at - m_lookups[l].firstField));
+            break;
+        }
+        if (from[i].lookup < 0) from[i].field = int(at);
+    }
     for (size_t l = 0; l < m_lookups.size(); ++l) {
         Lookup& lk = m_lookups[l];
         lk.cache.clear();
-        saved.push_back(lk.view->recno());
-        if (!p.lookupFields[l].empty() && (lk.linkField < 0 || lk.view->orderName().empty())) {
+        if (!lookupFields[l].empty() && (lk.linkField < 0 || lk.view->orderName().empty())) {
             if (error) *error = QStringLiteral("la table liée « %1 » ne peut pas être lue").arg(lk.prefix);
             return false;
         }
     }
+    std::vector<uint32_t> saved;
+    for (const Lookup& lk : m_lookups) saved.push_back(lk.view->recno());
+
     RowCells cells(wanted.size());
     std::vector<std::vector<Cell>> related(m_lookups.size());
     QString why;
-    const xbase::Status walked = m_view.forEachRow([&](uint32_t, const xbase::Record& rec) {
-        return readRow(rec, p, cells, related, &why) && visit(cells);
-    });
+    // Memo texts are read only when a wanted field of the row is a memo.
+    bool memos = false;
+    for (const Source& s : from)
+        if (s.lookup < 0 && m_view.description().field(s.field).isMemo()) memos = true;
+    const xbase::Status walked = m_view.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+        for (size_t l = 0; l < m_lookups.size(); ++l) {
+            if (lookupFields[l].empty()) continue;
+            auto link = row.value(m_lookups[l].linkField);
+            if (!link) return link.status();
+            const std::string key = fullWidthKey(xbase::toDisplayText(*link), *m_lookups[l].view);
+            if (!readLookup(m_lookups[l], key, lookupFields[l], &related[l], &why)) return xbase::Visit::kStop;
+        }
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (from[i].lookup >= 0) {
+                cells[i] = related[size_t(from[i].lookup)][size_t(from[i].field)];
+                continue;
+            }
+            auto v = row.value(from[i].field);
+            if (!v) return v.status();
+            cells[i] = cellOf(*v);
+        }
+        return visit(cells) ? xbase::Visit::kContinue : xbase::Visit::kStop;
+    }, memos ? xbase::MemoTexts::kRead : xbase::MemoTexts::kSkip);
     bool ok = walked.isOk() && why.isEmpty();
     if (!walked.isOk() && why.isEmpty()) why = statusText(walked);
     for (size_t l = 0; l < m_lookups.size(); ++l)

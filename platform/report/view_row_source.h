@@ -43,13 +43,6 @@ private:
         int field = 0;
     };
 
-    struct Plan {
-        std::vector<Source> from;                   // by wanted cell
-        std::vector<std::vector<int>> lookupFields;  // by lookup: its fields read
-    };
-    Plan plan(const std::vector<int>& wanted) const;
-    bool readRow(const xbase::Record& rec, const Plan& plan, RowCells& cells,
-                 std::vector<std::vector<Cell>>& related, QString* why);
     bool readLookup(Lookup& lookup, const std::string& key, const std::vector<int>& fields,
                     std::vector<Cell>* out, QString* error);
     bool restore(Lookup& lookup, uint32_t recno, QString* error);

@@ -74,6 +74,7 @@ struct TagInfo {
     TagKeySpec keySpec;          // from the caller, or guessed from the key length
     uint8_t fill = 0x20;         // byte the leaves drop from key ends
     Status status;               // kUnsupported / kDamaged when the tag cannot be used
+    std::string unsupported;     // why, in a few words, when the status is kUnsupported
 
     bool candidate() const { return (options & kTagCandidate) != 0; }
     bool unique() const { return (options & kTagUnique) != 0; }
@@ -150,6 +151,7 @@ struct IndexEntry {
 
 struct TagCheckReport {
     std::string tag;
+    Status status;  // checkEach(): what is wrong with this tag (ok: nothing)
     uint64_t entries = 0;
     uint32_t leaves = 0;
     uint32_t interiorNodes = 0;
@@ -221,6 +223,9 @@ public:
     // hold, or null to skip the comparison. Unusable tags are reported by
     // their status.
     Result<std::vector<TagCheckReport>> check(const std::vector<const KeyList*>* expected = nullptr);
+    // As check(), going on past a failing tag: one report per tag, each with
+    // its status. Fails only when the directory itself is damaged.
+    Result<std::vector<TagCheckReport>> checkEach(const std::vector<const KeyList*>* expected = nullptr);
     Result<TagCheckReport> checkTag(int tag, const KeyList* expected = nullptr);
 
 private:
@@ -248,6 +253,9 @@ private:
     CompoundIndex(std::unique_ptr<File> file, const IndexOpenOptions& options);
     Status load();
     Status loadTagHeader(TagInfo& info);
+    Status loadDirectory();
+    void describeTag(int t);
+    void keyOfTag(int t);
     // Every public operation holds one: the outermost resets what must be
     // read again under kReloadEachCall.
     class CallScope;
@@ -255,6 +263,7 @@ private:
     // tag -1 is the directory, open to internal walks only.
     Status checkTagIndex(int tag, bool directoryAllowed = true) const;
     Result<std::optional<IndexEntry>> edgeEntry(int tag, bool last);
+    class TreeCheck;
     Result<TagCheckReport> checkTree(int tag, const KeyList* expected);
     Status requireWritable() const;
     TagInfo& infoOf(int tag);

@@ -197,14 +197,62 @@ TreePlan planTree(const KeyList& keys, uint8_t fill) {
     return plan;
 }
 
+// The last entry of a page written, for the level above.
+struct Last {
+    std::string_view key;
+    uint32_t recno;
+    uint32_t offset;
+};
+
+// Page j of a level of `count` pages from `start`, linked to its
+// neighbours, without entries yet.
+void placeNode(CdxNode& node, uint32_t start, size_t j, size_t count, uint16_t attributes) {
+    node.offset = start + static_cast<uint32_t>(j * kPage);
+    node.attributes = attributes;
+    node.left = j == 0 ? kNone : node.offset - kPage;
+    node.right = j + 1 == count ? kNone : node.offset + kPage;
+    node.clearEntries();
+}
+
+std::vector<Last> emitLeaves(const TreePlan& plan, const KeyList& keys, CdxNode& node, uint32_t start, bool root,
+                             uint8_t* base) {
+    std::vector<Last> last;
+    const size_t count = plan.leaves.size();
+    for (size_t i = 0; i < count; ++i) {
+        auto [a, b] = plan.leaves[i];
+        placeNode(node, start, i, count, kAttrLeaf | (root ? kAttrRoot : 0));
+        for (size_t k = a; k < b; ++k) node.insertEntry(k - a, keys.key(k), keys.recno(k), 0);
+        encodeLeaf(node, base + node.offset);
+        if (b > a) last.push_back({keys.key(b - 1), keys.recno(b - 1), node.offset});
+    }
+    return last;
+}
+
+std::vector<Last> emitLevel(const std::vector<Last>& below, size_t count, CdxNode& node, uint32_t start, bool root,
+                            uint8_t* base) {
+    std::vector<Last> last;
+    const size_t cap = interiorCapacity(node.keyLength);
+    for (size_t j = 0; j < count; ++j) {
+        const size_t a = j * cap, b = std::min(below.size(), a + cap);
+        placeNode(node, start, j, count, root ? kAttrRoot : 0);
+        for (size_t k = a; k < b; ++k) {
+            node.keys.append(below[k].key.data(), below[k].key.size());
+            node.recnos.push_back(below[k].recno);
+            node.children.push_back(below[k].offset);
+        }
+        encodeInterior(node, base + node.offset);
+        last.push_back({below[b - 1].key, below[b - 1].recno, node.offset});
+    }
+    return last;
+}
+
 // Writes the planned tree at `first` (consecutive pages); returns the root.
 // Levels go top down: the root first, right after its tag header, so that a
 // call reading the header can take the root page in the same read.
 uint32_t emitTree(const TreePlan& plan, const KeyList& keys, uint8_t fill, uint32_t first,
                   std::string& image) {
-    int kl = keys.keyLength();
     auto* base = reinterpret_cast<uint8_t*>(image.data());
-    size_t levels = plan.levelNodes.size() + 1;  // 0 = leaves
+    const size_t levels = plan.levelNodes.size() + 1;  // 0 = leaves
     std::vector<size_t> count(levels);
     count[0] = plan.leaves.size();
     for (size_t lv = 1; lv < levels; ++lv) count[lv] = plan.levelNodes[lv - 1];
@@ -214,134 +262,113 @@ uint32_t emitTree(const TreePlan& plan, const KeyList& keys, uint8_t fill, uint3
         start[lv] = at;
         at += static_cast<uint32_t>(count[lv] * kPage);
     }
-    struct Last {
-        std::string_view key;
-        uint32_t recno;
-        uint32_t offset;
-    };
-    std::vector<Last> level;
-    bool single = levels == 1;
     CdxNode node;
-    node.keyLength = kl;
+    node.keyLength = keys.keyLength();
     node.fill = fill;
-    for (size_t i = 0; i < count[0]; ++i) {
-        auto [a, b] = plan.leaves[i];
-        uint32_t offset = start[0] + static_cast<uint32_t>(i * kPage);
-        node.offset = offset;
-        node.attributes = kAttrLeaf | (single ? kAttrRoot : 0);
-        node.left = i == 0 ? kNone : offset - kPage;
-        node.right = i + 1 == count[0] ? kNone : offset + kPage;
-        node.clearEntries();
-        for (size_t k = a; k < b; ++k) node.insertEntry(k - a, keys.key(k), keys.recno(k), 0);
-        encodeLeaf(node, base + offset);
-        if (b > a) level.push_back({keys.key(b - 1), keys.recno(b - 1), offset});
-    }
-    if (single) return first;
-    size_t cap = interiorCapacity(kl);
-    for (size_t lv = 1; lv < levels; ++lv) {
-        bool top = lv + 1 == levels;
-        std::vector<Last> upper;
-        for (size_t j = 0; j < count[lv]; ++j) {
-            size_t a = j * cap, b = std::min(level.size(), a + cap);
-            uint32_t offset = start[lv] + static_cast<uint32_t>(j * kPage);
-            node.offset = offset;
-            node.attributes = top ? kAttrRoot : 0;
-            node.left = j == 0 ? kNone : offset - kPage;
-            node.right = j + 1 == count[lv] ? kNone : offset + kPage;
-            node.clearEntries();
-            for (size_t k = a; k < b; ++k) {
-                node.keys.append(level[k].key.data(), level[k].key.size());
-                node.recnos.push_back(level[k].recno);
-                node.children.push_back(level[k].offset);
-            }
-            encodeInterior(node, base + offset);
-            upper.push_back({level[b - 1].key, level[b - 1].recno, offset});
-        }
-        level.swap(upper);
-    }
+    std::vector<Last> level = emitLeaves(plan, keys, node, start[0], levels == 1, base);
+    for (size_t lv = 1; lv < levels; ++lv) level = emitLevel(level, count[lv], node, start[lv], lv + 1 == levels, base);
     return first;
 }
 
 }  // namespace
 
-Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const IndexBuildOptions& options) {
-    std::string tablePath = options.tablePath;
-    auto invalid = [](const std::string& what) { return Status{Code::kInvalidArgument, what}; };
-    std::vector<std::string> names;
-    for (auto& t : tags) {
-        std::string name = upperAscii(t.name);
-        if (!validTagName(name)) return invalid("Nom d'étiquette d'index invalide : « " + t.name + " »");
-        if (std::find(names.begin(), names.end(), name) != names.end())
-            return invalid("Étiquette d'index en double : « " + name + " »");
-        names.push_back(name);
-        int kl = keyLength(t.key.type, t.key.width);
-        if (kl == 0)
-            return invalid("Pas de clé d'index possible pour le champ de l'étiquette « " + name + " »");
-        if (t.keys.keyLength() != kl || !t.keys.valid())
-            return invalid("Clés de longueur incorrecte pour l'étiquette « " + name + " »");
-        std::string expr = t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression;
-        if (expr.size() + 2 > kPoolSize)
-            return invalid("Expression de clé trop longue pour l'étiquette « " + name + " »");
-        for (size_t i = 0; i < t.keys.size(); ++i)
-            if (t.keys.recno(i) == 0) return invalid("Numéro d'enregistrement 0 dans l'étiquette « " + name + " »");
-        t.keys.sort();
-        if (t.candidate) {
-            for (size_t i = 1; i < t.keys.size(); ++i) {
-                if (t.keys.key(i) == t.keys.key(i - 1)) {
-                    if (tablePath.empty()) tablePath = "?";
-                    return Status{Code::kDuplicateKey,
-                                  "Valeur en double « " +
-                                      keyDisplayText(t.key.type, t.keys.key(i), options.codePage) +
-                                      " » dans la clé candidate " + name + " de la table « " +
-                                      tablePath + " » (enregistrements " +
-                                      std::to_string(t.keys.recno(i - 1)) + " et " +
-                                      std::to_string(t.keys.recno(i)) + ")"};
-                }
-            }
-        }
-    }
-    std::vector<TreePlan> plans;
-    for (auto& t : tags) plans.push_back(planTree(t.keys, keyFillByte(t.key.type)));
+namespace {
 
-    // The directory sits at 1024 and its size depends on the header offsets
-    // it holds: grow it until the layout stops moving.
-    std::vector<size_t> order(tags.size());
+Status invalidBuild(const std::string& what) { return {Code::kInvalidArgument, what}; }
+
+std::string expressionOf(const TagBuild& t) { return t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression; }
+
+// A tag fit to build, its keys sorted; `name` is its stored name.
+Status prepareTag(TagBuild& t, const std::string& name) {
+    if (!validTagName(name)) return invalidBuild("Nom d'étiquette d'index invalide : « " + t.name + " »");
+    int kl = keyLength(t.key.type, t.key.width);
+    if (kl == 0) return invalidBuild("Pas de clé d'index possible pour le champ de l'étiquette « " + name + " »");
+    if (t.keys.keyLength() != kl || !t.keys.valid())
+        return invalidBuild("Clés de longueur incorrecte pour l'étiquette « " + name + " »");
+    if (expressionOf(t).size() + 2 > kPoolSize)
+        return invalidBuild("Expression de clé trop longue pour l'étiquette « " + name + " »");
+    for (size_t i = 0; i < t.keys.size(); ++i)
+        if (t.keys.recno(i) == 0) return invalidBuild("Numéro d'enregistrement 0 dans l'étiquette « " + name + " »");
+    t.keys.sort();
+    return {};
+}
+
+// A candidate tag holds each key once: 1884 naming the two records.
+Status checkCandidate(const TagBuild& t, const std::string& name, const IndexBuildOptions& options) {
+    for (size_t i = 1; i < t.keys.size(); ++i) {
+        if (t.keys.key(i) != t.keys.key(i - 1)) continue;
+        const std::string table = options.tablePath.empty() ? "?" : options.tablePath;
+        return {Code::kDuplicateKey, "Valeur en double « " + keyDisplayText(t.key.type, t.keys.key(i), options.codePage) +
+                                         " » dans la clé candidate " + name + " de la table « " + table +
+                                         " » (enregistrements " + std::to_string(t.keys.recno(i - 1)) + " et " +
+                                         std::to_string(t.keys.recno(i)) + ")"};
+    }
+    return {};
+}
+
+// Where everything goes: the directory at 1024, then each tag's header
+// and tree. The directory's size depends on the header offsets it holds:
+// it grows until the layout stops moving.
+struct FileLayout {
+    size_t dirPages = 1;
+    std::vector<uint32_t> headers;  // of each tag
+    KeyList dir{kDirectoryKeyLength};
+    TreePlan dirPlan;
+    uint64_t total = 0;
+};
+
+Result<FileLayout> layOut(const std::vector<std::string>& names, const std::vector<TreePlan>& plans) {
+    FileLayout lay;
+    std::vector<size_t> order(names.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
-    size_t dirPages = 1;
-    std::vector<uint32_t> headers(tags.size());
-    KeyList dir(kDirectoryKeyLength);
-    TreePlan dirPlan;
+    lay.headers.resize(names.size());
     for (int round = 0;; ++round) {
-        uint64_t at = kFirstNode + uint64_t(dirPages) * kPage;
-        for (size_t i = 0; i < tags.size(); ++i) {
-            headers[i] = static_cast<uint32_t>(std::min<uint64_t>(at, kMaxFileSize));
+        uint64_t at = kFirstNode + uint64_t(lay.dirPages) * kPage;
+        for (size_t i = 0; i < names.size(); ++i) {
+            lay.headers[i] = static_cast<uint32_t>(std::min<uint64_t>(at, kMaxFileSize));
             at += kHeaderSize + uint64_t(plans[i].pages) * kPage;
         }
         if (at > kMaxFileSize) return Status{Code::kDoesNotFit, "Fichier d'index trop grand"};
-        dir = KeyList(kDirectoryKeyLength);
+        lay.total = at;
+        lay.dir = KeyList(kDirectoryKeyLength);
         for (size_t i : order) {
             std::string padded = names[i];
             padded.resize(kDirectoryKeyLength, ' ');
-            dir.add(padded, headers[i]);
+            lay.dir.add(padded, lay.headers[i]);
         }
-        dirPlan = planTree(dir, kCharacterFill);
-        if (dirPlan.pages <= dirPages || round > 8) break;
-        dirPages = dirPlan.pages;
+        lay.dirPlan = planTree(lay.dir, kCharacterFill);
+        if (lay.dirPlan.pages <= lay.dirPages || round > 8) return lay;
+        lay.dirPages = lay.dirPlan.pages;
     }
-    uint64_t total = kFirstNode + uint64_t(dirPages) * kPage;
-    for (auto& p : plans) total += kHeaderSize + uint64_t(p.pages) * kPage;
-    std::string image(static_cast<size_t>(total), '\0');
+}
+
+}  // namespace
+
+Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const IndexBuildOptions& options) {
+    std::vector<std::string> names;
+    for (auto& t : tags) {
+        std::string name = upperAscii(t.name);
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            return invalidBuild("Étiquette d'index en double : « " + name + " »");
+        GARDALIS_RETURN_IF_ERROR(prepareTag(t, name));
+        if (t.candidate) GARDALIS_RETURN_IF_ERROR(checkCandidate(t, name, options));
+        names.push_back(std::move(name));
+    }
+    std::vector<TreePlan> plans;
+    for (auto& t : tags) plans.push_back(planTree(t.keys, keyFillByte(t.key.type)));
+    auto lay = layOut(names, plans);
+    if (!lay) return lay.status();
+    std::string image(static_cast<size_t>(lay->total), '\0');
     auto* base = reinterpret_cast<uint8_t*>(image.data());
-    uint32_t dirRoot = emitTree(dirPlan, dir, kCharacterFill, kFirstNode, image);
+    uint32_t dirRoot = emitTree(lay->dirPlan, lay->dir, kCharacterFill, kFirstNode, image);
     encodeTagHeader(base, dirRoot, kDirectoryKeyLength, kDirectoryOptions, false, {}, {});
     for (size_t i = 0; i < tags.size(); ++i) {
-        auto& t = tags[i];
-        uint8_t fill = keyFillByte(t.key.type);
-        uint32_t root = emitTree(plans[i], t.keys, fill, headers[i] + kHeaderSize, image);
-        std::string expr = t.keyExpression.empty() ? lowerAscii(t.name) : t.keyExpression;
+        const auto& t = tags[i];
+        const uint32_t header = lay->headers[i];
+        uint32_t root = emitTree(plans[i], t.keys, keyFillByte(t.key.type), header + kHeaderSize, image);
         uint8_t opts = kPlainTagOptions | (t.candidate ? kTagCandidate : 0);
-        encodeTagHeader(base + headers[i], root, t.keys.keyLength(), opts, t.descending, expr, {});
+        encodeTagHeader(base + header, root, t.keys.keyLength(), opts, t.descending, expressionOf(t), {});
     }
     return image;
 }
@@ -354,33 +381,21 @@ Result<std::string> imageFor(const std::string& path, std::vector<TagBuild>& tag
     return CompoundIndex::buildImage(tags, options);
 }
 
-Status writeNewFile(FileSystem& fs, const std::string& path, const std::string& bytes, bool sync) {
-    auto file = fs.open(path, OpenMode::kCreate);
-    if (!file) return file.status();
-    GARDALIS_RETURN_IF_ERROR((*file)->write(0, bytes));
-    return sync ? (*file)->sync() : Status{};
-}
-
 }  // namespace
 
 Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
                             const IndexBuildOptions& options) {
     auto image = imageFor(path, tags, options);
     if (!image) return image.status();
-    return writeNewFile(fs, path, *image, options.sync);
+    return writeWholeFile(fs, path, *image, OpenMode::kCreate, options.sync);
 }
 
 Status CompoundIndex::rebuild(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
                               const IndexBuildOptions& options) {
     auto image = imageFor(path, tags, options);
     if (!image) return image.status();
-    std::string temp = path + kReplacementSuffix;
-    Status st = writeNewFile(fs, temp, *image, options.sync);
-    if (st) st = fs.rename(temp, path);
-    if (!st) {
-        fs.discard(temp);
-        return st;
-    }
+    GARDALIS_RETURN_IF_ERROR(
+        replaceWholeFile(fs, path, path + kReplacementSuffix, *image, OpenMode::kCreate, options.sync));
     return fs.syncDir(dirName(path));
 }
 

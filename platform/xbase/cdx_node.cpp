@@ -81,6 +81,13 @@ bool encodeInterior(const CdxNode& n, uint8_t* page) {
 
 bool encodeNode(const CdxNode& n, uint8_t* page) { return n.isLeaf() ? encodeLeaf(n, page) : encodeInterior(n, page); }
 
+namespace {
+
+bool decodeInterior(const uint8_t* page, size_t n, CdxNode& out, std::string& why);
+bool decodeLeaf(const uint8_t* page, size_t n, CdxNode& out, std::string& why);
+
+}  // namespace
+
 // One decode per structure: any page, leaf (3.6.1) or interior. On failure
 // `why` says what is wrong.
 bool decodeNode(const uint8_t* page, uint32_t offset, int keyLength, uint8_t fill, CdxNode& out,
@@ -92,30 +99,41 @@ bool decodeNode(const uint8_t* page, uint32_t offset, int keyLength, uint8_t fil
     out.keyLength = keyLength;
     out.fill = fill;
     out.clearEntries();
-    size_t n = le16(page + kNodeCount);
-    size_t kl = static_cast<size_t>(keyLength);
-    if (!out.isLeaf()) {
-        if (n == 0) {
-            why = "page intérieure sans entrée";
-            return false;
-        }
-        if (n > interiorCapacity(keyLength)) {
-            why = std::to_string(n) + " entrées annoncées, une page intérieure en tient au plus " +
-                  std::to_string(interiorCapacity(keyLength));
-            return false;
-        }
-        out.keys.resize(n * kl);
-        out.recnos.resize(n);
-        out.children.resize(n);
-        size_t step = kl + kInteriorEntryExtra;
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* p = page + kInteriorEntries + i * step;
-            std::memcpy(out.keys.data() + i * kl, p, kl);
-            out.recnos[i] = be32(p + kl);
-            out.children[i] = be32(p + kl + 4);
-        }
-        return true;
+    const size_t n = le16(page + kNodeCount);
+    return out.isLeaf() ? decodeLeaf(page, n, out, why) : decodeInterior(page, n, out, why);
+}
+
+namespace {
+
+bool decodeInterior(const uint8_t* page, size_t n, CdxNode& out, std::string& why) {
+    const size_t kl = static_cast<size_t>(out.keyLength);
+    if (n == 0) {
+        why = "page intérieure sans entrée";
+        return false;
     }
+    if (n > interiorCapacity(out.keyLength)) {
+        why = std::to_string(n) + " entrées annoncées, une page intérieure en tient au plus " +
+              std::to_string(interiorCapacity(out.keyLength));
+        return false;
+    }
+    out.keys.resize(n * kl);
+    out.recnos.resize(n);
+    out.children.resize(n);
+    size_t step = kl + kInteriorEntryExtra;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = page + kInteriorEntries + i * step;
+        std::memcpy(out.keys.data() + i * kl, p, kl);
+        out.recnos[i] = be32(p + kl);
+        out.children[i] = be32(p + kl + 4);
+    }
+    return true;
+}
+
+// Leaf entries (3.6.1): each key is what it shares with the one before,
+// its own bytes from the end of the page, and the fill bytes it drops.
+bool decodeLeaf(const uint8_t* page, size_t n, CdxNode& out, std::string& why) {
+    const size_t kl = static_cast<size_t>(out.keyLength);
+    const uint8_t fill = out.fill;
     int s = page[kLeafEntrySize];
     int r = page[kLeafRecBits];
     int d = page[kLeafDupBits];
@@ -168,6 +186,8 @@ bool decodeNode(const uint8_t* page, uint32_t offset, int keyLength, uint8_t fil
     return true;
 }
 
+}  // namespace
+
 // One encode / decode for the tag header (3.2).
 void encodeTagHeader(uint8_t* h, uint32_t root, int keyLength, uint8_t options, bool descending,
                      std::string_view keyExpr, std::string_view forExpr) {
@@ -197,32 +217,35 @@ bool poolText(const uint8_t* h, size_t offset, size_t length, std::string& out) 
     return true;
 }
 
-// Entry ranges a node too full for one page is cut into (two when possible).
-std::vector<std::pair<size_t, size_t>> partition(const CdxNode& n, bool appendBias) {
-    size_t count = n.count();
-    std::vector<std::pair<size_t, size_t>> parts;
-    if (!n.isLeaf()) {
-        size_t cap = interiorCapacity(n.keyLength);
-        if (appendBias) {
-            for (size_t a = 0; a < count; a += cap) parts.emplace_back(a, std::min(count, a + cap));
-        } else {
-            size_t k = (count + cap - 1) / cap;
-            if (k < 2) k = 2;
-            for (size_t i = 0; i < k; ++i) parts.emplace_back(count * i / k, count * (i + 1) / k);
-        }
+namespace {
+
+using Parts = std::vector<std::pair<size_t, size_t>>;
+
+Parts partitionInterior(const CdxNode& n, bool appendBias) {
+    const size_t count = n.count();
+    const size_t cap = interiorCapacity(n.keyLength);
+    Parts parts;
+    if (appendBias) {
+        for (size_t a = 0; a < count; a += cap) parts.emplace_back(a, std::min(count, a + cap));
         return parts;
     }
-    // Leaves: bytes of [0, b) and of [a, n) for every cut, in O(n).
-    int kl = n.keyLength;
+    const size_t k = std::max<size_t>(2, (count + cap - 1) / cap);
+    for (size_t i = 0; i < k; ++i) parts.emplace_back(count * i / k, count * (i + 1) / k);
+    return parts;
+}
+
+// Where a leaf is best cut in two: the bytes of [0, b) and of [b, n) for
+// every cut, in O(n); 0 when no cut gives two pages that fit.
+size_t bestLeafCut(const CdxNode& n, bool appendBias) {
+    const size_t count = n.count();
+    const int kl = n.keyLength;
     std::vector<int> trl(count), cont(count);
     for (size_t i = 0; i < count; ++i) {
         PackedKey p = packKey(n.keyPtr(i), i == 0 ? nullptr : n.keyPtr(i - 1), i == 0 ? 0 : trl[i - 1], kl, n.fill);
         trl[i] = p.trl;
         cont[i] = p.bytes;
     }
-    auto entrySize = [&](uint32_t maxRec) {
-        return static_cast<size_t>(leafLayout(kl, maxRec, false).entrySize);
-    };
+    auto entrySize = [&](uint32_t maxRec) { return static_cast<size_t>(leafLayout(kl, maxRec, false).entrySize); };
     std::vector<size_t> leftBytes(count + 1, 0), rightBytes(count + 1, 0);
     std::vector<uint32_t> leftMax(count + 1, 0), rightMax(count + 1, 0);
     for (size_t b = 1; b <= count; ++b) {
@@ -247,9 +270,19 @@ std::vector<std::pair<size_t, size_t>> partition(const CdxNode& n, bool appendBi
             best = b;
         }
     }
-    if (best) {
-        parts.emplace_back(0, best);
-        parts.emplace_back(best, count);
+    return best;
+}
+
+}  // namespace
+
+// Entry ranges a node too full for one page is cut into (two when possible).
+std::vector<std::pair<size_t, size_t>> partition(const CdxNode& n, bool appendBias) {
+    if (!n.isLeaf()) return partitionInterior(n, appendBias);
+    const size_t count = n.count();
+    Parts parts;
+    if (size_t cut = bestLeafCut(n, appendBias)) {
+        parts.emplace_back(0, cut);
+        parts.emplace_back(cut, count);
         return parts;
     }
     // No cut in two fits: pack greedily.

@@ -73,6 +73,24 @@ Status CompoundIndex::load() {
     m_tags.clear();
     m_states.clear();
     CallScope scope(*this);
+    GARDALIS_RETURN_IF_ERROR(loadDirectory());
+    IndexCursor cursor(*this, -1);
+    for (auto more = cursor.first();; more = cursor.next()) {
+        if (!more) return more.status();
+        if (!*more) return {};
+        std::string_view name = cursor.key();
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
+        TagInfo info;
+        info.name = std::string(name);
+        info.headerOffset = cursor.recno();
+        m_tags.push_back(std::move(info));
+        m_states.push_back({});
+        describeTag(static_cast<int>(m_tags.size()) - 1);
+    }
+}
+
+// The file header: the tag directory, a tree of tag names.
+Status CompoundIndex::loadDirectory() {
     auto size = fileSize(true);
     if (!size) return size.status();
     if (*size < kFirstNode + kPage)
@@ -91,64 +109,48 @@ Status CompoundIndex::load() {
     m_directory.fill = kCharacterFill;
     m_directory.keySpec = {FieldType::kCharacter, kDirectoryKeyLength, 0};
     m_directoryState = {};
-    auto root = rootOf(-1);
-    if (!root) return root.status();
+    return rootOf(-1).status();
+}
 
-    IndexCursor cursor(*this, -1);
-    auto more = cursor.first();
-    while (true) {
-        if (!more) return more.status();
-        if (!*more) break;
-        TagInfo info;
-        std::string_view name = cursor.key();
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
-        info.name = std::string(name);
-        info.headerOffset = cursor.recno();
-        m_tags.push_back(std::move(info));
-        m_states.push_back({});
-        int t = static_cast<int>(m_tags.size()) - 1;
-        TagInfo& ti = m_tags.back();
-        if (ti.headerOffset % kPage != 0 || ti.headerOffset < kFirstNode ||
-            uint64_t(ti.headerOffset) + kHeaderSize > m_fileSize)
-            ti.status = damaged(t, kNone, "en-tête d'étiquette à l'octet " + offsetText(ti.headerOffset) +
-                                              " hors du fichier");
-        if (ti.status.isOk()) {
-            Status hs = loadTagHeader(ti);
-            if (!hs) ti.status = damaged(t, ti.headerOffset, hs.message());
-        }
-        if (ti.status.isOk()) {
-            if (ti.signature == kSignatureBinary)
-                ti.status = {Code::kUnsupported, "Étiquette " + ti.name + " du fichier d'index « " + m_path +
-                                                     " » non prise en charge : index binaire (bitmap)"};
-            else if (!ti.collation.empty() || ti.signature == kSignatureCollated)
-                ti.status = {Code::kUnsupported, "Étiquette " + ti.name + " du fichier d'index « " + m_path +
-                                                     " » non prise en charge : ordre de tri « " +
-                                                     ti.collation + " »"};
-            else if (ti.signature != kSignaturePlain)
-                ti.status = {Code::kUnsupported, "Étiquette " + ti.name + " du fichier d'index « " + m_path +
-                                                     " » non prise en charge : signature " +
-                                                     std::to_string(ti.signature)};
-        }
-        if (ti.status.isOk()) {
-            if (m_keySpecOf) ti.keySpec = m_keySpecOf(ti);
-            if (ti.keySpec.type) {
-                ti.fill = keyFillByte(ti.keySpec.type);
-                int expected = keyLength(ti.keySpec.type, ti.keySpec.width);
-                if (expected != ti.keyLength)
-                    ti.status = damaged(t, ti.headerOffset,
-                                        "longueur de clé " + std::to_string(ti.keyLength) + " au lieu de " +
-                                            std::to_string(expected) + " pour l'expression « " +
-                                            ti.keyExpression + " »");
-            } else {
-                // Unknown type: numeric, date and integer keys have these lengths.
-                ti.fill = (ti.keyLength == kNumericKeyLength || ti.keyLength == kIntegerKeyLength)
-                              ? kBinaryFill
-                              : kCharacterFill;
-            }
-        }
-        more = cursor.next();
+// A tag the directory names: its header read, then whether it can be used
+// (its status says why not) and how its keys are filled.
+void CompoundIndex::describeTag(int t) {
+    TagInfo& ti = m_tags[static_cast<size_t>(t)];
+    if (ti.headerOffset % kPage != 0 || ti.headerOffset < kFirstNode ||
+        uint64_t(ti.headerOffset) + kHeaderSize > m_fileSize) {
+        ti.status = damaged(t, kNone, "en-tête d'étiquette à l'octet " + offsetText(ti.headerOffset) + " hors du fichier");
+        return;
     }
-    return {};
+    if (Status hs = loadTagHeader(ti); !hs) {
+        ti.status = damaged(t, ti.headerOffset, hs.message());
+        return;
+    }
+    if (ti.signature == kSignatureBinary) ti.unsupported = "index binaire (bitmap)";
+    else if (!ti.collation.empty() || ti.signature == kSignatureCollated) ti.unsupported = "ordre de tri « " + ti.collation + " »";
+    else if (ti.signature != kSignaturePlain) ti.unsupported = "signature " + std::to_string(ti.signature);
+    if (ti.unsupported.empty()) {
+        keyOfTag(t);
+        return;
+    }
+    ti.status = {Code::kUnsupported,
+                 "Étiquette " + ti.name + " du fichier d'index « " + m_path + " » non prise en charge : " + ti.unsupported};
+}
+
+void CompoundIndex::keyOfTag(int t) {
+    TagInfo& ti = m_tags[static_cast<size_t>(t)];
+    if (m_keySpecOf) ti.keySpec = m_keySpecOf(ti);
+    if (!ti.keySpec.type) {
+        // Unknown type: numeric, date and integer keys have these lengths.
+        const bool binary = ti.keyLength == kNumericKeyLength || ti.keyLength == kIntegerKeyLength;
+        ti.fill = binary ? kBinaryFill : kCharacterFill;
+        return;
+    }
+    ti.fill = keyFillByte(ti.keySpec.type);
+    const int expected = keyLength(ti.keySpec.type, ti.keySpec.width);
+    if (expected != ti.keyLength)
+        ti.status = damaged(t, ti.headerOffset,
+                            "longueur de clé " + std::to_string(ti.keyLength) + " au lieu de " +
+                                std::to_string(expected) + " pour l'expression « " + ti.keyExpression + " »");
 }
 
 Status CompoundIndex::reload() {

@@ -320,6 +320,26 @@ Result<std::string> readWholeFile(FileSystem& fs, const std::string& path) {
     return data;
 }
 
+Status writeWholeFile(FileSystem& fs, const std::string& path, std::string_view bytes, OpenMode mode, bool sync) {
+    Status st;
+    {
+        auto f = fs.open(path, mode);
+        if (!f) return f.status();
+        st = (*f)->write(0, bytes);
+        if (st && sync) st = (*f)->sync();
+    }
+    if (!st) fs.discard(path);
+    return st;
+}
+
+Status replaceWholeFile(FileSystem& fs, const std::string& path, const std::string& temp, std::string_view bytes,
+                        OpenMode mode, bool sync) {
+    GARDALIS_RETURN_IF_ERROR(writeWholeFile(fs, temp, bytes, mode, sync));
+    Status st = fs.rename(temp, path);
+    if (!st) fs.discard(temp);
+    return st;
+}
+
 // Journal: one line per rename, "temporary-name\tfinal-name", names relative
 // to the journal's folder, then a last line "fin". Written to a temporary
 // name and renamed into place, so it exists only when complete.
@@ -329,29 +349,13 @@ Status replaceFiles(FileSystem& fs, const std::string& journal,
     std::string text;
     for (const auto& [from, to] : renames) text += baseName(from) + "\t" + baseName(to) + "\n";
     text += "fin\n";
-    std::string pending = journal + kReplacementSuffix;
-    {
-        auto f = fs.open(pending, OpenMode::kCreate);
-        if (!f) return f.status();
-        Status written = (*f)->write(0, text);
-        if (written) written = (*f)->sync();
-        if (!written) {
-            f->reset();
-            fs.discard(pending);
-            return written;
-        }
-    }
-    Status st = fs.rename(pending, journal);
-    if (!st) {
-        fs.discard(pending);
-        return st;
-    }
-    st = fs.syncDir(dir);
+    GARDALIS_RETURN_IF_ERROR(replaceWholeFile(fs, journal, journal + kReplacementSuffix, text));
+    Status st = fs.syncDir(dir);
     if (st) st = recoverReplacement(fs, journal);
     if (!st) {
         // Nothing replaced yet: undo the commit, the old files stay.
         bool untouched = true;
-        for (const auto& rename : renames) untouched = untouched && fs.exists(rename.first);
+        for (const auto& [from, to] : renames) untouched = untouched && fs.exists(from.empty() ? to : from);
         if (untouched && fs.remove(journal)) (void)fs.syncDir(dir);
     }
     return st;
@@ -376,14 +380,19 @@ Status recoverReplacement(FileSystem& fs, const std::string& journal) {
             break;
         }
         auto tab = line.find('\t');
-        if (tab == std::string::npos || line.find('/') != std::string::npos) break;
+        if (tab == std::string::npos || tab + 1 == line.size() || line.find('/') != std::string::npos) break;
         renames.emplace_back(line.substr(0, tab), line.substr(tab + 1));
     }
     if (!complete)
         return {Code::kCrashRecovery, "Journal de remplacement illisible : « " + journal + " »"};
     for (const auto& [from, to] : renames) {
+        std::string dst = joinPath(dir, to);
+        if (from.empty()) {
+            if (fs.exists(dst)) GARDALIS_RETURN_IF_ERROR(fs.remove(dst));
+            continue;
+        }
         std::string src = joinPath(dir, from);
-        if (fs.exists(src)) GARDALIS_RETURN_IF_ERROR(fs.rename(src, joinPath(dir, to)));
+        if (fs.exists(src)) GARDALIS_RETURN_IF_ERROR(fs.rename(src, dst));
     }
     GARDALIS_RETURN_IF_ERROR(fs.syncDir(dir));
     return fs.remove(journal);

@@ -104,11 +104,21 @@ Result<std::string> findFileAnyCase(FileSystem& fs, const std::string& path);
 
 // Reads a whole file.
 Result<std::string> readWholeFile(FileSystem& fs, const std::string& path);
+// Writes a file whole: opened with `mode` (kCreate or kCreateNew), written,
+// flushed to disk when `sync`. A failure after the open removes it again.
+Status writeWholeFile(FileSystem& fs, const std::string& path, std::string_view bytes,
+                      OpenMode mode = OpenMode::kCreate, bool sync = true);
+// Puts `bytes` in place of `path` at once: written whole to `temp`, then
+// renamed over it; a failure removes the temporary. Making the rename
+// durable (syncDir) is the caller's choice.
+Status replaceWholeFile(FileSystem& fs, const std::string& path, const std::string& temp, std::string_view bytes,
+                        OpenMode mode = OpenMode::kCreate, bool sync = true);
 
 // Replaces a set of files at once: each (temporary, final) pair is renamed
-// over its final name. The renames are committed first by a journal file in
-// the folder, so a crash at any point leaves either all old files or (after
-// recoverReplacement) all new ones. `journal` names the journal file.
+// over its final name; a pair with no temporary removes the final file. The
+// changes are committed first by a journal file in the folder, so a crash at
+// any point leaves either all old files or (after recoverReplacement) all
+// new ones. `journal` names the journal file.
 Status replaceFiles(FileSystem& fs, const std::string& journal,
                     const std::vector<std::pair<std::string, std::string>>& renames);
 // Finishes or undoes what a replaceFiles interrupted by a crash left.

@@ -54,6 +54,7 @@ constexpr const char* kMemoExtension = ".fpt";        // memo file of blocks
 constexpr const char* kClassicMemoExtension = ".dbt";
 constexpr const char* kIndexExtension = ".cdx";
 constexpr const char* kMemVarsExtension = ".mem";
+constexpr const char* kCommitJournalExtension = ".jnl";  // the rollback journal of a table's commits
 
 // Files written beside the one they replace, until a rename puts them in place.
 constexpr const char* kRewriteSuffix = ".tmp";      // a table or memo file being rewritten

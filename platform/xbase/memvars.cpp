@@ -78,18 +78,8 @@ Status invalid(const std::string& path, const std::string& what) {
             "Impossible d'enregistrer « " + path + " » : " + what};
 }
 
-// Appends the header (and long name) and value of one variable.
-Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
-    std::string upper = upperAscii(var.name);
-    const bool longName = upper.size() > kShortNameMax;
-    const char letter = static_cast<char>(var.type);
-
-    std::string header(kHeaderSize, '\0');
-    if (!longName) upper.copy(header.data() + kNameOffset, upper.size());
-    header[kTypeOffset] = longName ? lowerChar(letter) : letter;
-    header[kCodePageOffset] = static_cast<char>(kMark1252);
-
-    std::string value;
+// The value of one variable, and what its header says of it (bytes 16, 17).
+Status encodeValue(const MemVar& var, const std::string& path, std::string& header, std::string& value) {
     switch (var.type) {
         case MemType::kText: {
             Status st = encodeText(CodePage::k1252, var.text, value);
@@ -98,35 +88,44 @@ Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
             value += '\0';
             if (value.size() > kMaxTextLength)
                 return {Code::kDoesNotFit, "Impossible d'enregistrer « " + path +
-                                               " » : texte trop long pour la variable « " +
-                                               var.name + " »"};
+                                               " » : texte trop long pour la variable « " + var.name + " »"};
             putLe16(&header[kLengthLowOffset], static_cast<uint32_t>(value.size()));
-            break;
+            return {};
         }
         case MemType::kNumber: {
             if (!std::isfinite(var.number))
                 return invalid(path, "nombre impossible dans la variable « " + var.name + " »");
             if (var.decimals < 0 || var.decimals > kMaxDecimals)
-                return invalid(path, "nombre de décimales impossible dans la variable « " +
-                                         var.name + " »");
-            int width = std::max<int>(kNumberWidth, var.decimals + 2);
-            header[kLengthLowOffset] = static_cast<char>(width);
+                return invalid(path, "nombre de décimales impossible dans la variable « " + var.name + " »");
+            header[kLengthLowOffset] = static_cast<char>(std::max<int>(kNumberWidth, var.decimals + 2));
             header[kLengthHighOffset] = static_cast<char>(var.decimals);
             appendDouble(value, var.number);
-            break;
+            return {};
         }
         case MemType::kDate:
             header[kLengthLowOffset] = static_cast<char>(kDateLogicalLength);
             appendDouble(value, var.date.isEmpty() ? 0.0 : double(var.date.julianDay()));
-            break;
+            return {};
         case MemType::kLogical:
             header[kLengthLowOffset] = static_cast<char>(kDateLogicalLength);
             value += var.logical ? '\1' : '\0';
-            break;
+            return {};
         default:
             return invalid(path, "type inconnu pour la variable « " + var.name + " »");
     }
+}
 
+// Appends the header (and long name) and value of one variable.
+Status encodeVar(const MemVar& var, const std::string& path, std::string& out) {
+    std::string upper = upperAscii(var.name);
+    const bool longName = upper.size() > kShortNameMax;
+    const char letter = static_cast<char>(var.type);
+    std::string header(kHeaderSize, '\0');
+    if (!longName) upper.copy(header.data() + kNameOffset, upper.size());
+    header[kTypeOffset] = longName ? lowerChar(letter) : letter;
+    header[kCodePageOffset] = static_cast<char>(kMark1252);
+    std::string value;
+    GARDALIS_RETURN_IF_ERROR(encodeValue(var, path, header, value));
     out += header;
     if (longName) {
         std::string len(kLongNameLengthSize, '\0');
@@ -219,104 +218,135 @@ Result<std::string> encodeMemVars(const std::vector<MemVar>& vars, const std::st
     return out;
 }
 
+namespace {
+
+// Reads the variables of a file one after the other.
+class VarReader {
+public:
+    VarReader(std::string_view bytes, const std::string& path) : m_bytes(bytes), m_path(path) {}
+    bool atEnd() const { return m_pos >= m_bytes.size() || static_cast<uint8_t>(m_bytes[m_pos]) == kEndOfFile; }
+    // Every call consumes at least a header, so a loop over the file ends.
+    Result<MemVar> next();
+
+private:
+    Result<std::string> name(std::string_view header, size_t start);
+    Status value(std::string_view header, size_t start, MemVar& var);
+    Status text(std::string_view header, size_t start, const std::string& inVar, MemVar& var);
+    // The eight bytes of a double at the current place, `at` that place.
+    Result<double> takeDouble(const char* truncated, const std::string& inVar, size_t& at);
+    Status damagedAt(const std::string& what, size_t offset) const { return damaged(m_path, what, offset); }
+
+    std::string_view m_bytes;
+    const std::string& m_path;
+    size_t m_pos = 0;
+};
+
+Result<MemVar> VarReader::next() {
+    const size_t start = m_pos;
+    if (m_bytes.size() - m_pos < kHeaderSize) return damagedAt("en-tête de variable tronqué", start);
+    std::string_view header = m_bytes.substr(m_pos, kHeaderSize);
+    m_pos += kHeaderSize;
+    auto n = name(header, start);
+    if (!n) return n.status();
+    MemVar var;
+    var.name = std::move(*n);
+    GARDALIS_RETURN_IF_ERROR(value(header, start, var));
+    return var;
+}
+
+Result<std::string> VarReader::name(std::string_view header, size_t start) {
+    std::string name;
+    if (header[kNameOffset] == '\0') {
+        // Long-name form.
+        if (m_bytes.size() - m_pos < kLongNameLengthSize)
+            return damagedAt("longueur du nom de variable tronquée", m_pos);
+        size_t len = le16(m_bytes.data() + m_pos);
+        m_pos += kLongNameLengthSize;
+        if (len == 0 || len > kMemMaxNameLength)
+            return damagedAt("longueur de nom de variable impossible (" + std::to_string(len) + ")",
+                             m_pos - kLongNameLengthSize);
+        if (m_bytes.size() - m_pos < len) return damagedAt("nom de variable tronqué", m_pos);
+        name = std::string(m_bytes.substr(m_pos, len));
+        m_pos += len;
+    } else {
+        std::string_view field = header.substr(kNameOffset, kNameFieldSize);
+        name = std::string(field.substr(0, std::min(field.find('\0'), kShortNameMax + 1)));
+    }
+    if (!isValidName(name)) return damagedAt("nom de variable illisible", start);
+    return lowerAscii(name);
+}
+
+Result<double> VarReader::takeDouble(const char* truncated, const std::string& inVar, size_t& at) {
+    if (m_bytes.size() - m_pos < kDoubleSize) return damagedAt(truncated + inVar, m_pos);
+    at = m_pos;
+    m_pos += kDoubleSize;
+    return getDouble(m_bytes, at);
+}
+
+Status VarReader::value(std::string_view header, size_t start, MemVar& var) {
+    const char letter = upperChar(static_cast<char>(static_cast<uint8_t>(header[kTypeOffset]) & kTypeLetterMask));
+    const std::string inVar = " dans la variable « " + var.name + " »";
+    size_t at = 0;
+    switch (letter) {
+        case 'C': return text(header, start, inVar, var);
+        case 'N': {
+            auto v = takeDouble("nombre tronqué", inVar, at);
+            if (!v) return v.status();
+            if (!std::isfinite(*v)) return damagedAt("nombre impossible" + inVar, at);
+            var.type = MemType::kNumber;
+            var.number = *v;
+            var.decimals = std::min<int>(static_cast<uint8_t>(header[kLengthHighOffset]), kMaxDecimals);
+            return {};
+        }
+        case 'D': {
+            auto v = takeDouble("date tronquée", inVar, at);
+            if (!v) return v.status();
+            if (!std::isfinite(*v) || *v < 0 || *v > kLastJulianDay) return damagedAt("date impossible" + inVar, at);
+            var.type = MemType::kDate;
+            // Day numbers before year 1 (0 among them) are the empty date.
+            if (*v >= kFirstJulianDay) var.date = Date::fromJulianDay(static_cast<int32_t>(std::floor(*v)));
+            return {};
+        }
+        case 'L':
+            if (m_bytes.size() - m_pos < kLogicalSize) return damagedAt("valeur logique tronquée" + inVar, m_pos);
+            var.type = MemType::kLogical;
+            var.logical = m_bytes[m_pos] != '\0';
+            m_pos += kLogicalSize;
+            return {};
+        case 'T':
+        case 'A':
+            return {Code::kUnsupported, "Fichier de variables « " + m_path + " » : la variable « " + var.name +
+                                            " » est d'un type non pris en charge (" + std::string(1, letter) + ")"};
+        default: {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", static_cast<uint8_t>(header[kTypeOffset]));
+            return damagedAt(std::string("type de variable inconnu ") + hex + inVar, start + kTypeOffset);
+        }
+    }
+}
+
+Status VarReader::text(std::string_view header, size_t start, const std::string& inVar, MemVar& var) {
+    size_t len = le16(header.data() + kLengthLowOffset);
+    if (len == 0) return damagedAt("longueur de texte nulle" + inVar, start);
+    if (m_bytes.size() - m_pos < len) return damagedAt("texte tronqué" + inVar, m_pos);
+    std::string_view raw = m_bytes.substr(m_pos, len);
+    m_pos += len;
+    // The value ends at its 0x00; tolerate one missing.
+    raw = raw.substr(0, raw.find('\0'));
+    var.type = MemType::kText;
+    var.text = decodeText(CodePage::k1252, raw);
+    return {};
+}
+
+}  // namespace
+
 Result<std::vector<MemVar>> decodeMemVars(std::string_view bytes, const std::string& path) {
     std::vector<MemVar> vars;
-    size_t pos = 0;
-    // Every turn consumes at least a header, so the loop ends.
-    while (pos < bytes.size()) {
-        if (static_cast<uint8_t>(bytes[pos]) == kEndOfFile) break;
-        const size_t start = pos;
-        if (bytes.size() - pos < kHeaderSize)
-            return damaged(path, "en-tête de variable tronqué", start);
-        std::string_view header = bytes.substr(pos, kHeaderSize);
-        pos += kHeaderSize;
-
-        const char letter =
-            upperChar(static_cast<char>(static_cast<uint8_t>(header[kTypeOffset]) & kTypeLetterMask));
-
-        std::string name;
-        if (header[kNameOffset] == '\0') {
-            // Long-name form.
-            if (bytes.size() - pos < kLongNameLengthSize)
-                return damaged(path, "longueur du nom de variable tronquée", pos);
-            size_t len = le16(bytes.data() + pos);
-            pos += kLongNameLengthSize;
-            if (len == 0 || len > kMemMaxNameLength)
-                return damaged(path, "longueur de nom de variable impossible (" +
-                                         std::to_string(len) + ")", pos - kLongNameLengthSize);
-            if (bytes.size() - pos < len) return damaged(path, "nom de variable tronqué", pos);
-            name = std::string(bytes.substr(pos, len));
-            pos += len;
-        } else {
-            std::string_view field = header.substr(kNameOffset, kNameFieldSize);
-            name = std::string(field.substr(0, std::min(field.find('\0'), kShortNameMax + 1)));
-        }
-        if (!isValidName(name)) return damaged(path, "nom de variable illisible", start);
-        name = lowerAscii(name);
-
-        MemVar var;
-        var.name = name;
-        const std::string inVar = " dans la variable « " + name + " »";
-        switch (letter) {
-            case 'C': {
-                size_t len = le16(header.data() + kLengthLowOffset);
-                if (len == 0) return damaged(path, "longueur de texte nulle" + inVar, start);
-                if (bytes.size() - pos < len) return damaged(path, "texte tronqué" + inVar, pos);
-                std::string_view raw = bytes.substr(pos, len);
-                pos += len;
-                // The value ends at its 0x00; tolerate one missing.
-                raw = raw.substr(0, raw.find('\0'));
-                var.type = MemType::kText;
-                var.text = decodeText(CodePage::k1252, raw);
-                break;
-            }
-            case 'N': {
-                if (bytes.size() - pos < kDoubleSize)
-                    return damaged(path, "nombre tronqué" + inVar, pos);
-                double v = getDouble(bytes, pos);
-                if (!std::isfinite(v)) return damaged(path, "nombre impossible" + inVar, pos);
-                pos += kDoubleSize;
-                var.type = MemType::kNumber;
-                var.number = v;
-                var.decimals = std::min<int>(static_cast<uint8_t>(header[kLengthHighOffset]),
-                                             kMaxDecimals);
-                break;
-            }
-            case 'D': {
-                if (bytes.size() - pos < kDoubleSize)
-                    return damaged(path, "date tronquée" + inVar, pos);
-                double v = getDouble(bytes, pos);
-                if (!std::isfinite(v) || v < 0 || v > kLastJulianDay)
-                    return damaged(path, "date impossible" + inVar, pos);
-                pos += kDoubleSize;
-                var.type = MemType::kDate;
-                // Day numbers before year 1 (0 among them) are the empty date.
-                if (v >= kFirstJulianDay)
-                    var.date = Date::fromJulianDay(static_cast<int32_t>(std::floor(v)));
-                break;
-            }
-            case 'L': {
-                if (bytes.size() - pos < kLogicalSize)
-                    return damaged(path, "valeur logique tronquée" + inVar, pos);
-                var.type = MemType::kLogical;
-                var.logical = bytes[pos] != '\0';
-                pos += kLogicalSize;
-                break;
-            }
-            case 'T':
-            case 'A':
-                return Status{Code::kUnsupported,
-                              "Fichier de variables « " + path + " » : la variable « " + name +
-                                  " » est d'un type non pris en charge (" + std::string(1, letter) +
-                                  ")"};
-            default: {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "0x%02X", static_cast<uint8_t>(header[kTypeOffset]));
-                return damaged(path, std::string("type de variable inconnu ") + hex + inVar,
-                               start + kTypeOffset);
-            }
-        }
-        vars.push_back(std::move(var));
+    VarReader reader(bytes, path);
+    while (!reader.atEnd()) {
+        auto var = reader.next();
+        if (!var) return var.status();
+        vars.push_back(std::move(*var));
     }
     return vars;
 }
@@ -325,23 +355,8 @@ Status writeMemVars(FileSystem& fs, const std::string& path, const std::vector<M
     auto bytes = encodeMemVars(vars, path);
     if (!bytes) return bytes.status();
 
-    const std::string tmp = temporaryPath(path);
-    {
-        auto f = fs.open(tmp, OpenMode::kCreateNew);
-        if (!f) return withPath(f.status(), path);
-        Status st = (*f)->write(0, *bytes);
-        if (st) st = (*f)->sync();
-        if (!st) {
-            f->reset();
-            fs.discard(tmp);
-            return withPath(st, path);
-        }
-    }
-    Status st = fs.rename(tmp, path);
-    if (!st) {
-        fs.discard(tmp);
-        return withPath(st, path);
-    }
+    Status st = replaceWholeFile(fs, path, temporaryPath(path), *bytes, OpenMode::kCreateNew);
+    if (!st) return withPath(st, path);
     // The new file is in place; making the rename durable is best effort.
     fs.trySyncDir(dirName(path));
     return {};

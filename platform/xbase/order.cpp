@@ -86,6 +86,22 @@ class MemoryIndex : public TableIndex {
 public:
     explicit MemoryIndex(Table& table) : m_table(table) {}
 
+    void beginChanges() override {
+        m_undo.clear();
+        m_logging = true;
+    }
+    void keepChanges() override {
+        m_undo.clear();
+        m_logging = false;
+    }
+    void dropChanges() override {
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) {
+            if (it->inserted) it->order->remove(it->entry.key, it->entry.recno);
+            else it->order->insert(it->entry);
+        }
+        keepChanges();
+    }
+
     std::vector<Order*> orders() override { return viewsOf(m_orders); }
     bool persistent() const override { return false; }
 
@@ -109,7 +125,9 @@ public:
                 std::string old = orderKey(f, m_table.rawField(*before, o->field()));
                 if (old == key) continue;
                 o->remove(old, after.recno);
+                if (m_logging) m_undo.push_back({o.get(), false, {std::move(old), after.recno}});
             }
+            if (m_logging) m_undo.push_back({o.get(), true, {key, after.recno}});
             o->insert({std::move(key), after.recno});
         }
         return {};
@@ -156,11 +174,26 @@ private:
         return messages::duplicateReference(decodeText(m_table.codePage(), rtrimmed(raw)), f.name, m_table.path());
     }
 
+    // What the open commit changed, to undo it when the commit fails.
+    struct Change {
+        MemoryOrder* order;
+        bool inserted;
+        OrderEntry entry;
+    };
+
     Table& m_table;
     std::vector<std::unique_ptr<MemoryOrder>> m_orders;
+    std::vector<Change> m_undo;
+    bool m_logging = false;
 };
 
 }  // namespace
+
+bool TableIndex::keyedFirstField() {
+    for (Order* o : orders())
+        if (o->field() == 0 && o->candidate()) return true;
+    return false;
+}
 
 Order* TableIndex::order(std::string_view name) {
     std::string lower = lowerAscii(name);

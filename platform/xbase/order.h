@@ -53,6 +53,17 @@ public:
     virtual Status apply(const Record* before, const Record& after) = 0;
     // Sees changes other users made since the last call.
     virtual Status reload() { return {}; }
+    // A commit opens: what apply() changes from now on is undone by
+    // dropChanges() when the commit fails, kept by keepChanges() when its
+    // writes reached the files.
+    virtual void beginChanges() {}
+    virtual void dropChanges() {}
+    virtual void keepChanges() {}
+    // Damage found in the index file since it opened (ok: none). Walks then
+    // read orders built in memory; checks and updates fail with it.
+    virtual Status damage() const { return {}; }
+    // Whether the first field's order refuses a key twice.
+    bool keyedFirstField();
 
 protected:
     template <class Owned>

@@ -16,9 +16,17 @@ using namespace dbf;
 // ---------------------------------------------------------------- open
 
 Table::Table(FileSystem& fs, std::string path, OpenOptions options)
-    : m_fs(fs), m_path(std::move(path)), m_options(options), m_scratch(std::make_unique<RowScratch>()) {}
+    : m_fs(fs),
+      m_path(std::move(path)),
+      m_options(options),
+      m_journal(std::make_unique<CommitJournal>(fs, m_path, options.durability)),
+      m_scratch(std::make_unique<RowScratch>()) {}
 
-Table::~Table() = default;
+Table::~Table() {
+    // The journal file stays while other users may commit; alone with the
+    // table, the last one out takes it away.
+    if (m_file && exclusive() && !readOnly()) m_journal->removeSpent();
+}
 
 Status Table::damaged(const std::string& what) const {
     return {Code::kDamaged, "Table « " + m_path + " » endommagée : " + what};
@@ -48,14 +56,49 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& pa
         GARDALIS_RETURN_IF_ERROR(recoverReplacement(fs, journal));
     }
     GARDALIS_RETURN_IF_ERROR(t->load());
-    if (opts.openIndex) {
-        // A missing or unreadable index does not stop the table from opening.
-        bool flagged = isFoxFamily(t->m_type) && (t->m_tableFlags & kFlagIndex);
-        auto index = openTableIndex(*t);
-        if (index) t->m_index = std::move(*index);
-        else if (flagged || index.status().code() != Code::kNotFound) t->m_indexStatus = index.status();
-    }
+    // A commit whose writer died is undone before anything else is read.
+    GARDALIS_RETURN_IF_ERROR(t->settle());
+    if (opts.openIndex) GARDALIS_RETURN_IF_ERROR(t->openIndexFile());
     return t;
+}
+
+Status Table::openIndexFile() {
+    // A missing or unreadable index does not stop the table from opening:
+    // its orders are then built in memory, and writes are refused while an
+    // index file that cannot be kept up to date lies beside it.
+    bool flagged = isFoxFamily(m_type) && (m_tableFlags & kFlagIndex);
+    auto index = openTableIndex(*this);
+    if (index) {
+        m_index = std::move(*index);
+        return mendIndex();
+    }
+    if (flagged || index.status().code() != Code::kNotFound) m_indexStatus = index.status();
+    return {};
+}
+
+// With the table to itself, a damaged index whose tags are known is built
+// again at once instead of refusing writes.
+Status Table::mendIndex() {
+    if (!m_index || m_index->damage().isOk() || !exclusive() || readOnly()) return {};
+    return buildIndex(m_index->keyedFirstField());
+}
+
+Status Table::indexStatus() const {
+    if (!m_indexStatus.isOk() || !m_index) return m_indexStatus;
+    return m_index->damage();
+}
+
+Status Table::writeRefusal() const {
+    if (!m_fieldRefusal.isOk()) return m_fieldRefusal;
+    Status index = indexStatus();
+    if (index.isOk() || index.code() == Code::kNotFound) return {};
+    return {index.code(), "Modification de la table « " + m_path + " » refusée : " + index.message()};
+}
+
+Result<std::unique_ptr<File>> Table::openTracked(const std::string& path, OpenMode mode) {
+    auto f = m_fs.open(path, mode);
+    if (!f) return f.status();
+    return m_journal->track(std::move(*f), false);
 }
 
 Status Table::load() {
@@ -66,21 +109,11 @@ Status Table::load() {
                                              " » ne peut pas être ouverte en écriture"};
         return f.status();
     }
-    m_file = std::move(*f);
+    m_file = m_journal->track(std::move(*f), false);
     GARDALIS_RETURN_IF_ERROR(takeOpenLock());
-    auto size = m_file->size();
-    if (!size) return size.status();
-    std::string head(std::min<uint64_t>(*size, kHeaderSize), '\0');
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), head.size()));
-    if (head.size() < kHeaderSize) return damaged("en-tête incomplet");
-    uint32_t headerLength = le16(&head[kHeaderLenOffset]);
-    if (headerLength < kHeaderSize + 1 || headerLength > *size)
-        return damaged("la longueur d'en-tête (" + std::to_string(headerLength) +
-                       ") ne correspond pas à la taille du fichier");
-    head.resize(headerLength);
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
-    GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
-    updateMap();
+    GARDALIS_RETURN_IF_ERROR(readHeader());
+    GARDALIS_RETURN_IF_ERROR(holdFamilyLocks());
+    findFieldRefusal();
     return openMemo();
 }
 
@@ -97,6 +130,24 @@ Status Table::takeOpenLock() {
     return st;
 }
 
+// Rows written to a table with fields the engine only reads would be
+// misread by other programs: variable-length values carry their length in
+// _NullFlags, and auto-increment fields a next value in the header.
+void Table::findFieldRefusal() {
+    m_fieldRefusal = {};
+    for (const auto& f : m_fields) {
+        std::string why;
+        if (f.type == FieldType::kVarchar || f.type == FieldType::kVarbinary || f.type == FieldType::kBlob)
+            why = "de longueur variable (type " + std::string(1, f.type) + ")";
+        else if (f.flags & kFieldAutoIncrement) why = "à incrémentation automatique";
+        if (why.empty()) continue;
+        m_fieldRefusal = {Code::kUnsupported, "Modification de la table « " + m_path + " » refusée : son champ « " +
+                                                  f.name + " » est " + why +
+                                                  ", un type que ce programme lit mais n'écrit pas"};
+        return;
+    }
+}
+
 std::string Table::memoPath() const { return m_memo ? m_memo->path() : std::string(); }
 
 Status Table::openMemo() {
@@ -110,7 +161,10 @@ Status Table::openMemo() {
     auto found = findFileAnyCase(m_fs, withExtension(m_path, memoExtension(m_type)));
     if (!found)
         return {Code::kNotFound, "Fichier mémo introuvable pour la table « " + m_path + " »"};
-    auto memo = MemoFile::open(m_fs, *found, *kind, !m_options.readOnly);
+    auto file = m_fs.open(*found, m_options.readOnly ? OpenMode::kRead : OpenMode::kReadWrite);
+    if (!file) return file.status();
+    // Read without a mapping: a rollback may cut it back.
+    auto memo = MemoFile::adopt(m_journal->track(std::move(*file), true), *kind);
     if (!memo) return memo.status();
     m_memo = std::move(*memo);
     return {};
@@ -143,28 +197,14 @@ Status Table::create(FileSystem& fs, const std::string& path, const std::vector<
         auto existing = findFileAnyCase(fs, memoPath);
         if (existing) return {Code::kInvalidArgument, "Le fichier « " + *existing + " » existe déjà"};
     }
-    auto f = fs.open(path, OpenMode::kCreateNew);
-    if (!f) {
-        if (fs.exists(path)) return {Code::kInvalidArgument, "La table « " + path + " » existe déjà"};
-        return f.status();
-    }
-    Status st = (*f)->write(0, image);
-    if (st) st = (*f)->sync();
-    if (st && memo) {
-        MemoKind kind = type == kTypeClassicMemo ? MemoKind::kDbt1 : MemoKind::kBlocks;
-        uint32_t bs = kind == MemoKind::kDbt1 ? kDbtBlockSize : options.memoBlockSize;
-        auto m = fs.open(memoPath, OpenMode::kCreateNew);
-        if (!m) st = m.status();
-        else {
-            st = (*m)->write(0, MemoFile::emptyImage(kind, bs));
-            if (st) st = (*m)->sync();
-        }
-        if (!st) fs.discard(memoPath);
-    }
-    if (!st) {
-        f->reset();
-        fs.discard(path);
-    }
+    Status st = writeWholeFile(fs, path, image, OpenMode::kCreateNew);
+    if (!st) return fs.exists(path) ? Status{Code::kInvalidArgument, "La table « " + path + " » existe déjà"} : st;
+    if (!memo) return {};
+    // A memo file that appeared meanwhile is someone else's: only the table goes.
+    MemoKind kind = type == kTypeClassicMemo ? MemoKind::kDbt1 : MemoKind::kBlocks;
+    uint32_t blockSize = kind == MemoKind::kDbt1 ? kDbtBlockSize : options.memoBlockSize;
+    st = writeWholeFile(fs, memoPath, MemoFile::emptyImage(kind, blockSize), OpenMode::kCreateNew);
+    if (!st) fs.discard(path);
     return st;
 }
 
@@ -178,14 +218,13 @@ int Table::fieldIndex(std::string_view name) const {
 }
 
 Status Table::refresh() {
+    GARDALIS_RETURN_IF_ERROR(settle());
     char b[4];
     GARDALIS_RETURN_IF_ERROR(m_file->readExact(kCountOffset, b, 4));
     uint32_t count = le32(b);
     auto size = m_file->size();
     if (!size) return size.status();
-    if (uint64_t(m_headerLength) + uint64_t(count) * m_recordLength > *size)
-        return damaged("le nombre d'enregistrements (" + std::to_string(count) +
-                       ") dépasse la taille du fichier");
+    GARDALIS_RETURN_IF_ERROR(checkCount(count, *size));
     m_recordCount = count;
     if (count > m_mappedRecords) updateMap();
     return {};
@@ -195,6 +234,12 @@ void Table::updateMap() {
     // A scan reads records in place: a larger mapping would unmap them. The
     // records appended meanwhile are read, not mapped, until it ends.
     if (m_scanDepth > 0) return;
+    // A commit's writes wait in memory: a mapping would show the old bytes.
+    if (holdingWrites()) {
+        m_map = nullptr;
+        m_mappedRecords = 0;
+        return;
+    }
     m_map = m_file->map(uint64_t(m_headerLength) + uint64_t(m_recordCount) * m_recordLength);
     m_mappedRecords = m_map ? m_recordCount : 0;
 }
@@ -212,7 +257,7 @@ Status Table::readRecord(uint32_t recno, Record& out) {
     out.recno = recno;
     out.pendingMemos.clear();
     uint64_t at = m_headerLength + uint64_t(recno - 1) * m_recordLength;
-    if (recno <= m_mappedRecords) {
+    if (recno <= m_mappedRecords && !holdingWrites()) {
         out.bytes.assign(m_map + at, m_recordLength);
         return {};
     }
@@ -227,7 +272,7 @@ Result<bool> Table::isDeleted(uint32_t recno) {
         return r.deleted();
     }
     uint64_t at = m_headerLength + uint64_t(recno - 1) * m_recordLength;
-    if (recno <= m_mappedRecords) return m_map[at] == '*';
+    if (recno <= m_mappedRecords && !holdingWrites()) return m_map[at] == '*';
     char mark;
     GARDALIS_RETURN_IF_ERROR(m_file->readExact(at, &mark, 1));
     return mark == '*';
@@ -270,27 +315,143 @@ Status Table::writePendingMemos(Record& rec) {
     return {};
 }
 
+// ---------------------------------------------------------------- commits
+
+Status Table::beginCommit() {
+    GARDALIS_RETURN_IF_ERROR(requireWritable("l'écriture"));
+    if (inCommit()) return {Code::kInvalidArgument, "Validation déjà ouverte sur « " + m_path + " »"};
+    GARDALIS_RETURN_IF_ERROR(mendIndex());
+    GARDALIS_RETURN_IF_ERROR(writeRefusal());
+    GARDALIS_RETURN_IF_ERROR(lockHeader());
+    // Under the header lock: a journal found now is a dead writer's.
+    Status st = refresh();
+    if (st && m_index) st = m_index->reload();
+    if (!st) {
+        static_cast<void>(unlockHeader());  // the failure to report is the one above
+        return st;
+    }
+    m_countAtBegin = m_recordCount;
+    m_committing = true;
+    m_journal->begin();
+    updateMap();
+    if (m_index) m_index->beginChanges();
+    return {};
+}
+
+void Table::closeCommit(bool kept) {
+    if (m_index) {
+        if (kept) m_index->keepChanges();
+        else m_index->dropChanges();
+    }
+    if (!kept) m_recordCount = m_countAtBegin;
+    m_committing = false;
+    updateMap();
+}
+
+Status Table::endCommit() {
+    if (!inCommit()) return {};
+    Status st = m_journal->commit();
+    // One more try at putting the bytes back; else the next open or commit does it.
+    if (!st && m_journal->leftBehind()) static_cast<void>(m_journal->recover());
+    closeCommit(st.isOk());
+    Status unlocked = unlockHeader();
+    return st ? unlocked : st;
+}
+
+Status Table::stageCommit() { return m_journal->prepare(); }
+
+Status Table::applyCommit() { return m_journal->apply(); }
+
+Status Table::finishCommit() {
+    GARDALIS_RETURN_IF_ERROR(m_journal->finish());
+    closeCommit(true);
+    return unlockHeader();
+}
+
+Status Table::undoCommit() {
+    if (!inCommit()) return {};
+    Status st = m_journal->rollBack();
+    if (!st) static_cast<void>(m_journal->recover());  // else the next open or commit does it
+    closeCommit(false);
+    Status unlocked = unlockHeader();
+    return st ? unlocked : st;
+}
+
+void Table::abandonCommit() {
+    if (!inCommit()) return;
+    m_journal->abandon();
+    closeCommit(false);
+    // Nothing was written; a lock that will not go goes with the file.
+    static_cast<void>(unlockHeader());
+}
+
+template <class Write>
+Status Table::committed(Write&& write) {
+    if (inCommit()) return write();
+    GARDALIS_RETURN_IF_ERROR(beginCommit());
+    Status st = write();
+    if (!st) {
+        abandonCommit();
+        return st;
+    }
+    return endCommit();
+}
+
+Status Table::settle() {
+    if (inCommit() || !m_journal->present()) return {};
+    // A journal: a commit in progress, or one whose writer died.
+    if (m_options.readOnly) return awaitWriter();
+    GARDALIS_RETURN_IF_ERROR(lockHeader());
+    Status st = recoverJournal();
+    Status unlocked = unlockHeader();
+    return st ? unlocked : st;
+}
+
+// A reader that may not write waits for the writer's commit to end; a
+// journal still there once it holds the lock in shared mode is a dead
+// writer's, which only a writer can undo.
+Status Table::awaitWriter() {
+    GARDALIS_RETURN_IF_ERROR(m_file->lock(headerLockOffset(), 1, LockKind::kShared, true));
+    bool stale = m_journal->present();
+    Status unlocked = m_file->unlock(headerLockOffset(), 1);
+    if (stale)
+        return {Code::kCrashRecovery, "La dernière validation de la table « " + m_path +
+                                          " » a été interrompue : ouvrez-la en écriture pour la remettre en état"};
+    return unlocked;
+}
+
+// Under the header lock.
+Status Table::recoverJournal() {
+    if (!m_journal->present()) return {};
+    GARDALIS_RETURN_IF_ERROR(m_journal->recover());
+    // Whatever was read before may have been the half commit.
+    if (m_index) GARDALIS_RETURN_IF_ERROR(m_index->reload());
+    return refresh();
+}
+
+// ---------------------------------------------------------------- writes
+
 Status Table::writeRecord(Record& rec) {
     GARDALIS_RETURN_IF_ERROR(requireWritable("l'écriture"));
     if (rec.bytes.size() != m_recordLength)
         return messages::recordOfAnotherTable();
+    // The caller's record changes (memo pointers) only once it is written.
+    Record image = rec;
+    GARDALIS_RETURN_IF_ERROR(committed([&] { return writeInCommit(image); }));
+    rec = std::move(image);
+    return {};
+}
+
+Status Table::writeInCommit(Record& rec) {
     GARDALIS_RETURN_IF_ERROR(requireRecord(rec.recno));
-    if (!m_index) {
-        GARDALIS_RETURN_IF_ERROR(writePendingMemos(rec));
-        return m_file->write(m_headerLength + uint64_t(rec.recno - 1) * m_recordLength, rec.bytes);
-    }
-    // Index changes are made under the header lock, so two users never
-    // interleave their updates of one tag.
-    GARDALIS_RETURN_IF_ERROR(lockHeader());
     Record before;
-    Status st = readRecord(rec.recno, before);
-    if (st) st = m_index->reload();
-    if (st) st = m_index->checkCandidates(&before, rec);
-    if (st) st = writePendingMemos(rec);
-    if (st) st = m_file->write(m_headerLength + uint64_t(rec.recno - 1) * m_recordLength, rec.bytes);
-    if (st) st = m_index->apply(&before, rec);
-    Status un = unlockHeader();
-    return st ? un : st;
+    if (m_index) {
+        GARDALIS_RETURN_IF_ERROR(readRecord(rec.recno, before));
+        GARDALIS_RETURN_IF_ERROR(m_index->checkCandidates(&before, rec));
+    }
+    GARDALIS_RETURN_IF_ERROR(writePendingMemos(rec));
+    GARDALIS_RETURN_IF_ERROR(m_file->write(m_headerLength + uint64_t(rec.recno - 1) * m_recordLength, rec.bytes));
+    return m_index ? m_index->apply(&before, rec) : Status();
 }
 
 void Table::setIndex(std::unique_ptr<TableIndex> index) { m_index = std::move(index); }
@@ -323,39 +484,37 @@ Status Table::appendRecord(Record& rec) {
     GARDALIS_RETURN_IF_ERROR(requireWritable("l'ajout"));
     if (rec.bytes.size() != m_recordLength)
         return messages::recordOfAnotherTable();
-    GARDALIS_RETURN_IF_ERROR(lockHeader());
-    Status st = refresh();
-    uint32_t recno = m_recordCount + 1;
-    if (st && m_index) {
-        st = m_index->reload();
+    Record image = rec;
+    GARDALIS_RETURN_IF_ERROR(committed([&] { return appendInCommit(image); }));
+    rec = std::move(image);
+    return {};
+}
+
+Status Table::appendInCommit(Record& rec) {
+    GARDALIS_RETURN_IF_ERROR(refresh());
+    const uint32_t recno = m_recordCount + 1;
+    if (m_index) {
         Record probe = rec;
         probe.recno = recno;
-        if (st) st = m_index->checkCandidates(nullptr, probe);
+        GARDALIS_RETURN_IF_ERROR(m_index->checkCandidates(nullptr, probe));
     }
-    if (st) st = writePendingMemos(rec);
-    if (st) {
-        std::string image = rec.bytes;
-        image.push_back(kEndOfFile);
-        st = m_file->write(m_headerLength + uint64_t(recno - 1) * m_recordLength, image);
-        // The count goes last: a reader never sees a record that is not written.
-        if (st) st = writeHeaderCount(recno);
-        if (st) {
-            m_recordCount = recno;
-            rec.recno = recno;
-            if (m_index) st = m_index->apply(nullptr, rec);
-        }
-    }
-    Status un = unlockHeader();
-    return st ? un : st;
+    GARDALIS_RETURN_IF_ERROR(writePendingMemos(rec));
+    std::string image = rec.bytes;
+    image.push_back(kEndOfFile);
+    GARDALIS_RETURN_IF_ERROR(m_file->write(m_headerLength + uint64_t(recno - 1) * m_recordLength, image));
+    GARDALIS_RETURN_IF_ERROR(writeHeaderCount(recno));
+    m_recordCount = recno;
+    rec.recno = recno;
+    return m_index ? m_index->apply(nullptr, rec) : Status();
 }
 
 Status Table::setDeleted(uint32_t recno, bool deleted) {
     GARDALIS_RETURN_IF_ERROR(requireWritable("la suppression"));
-    GARDALIS_RETURN_IF_ERROR(requireRecord(recno));
-    char mark = deleted ? '*' : ' ';
-    GARDALIS_RETURN_IF_ERROR(
-        m_file->write(m_headerLength + uint64_t(recno - 1) * m_recordLength, &mark, 1));
-    return {};
+    return committed([&]() -> Status {
+        GARDALIS_RETURN_IF_ERROR(requireRecord(recno));
+        char mark = deleted ? '*' : ' ';
+        return m_file->write(m_headerLength + uint64_t(recno - 1) * m_recordLength, &mark, 1);
+    });
 }
 
 uint32_t Table::scanChunkRecords() const {
@@ -399,8 +558,54 @@ uint64_t Table::recordLockOffset(uint32_t recno) const {
     return kPlainLockBase + m_headerLength + uint64_t(recno - 1) * m_recordLength;
 }
 
+void dbf::familyFileLock(uint64_t headerLock, uint64_t* from, uint64_t* length) {
+    if (headerLock == kIndexedLockBase) {
+        *from = kIndexedLockBase - kIndexedFileLockLength;
+        *length = kIndexedFileLockLength;
+    } else {
+        *from = kPlainLockBase + 1;
+        *length = kPlainFileLockLength;
+    }
+}
+
+Status dbf::lockFamilyRanges(File& file, uint64_t headerLock, const std::string& path) {
+    uint64_t from = 0, length = 0;
+    familyFileLock(headerLock, &from, &length);
+    Status st = file.lock(from, length, LockKind::kExclusive, false);
+    if (st) st = file.lock(headerLock, 1, LockKind::kExclusive, false);
+    if (st.code() == Code::kLocked) {
+        static_cast<void>(file.unlock(from, length));  // what was taken goes with the refusal
+        return {Code::kAccessDenied,
+                "Accès refusé : la table « " + path + " » est verrouillée par un autre programme"};
+    }
+    return st;
+}
+
+// An exclusive open keeps other programs of the family out too: they lock
+// the whole file, or its header, at their own offsets.
+Status Table::holdFamilyLocks() {
+    if (!exclusive() || readOnly()) return {};
+    const uint64_t header = headerLockOffset();
+    if (m_familyLocks == header) return {};
+    releaseFamilyLocks();
+    GARDALIS_RETURN_IF_ERROR(lockFamilyRanges(*m_file, header, m_path));
+    m_familyLocks = header;
+    return {};
+}
+
+void Table::releaseFamilyLocks() {
+    if (m_familyLocks == 0) return;
+    uint64_t from = 0, length = 0;
+    familyFileLock(m_familyLocks, &from, &length);
+    // Unlocking what is held cannot fail but for a closed file, whose locks are gone.
+    static_cast<void>(m_file->unlock(from, length));
+    static_cast<void>(m_file->unlock(m_familyLocks, 1));
+    m_familyLocks = 0;
+}
+
 Status Table::lockRecord(uint32_t recno) {
     GARDALIS_RETURN_IF_ERROR(requireWritable("le verrouillage"));
+    if (m_familyLocks) return {};  // the whole file is held
     Status st = m_file->lock(recordLockOffset(recno), 1, LockKind::kExclusive, false);
     if (st.code() == Code::kLocked)
         return {Code::kLocked, "L'enregistrement " + std::to_string(recno) + " de « " + m_path +
@@ -408,21 +613,24 @@ Status Table::lockRecord(uint32_t recno) {
     return st;
 }
 
-Status Table::unlockRecord(uint32_t recno) { return m_file->unlock(recordLockOffset(recno), 1); }
+Status Table::unlockRecord(uint32_t recno) {
+    if (m_familyLocks) return {};
+    return m_file->unlock(recordLockOffset(recno), 1);
+}
 
 Status Table::lockHeader() {
     if (m_headerLockDepth > 0) {
         ++m_headerLockDepth;
         return {};
     }
-    GARDALIS_RETURN_IF_ERROR(m_file->lock(headerLockOffset(), 1, LockKind::kExclusive, true));
+    if (!m_familyLocks) GARDALIS_RETURN_IF_ERROR(m_file->lock(headerLockOffset(), 1, LockKind::kExclusive, true));
     m_headerLockDepth = 1;
     return {};
 }
 
 Status Table::unlockHeader() {
     if (m_headerLockDepth == 0) return {};
-    if (--m_headerLockDepth > 0) return {};
+    if (--m_headerLockDepth > 0 || m_familyLocks) return {};
     return m_file->unlock(headerLockOffset(), 1);
 }
 

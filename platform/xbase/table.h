@@ -16,6 +16,7 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/file.h"
 #include "platform/xbase/flat_row.h"
+#include "platform/xbase/journal.h"
 #include "platform/xbase/format.h"
 #include "platform/xbase/status.h"
 #include "platform/xbase/value.h"
@@ -55,6 +56,9 @@ struct OpenOptions {
     Access access = Access::kShared;
     bool readOnly = false;   // never writes; takes no write locks
     bool openIndex = true;   // open the compound index file with the table
+    // What the commits' journal is synced with (journal.h): the default
+    // survives any kill of the writing process, kPowerCut a power cut too.
+    Durability durability = Durability::kProcessDeath;
     // Code page of a table whose header carries no mark (0x00), which is
     // otherwise taken as Windows-1252: DOS-era files are often 437 or 850.
     std::optional<CodePage> unmarkedCodePage;
@@ -122,7 +126,8 @@ public:
 
     // -- Records
     uint32_t recordCount() const { return m_recordCount; }
-    // Reads the record count again (other users may have appended).
+    // Reads the record count again (other users may have appended), after
+    // settle().
     Status refresh();
     // Error 5 when recno is 0 or past the last record.
     Status readRecord(uint32_t recno, Record& out);
@@ -173,7 +178,41 @@ public:
     // Memo text of a record's memo field (pending text when set, else stored).
     Result<std::string> memoBytes(const Record& rec, int field);
 
-    // -- Locks (S7)
+    // -- Commits. The writes between beginCommit() and endCommit() reach the
+    // table, its memo file and its index file all together or not at all
+    // (journal.h). beginCommit() takes the header lock until the end, puts
+    // back what a writer that died left half done, and reads the record
+    // count and the index again. Then come the checks (checkKeys(), locks,
+    // the tags), then the writes (writeRecord(), appendRecord(),
+    // setDeleted()), which wait in memory until endCommit(): after a failure
+    // abandonCommit() drops them and no file has changed. A write called
+    // outside a commit is a commit of its own.
+    Status beginCommit();
+    Status endCommit();
+    void abandonCommit();
+    bool inCommit() const { return m_committing; }
+    // endCommit() in steps, for a commit over several tables
+    // (Session::commit): stageCommit() on each writes its journal, then
+    // applyCommit() on each its changes, then finishCommit() on each its
+    // commit point; after a failure of any step, undoCommit() on each puts
+    // its bytes back. finishCommit() and undoCommit() end the commit.
+    Status stageCommit();
+    Status applyCommit();
+    Status finishCommit();
+    Status undoCommit();
+    // Waits out a commit another user is writing and puts back one whose
+    // writer died, so that what is read next is a whole commit. refresh()
+    // and the index's walks call it; one file-system call when there is no
+    // journal.
+    Status settle();
+    // Why writes to this table are refused (ok when they are not): fields
+    // the engine only reads, or an index file it cannot keep up to date
+    // (tags of other programs, damage).
+    Status writeRefusal() const;
+
+    // -- Locks (S7). An exclusive open holds the family's file lock and
+    // header lock from its open to its close: record and header locks are
+    // then already held.
     Status lockRecord(uint32_t recno);  // kLocked at once on conflict
     Status unlockRecord(uint32_t recno);
     Status lockHeader();                // waits: held only for short steps
@@ -192,8 +231,12 @@ public:
 
     // -- Orders kept in step with every write (null: none attached)
     TableIndex* index() const { return m_index.get(); }
-    // Why no index file is in use (ok when one is, or when none was asked for).
-    const Status& indexStatus() const { return m_indexStatus; }
+    // Why no index file is in use (ok when one is, or when none was asked
+    // for), or the damage found in it since it was opened.
+    Status indexStatus() const;
+    // Opens a file of the table (its index file) so that commits write it
+    // with the table.
+    Result<std::unique_ptr<File>> openTracked(const std::string& path, OpenMode mode);
     void setIndex(std::unique_ptr<TableIndex> index);
     // Refuses with 1884 a record whose candidate key another record holds.
     Status checkKeys(const Record& rec);
@@ -206,19 +249,48 @@ public:
 private:
     Table(FileSystem& fs, std::string path, OpenOptions options);
     Status load();
+    Status readHeader();
     Status parseHeader(const std::string& head, uint64_t fileSize);
+    Status parseDescriptors(const std::string& head);
+    Status assignFlagBits();
+    Status checkCount(uint32_t count, uint64_t fileSize) const;
     Status takeOpenLock();
+    Status holdFamilyLocks();
+    void releaseFamilyLocks();
+    Status recoverJournal();
+    Status awaitWriter();
+    Status openIndexFile();
+    Status mendIndex();
+    template <class Write>
+    Status committed(Write&& write);
+    void closeCommit(bool kept);
+    bool holdingWrites() const { return m_journal->holding(); }
+    Status appendInCommit(Record& rec);
+    Status writeInCommit(Record& rec);
+    void findFieldRefusal();
     Status openMemo();
     Status writeHeaderCount(uint32_t count);
     void updateMap();
     Status requireWritable(const char* what) const;
     Status requireExclusive(const char* what) const;
     Status requireRecord(uint32_t recno);
+    // Pieces of the field codec (table_codec.cpp).
+    void readVariable(const Record& rec, const FieldInfo& f, std::string_view raw, Value& out) const;
+    Status readMemo(const Record& rec, int field, Value& out);
+    Status storedText(const FieldInfo& f, const Value& v, std::string& bytes) const;
+    Status writeCharacter(const FieldInfo& f, const Value& v, char* p) const;
+    Status setMemo(Record& rec, int field, const Value& v);
     Status writePendingMemos(Record& rec);
     uint64_t recordLockOffset(uint32_t recno) const;
     uint64_t headerLockOffset() const;
     // Rewrites the table with another field list. Pack drops deleted records.
+    friend class TableRewrite;
     Status rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted);
+    struct Rewrite;
+    Status startRewrite(const std::vector<FieldSpec>& newFields, Rewrite& rw);
+    Status copyRecords(Rewrite& rw, const std::vector<int>& source, bool dropDeleted);
+    Status finishRewrite(Rewrite& rw);
+    std::optional<bool> indexFileKeyed(const std::string& indexPath);
     Status copyConverted(const Record& src, int j, Table& shape, Record& dst, int i, MemoFile* memo);
     Status reopenAfterRewrite(std::unique_ptr<File> newFile);
     std::vector<FieldSpec> fieldSpecs() const;
@@ -244,6 +316,7 @@ private:
     FileSystem& m_fs;
     std::string m_path;
     OpenOptions m_options;
+    std::unique_ptr<CommitJournal> m_journal;  // before the files it tracks
     std::unique_ptr<File> m_file;
     std::unique_ptr<MemoFile> m_memo;
     std::unique_ptr<TableIndex> m_index;
@@ -253,6 +326,10 @@ private:
     uint32_t m_mappedRecords = 0;
     int m_scanDepth = 0;        // scans running: the mapping must not move under them
     int m_headerLockDepth = 0;  // lockHeader() nests: the OS lock is taken once
+    uint64_t m_familyLocks = 0; // header lock offset of the family locks an exclusive open holds, 0: none
+    uint32_t m_countAtBegin = 0;  // record count when the open commit began
+    bool m_committing = false;    // from beginCommit() to its end
+    Status m_fieldRefusal;      // fields the engine only reads
     uint8_t m_type = kTypeFox;
     uint8_t m_tableFlags = 0;
     CodePage m_codePage = CodePage::k1252;

@@ -1,6 +1,8 @@
 // The field codec: the value of a stored field, and the bytes of a value.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/xbase/messages.h"
 #include "platform/xbase/table_format.h"
@@ -46,240 +48,257 @@ Result<Value> Table::value(const Record& rec, int field) {
     return v;
 }
 
+namespace {
+
+// `out` as an empty text, its storage kept.
+std::string& emptyText(Value& out) {
+    if (!std::holds_alternative<std::string>(out)) out = std::string();
+    auto& s = std::get<std::string>(out);
+    s.clear();
+    return s;
+}
+
+bool flagBit(const std::string& bytes, int flagsOffset, int bit) {
+    const auto byte = static_cast<unsigned char>(bytes[static_cast<size_t>(flagsOffset) + static_cast<size_t>(bit / 8)]);
+    return (byte & (1u << (bit % 8))) != 0;
+}
+
+// Where a stored value lies, for the message of one that cannot be read.
+struct Place {
+    const FieldInfo& field;
+    uint32_t recno;
+    const std::string& path;
+};
+
+Status unreadable(const char* what, std::string_view shown, const Place& at) {
+    return {Code::kDamaged, std::string(what) + " « " + std::string(shown) + " » dans le champ " +
+                                fieldLabel(at.field) + ", enregistrement " + std::to_string(at.recno) + " de « " +
+                                at.path + " »"};
+}
+
+// The exponent notation some writers use in F fields ("1.5E+03").
+Result<Decimal> exponentNumber(std::string_view raw, const Place& at) {
+    std::string t(raw);
+    char* end = nullptr;
+    double x = std::strtod(t.c_str(), &end);
+    bool ok = end && end != t.c_str();
+    while (ok && *end == ' ') ++end;
+    if (!ok || *end != '\0') return unreadable("Valeur numérique illisible", rtrim(raw), at);
+    const int decimals = at.field.decimals;
+    double scaled = x;
+    for (int i = 0; i < decimals && i <= Decimal::kMaxScale; ++i) scaled *= 10;
+    // Beyond 64-bit units (or NaN, or more decimals than a Decimal holds): refused.
+    if (!(scaled > -9.2e18 && scaled < 9.2e18) || decimals > Decimal::kMaxScale)
+        return unreadable("Valeur numérique hors limites", rtrim(raw), at);
+    return Decimal::fromUnits(static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5), decimals);
+}
+
+Status readNumber(std::string_view raw, const Place& at, Value& out) {
+    auto d = Decimal::parse(raw);
+    if (!d) {
+        auto x = exponentNumber(raw, at);
+        if (!x) return x.status();
+        d = *x;
+    }
+    if (d->scale() >= at.field.decimals) {  // as stored by the usual writers: nothing to rescale
+        out = *d;
+        return {};
+    }
+    auto r = d->rescaled(at.field.decimals);
+    out = r ? *r : *d;
+    return {};
+}
+
+Status readDate(std::string_view raw, const Place& at, Value& out) {
+    auto d = Date::parseDbf(raw);
+    if (d) out = *d;
+    else if (raw == "00000000") out = Date();
+    else return unreadable("Date illisible", raw, at);
+    return {};
+}
+
+// C fields: trailing blanks and NULs dropped, padding eight spaces at a
+// time first (wide text fields are mostly padding).
+void readCharacter(std::string_view raw, const FieldInfo& f, CodePage codePage, Value& out) {
+    size_t n = raw.size();
+    for (uint64_t w; n >= 8 && (std::memcpy(&w, raw.data() + n - 8, 8), w == 0x2020202020202020u);) n -= 8;
+    while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0')) --n;
+    auto& s = emptyText(out);
+    if (f.isBinary()) s.assign(raw.substr(0, n));
+    else decodeText(codePage, raw.substr(0, n), s);
+}
+
+DateTime dateTimeOf(std::string_view raw) {
+    const auto jdn = static_cast<int32_t>(le32(raw.data()));
+    return DateTime{jdn > 0 ? Date::fromJulianDay(jdn) : Date(), static_cast<int32_t>(le32(raw.data() + 4))};
+}
+
+}  // namespace
+
 Status Table::valueInto(const Record& rec, int field, Value& out) {
-    if (field < 0 || field >= fieldCount())
-        return messages::fieldNotFound(field, m_path);
-    if (rec.bytes.size() != m_recordLength)
-        return messages::recordOfAnotherTable();
+    if (field < 0 || field >= fieldCount()) return messages::fieldNotFound(field, m_path);
+    if (rec.bytes.size() != m_recordLength) return messages::recordOfAnotherTable();
     const FieldInfo& f = m_fields[static_cast<size_t>(field)];
-    if (f.nullBit >= 0) {
-        auto byte = static_cast<unsigned char>(
-            rec.bytes[static_cast<size_t>(m_nullFlagsOffset) + static_cast<size_t>(f.nullBit / 8)]);
-        if (byte & (1u << (f.nullBit % 8))) {
-            out = std::monostate{};
-            return {};
-        }
+    if (f.nullBit >= 0 && flagBit(rec.bytes, m_nullFlagsOffset, f.nullBit)) {
+        out = std::monostate{};
+        return {};
     }
     // The record's size was checked: the field lies inside it.
     std::string_view raw(rec.bytes.data() + f.offset, static_cast<size_t>(f.width));
-    auto text = [&]() -> std::string& {
-        if (!std::holds_alternative<std::string>(out)) out = std::string();
-        auto& s = std::get<std::string>(out);
-        s.clear();
-        return s;
-    };
+    const Place at{f, rec.recno, m_path};
     switch (f.type) {
-        case FieldType::kCharacter: {
-            size_t n = raw.size();
-            // Padding eight spaces at a time first: wide text fields are mostly padding.
-            for (uint64_t w; n >= 8 && (std::memcpy(&w, raw.data() + n - 8, 8), w == 0x2020202020202020u);) n -= 8;
-            while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0')) --n;
-            auto& s = text();
-            if (f.isBinary()) s.assign(raw.substr(0, n));
-            else decodeText(m_codePage, raw.substr(0, n), s);
-            return {};
-        }
+        case FieldType::kCharacter: readCharacter(raw, f, m_codePage, out); return {};
         case FieldType::kVarchar:
-        case FieldType::kVarbinary: {
-            size_t n = raw.size();
-            if (f.lengthBit >= 0) {
-                auto byte = static_cast<unsigned char>(
-                    rec.bytes[static_cast<size_t>(m_nullFlagsOffset) + static_cast<size_t>(f.lengthBit / 8)]);
-                if (byte & (1u << (f.lengthBit % 8))) n = std::min<size_t>(static_cast<unsigned char>(raw.back()), n - 1);
-            }
-            auto& s = text();
-            if (f.type == FieldType::kVarbinary || f.isBinary()) s.assign(raw.substr(0, n));
-            else decodeText(m_codePage, rtrim(raw.substr(0, n)), s);
-            return {};
-        }
+        case FieldType::kVarbinary: readVariable(rec, f, raw, out); return {};
         case FieldType::kNumeric:
-        case FieldType::kFloat: {
-            auto d = Decimal::parse(raw);
-            if (!d) {
-                // Some writers use exponent notation in F fields.
-                std::string t(raw);
-                char* end = nullptr;
-                double x = std::strtod(t.c_str(), &end);
-                bool ok = end && end != t.c_str();
-                while (ok && *end == ' ') ++end;
-                if (!ok || *end != '\0')
-                    return {Code::kDamaged, "Valeur numérique illisible « " + rtrim(raw) +
-                                                " » dans le champ " + fieldLabel(f) +
-                                                ", enregistrement " + std::to_string(rec.recno) +
-                                                " de « " + m_path + " »"};
-                double scaled = x;
-                for (int i = 0; i < f.decimals && i <= Decimal::kMaxScale; ++i) scaled *= 10;
-                // Beyond 64-bit units (or NaN, or more decimals than a Decimal holds): refused.
-                if (!(scaled > -9.2e18 && scaled < 9.2e18) || f.decimals > Decimal::kMaxScale)
-                    return {Code::kDamaged, "Valeur numérique hors limites « " + rtrim(raw) +
-                                                " » dans le champ " + fieldLabel(f) +
-                                                ", enregistrement " + std::to_string(rec.recno) +
-                                                " de « " + m_path + " »"};
-                d = Decimal::fromUnits(static_cast<int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5),
-                                       f.decimals);
-            }
-            if (d->scale() >= f.decimals) {  // as stored by the usual writers: nothing to rescale
-                out = *d;
-                return {};
-            }
-            auto r = d->rescaled(f.decimals);
-            out = r ? *r : *d;
-            return {};
-        }
-        case FieldType::kDate: {
-            auto d = Date::parseDbf(raw);
-            if (!d) {
-                if (raw == "00000000") {
-                    out = Date();
-                    return {};
-                }
-                return {Code::kDamaged, "Date illisible « " + std::string(raw) + " » dans le champ " +
-                                            fieldLabel(f) + ", enregistrement " +
-                                            std::to_string(rec.recno) + " de « " + m_path + " »"};
-            }
-            out = *d;
-            return {};
-        }
-        case FieldType::kLogical: {
-            char c = raw[0];
-            out = logicalTrue(c);
-            return {};
-        }
+        case FieldType::kFloat: return readNumber(raw, at, out);
+        case FieldType::kDate: return readDate(raw, at, out);
+        case FieldType::kLogical: out = logicalTrue(raw[0]); return {};
         case FieldType::kInteger:
             if (raw.size() < 4) return damaged("champ entier trop court");
             out = static_cast<int32_t>(le32(raw.data()));
             return {};
-        case FieldType::kCurrency: {
+        case FieldType::kCurrency:
             if (raw.size() < 8) return damaged("champ monétaire trop court");
             out = Decimal::fromUnits(static_cast<int64_t>(le64(raw.data())), 4);
             return {};
-        }
-        case FieldType::kDateTime: {
+        case FieldType::kDateTime:
             if (raw.size() < 8) return damaged("champ date-heure trop court");
-            int32_t jdn = static_cast<int32_t>(le32(raw.data()));
-            DateTime t;
-            t.date = jdn > 0 ? Date::fromJulianDay(jdn) : Date();
-            t.milliseconds = static_cast<int32_t>(le32(raw.data() + 4));
-            out = t;
+            out = dateTimeOf(raw);
             return {};
-        }
         case FieldType::kDouble:
             if (f.width == 8) {
-                double d;
-                std::memcpy(&d, raw.data(), 8);
-                out = d;
+                out = std::bit_cast<double>(le64(raw.data()));
                 return {};
             }
             [[fallthrough]];  // classic B: a binary memo
         case FieldType::kMemo:
         case FieldType::kGeneral:
         case FieldType::kBlob:
-        case FieldType::kPicture: {
-            auto data = memoBytes(rec, field);
-            if (!data) return data.status();
-            auto& s = text();
-            if (f.type == FieldType::kMemo && !f.isBinary()) decodeText(m_codePage, *data, s);
-            else s = std::move(*data);
-            return {};
-        }
-        default: {
-            auto& s = text();
-            s.assign(raw);
-            return {};
-        }
+        case FieldType::kPicture: return readMemo(rec, field, out);
+        default: emptyText(out).assign(raw); return {};
     }
 }
 
+// V and Q fields: the length in the last byte when their length bit says so.
+void Table::readVariable(const Record& rec, const FieldInfo& f, std::string_view raw, Value& out) const {
+    size_t n = raw.size();
+    if (f.lengthBit >= 0 && flagBit(rec.bytes, m_nullFlagsOffset, f.lengthBit))
+        n = std::min<size_t>(static_cast<unsigned char>(raw.back()), n - 1);
+    auto& s = emptyText(out);
+    if (f.type == FieldType::kVarbinary || f.isBinary()) s.assign(raw.substr(0, n));
+    else decodeText(m_codePage, rtrim(raw.substr(0, n)), s);
+}
+
+Status Table::readMemo(const Record& rec, int field, Value& out) {
+    const FieldInfo& f = m_fields[static_cast<size_t>(field)];
+    auto data = memoBytes(rec, field);
+    if (!data) return data.status();
+    auto& s = emptyText(out);
+    if (f.type == FieldType::kMemo && !f.isBinary()) decodeText(m_codePage, *data, s);
+    else s = std::move(*data);
+    return {};
+}
+
+namespace {
+
+Status mismatch(const FieldInfo& f) {
+    return {Code::kInvalidArgument,
+            "Valeur d'un autre type pour le champ " + fieldLabel(f) + " (type " + std::string(1, f.type) + ")"};
+}
+
+// The value as T, or its blank form for a NULL value (std::monostate).
+template <class T>
+bool valueAs(const Value& v, T& out) {
+    if (std::holds_alternative<std::monostate>(v)) out = T();
+    else if (const auto* x = std::get_if<T>(&v)) out = *x;
+    else return false;
+    return true;
+}
+
+Status writeNumber(const FieldInfo& f, const Value& v, char* p) {
+    Decimal d;
+    if (const auto* i = std::get_if<int32_t>(&v)) d = Decimal::fromInt(*i);
+    else if (!valueAs(v, d)) return mismatch(f);
+    auto text = d.format(f.width, f.decimals);
+    if (!text) return {Code::kDoesNotFit, text.status().message() + " (champ " + fieldLabel(f) + ")"};
+    std::memcpy(p, text->data(), static_cast<size_t>(f.width));
+    return {};
+}
+
+}  // namespace
+
+// Text of a C or M field in the code page (binary fields: as given).
+Status Table::storedText(const FieldInfo& f, const Value& v, std::string& bytes) const {
+    if (std::holds_alternative<std::monostate>(v)) return {};
+    const auto* s = std::get_if<std::string>(&v);
+    if (!s) return mismatch(f);
+    if (f.isBinary()) {
+        bytes = *s;
+        return {};
+    }
+    Status st = encodeText(m_codePage, *s, bytes);
+    if (!st) return {st.code(), st.message() + " (champ " + fieldLabel(f) + ")"};
+    return {};
+}
+
 Status Table::setValue(Record& rec, int field, const Value& v) {
-    if (field < 0 || field >= fieldCount())
-        return messages::fieldNotFound(field, m_path);
-    if (rec.bytes.size() != m_recordLength)
-        return messages::recordOfAnotherTable();
+    if (field < 0 || field >= fieldCount()) return messages::fieldNotFound(field, m_path);
+    if (rec.bytes.size() != m_recordLength) return messages::recordOfAnotherTable();
     const FieldInfo& f = m_fields[static_cast<size_t>(field)];
     if (!f.isWritable())
         return {Code::kUnsupported, "Le champ " + fieldLabel(f) + " (type " + std::string(1, f.type) +
                                         ") se lit mais ne s'écrit pas"};
     char* p = &rec.bytes[f.offset];
-    auto width = static_cast<size_t>(f.width);
-    auto mismatch = [&]() {
-        return Status{Code::kInvalidArgument,
-                      "Valeur d'un autre type pour le champ " + fieldLabel(f) + " (type " +
-                          std::string(1, f.type) + ")"};
-    };
     if (f.nullBit >= 0) {
         auto& byte = rec.bytes[static_cast<size_t>(m_nullFlagsOffset) + static_cast<size_t>(f.nullBit / 8)];
         byte = static_cast<char>(static_cast<unsigned char>(byte) & ~(1u << (f.nullBit % 8)));
     }
-    // Text of a C or M field in the code page (binary fields: as given).
-    auto storedText = [&](std::string& bytes) -> Status {
-        if (std::holds_alternative<std::monostate>(v)) return {};
-        const auto* s = std::get_if<std::string>(&v);
-        if (!s) return mismatch();
-        if (f.isBinary()) {
-            bytes = *s;
-            return {};
-        }
-        Status st = encodeText(m_codePage, *s, bytes);
-        if (!st) return {st.code(), st.message() + " (champ " + fieldLabel(f) + ")"};
-        return {};
-    };
     switch (f.type) {
-        case FieldType::kCharacter: {
-            std::string bytes;
-            GARDALIS_RETURN_IF_ERROR(storedText(bytes));
-            if (bytes.size() > width)
-                return {Code::kDoesNotFit, "Le texte « " + std::get<std::string>(v) +
-                                               " » est trop long pour le champ " + fieldLabel(f) +
-                                               " (" + std::to_string(width) + " caractères au plus)"};
-            bytes.resize(width, ' ');
-            std::memcpy(p, bytes.data(), width);
-            return {};
-        }
+        case FieldType::kCharacter: return writeCharacter(f, v, p);
         case FieldType::kNumeric:
-        case FieldType::kFloat: {
-            Decimal d;
-            if (std::holds_alternative<std::monostate>(v)) d = Decimal();
-            else if (const auto* x = std::get_if<Decimal>(&v)) d = *x;
-            else if (const auto* i = std::get_if<int32_t>(&v)) d = Decimal::fromInt(*i);
-            else return mismatch();
-            auto text = d.format(f.width, f.decimals);
-            if (!text)
-                return {Code::kDoesNotFit, text.status().message() + " (champ " + fieldLabel(f) + ")"};
-            std::memcpy(p, text->data(), width);
-            return {};
-        }
+        case FieldType::kFloat: return writeNumber(f, v, p);
         case FieldType::kDate: {
             Date d;
-            if (std::holds_alternative<std::monostate>(v)) d = Date();
-            else if (const auto* x = std::get_if<Date>(&v)) d = *x;
-            else return mismatch();
-            std::string t = d.toDbf();
-            std::memcpy(p, t.data(), 8);
+            if (!valueAs(v, d)) return mismatch(f);
+            std::memcpy(p, d.toDbf().data(), 8);
             return {};
         }
         case FieldType::kLogical: {
             bool b = false;
-            if (std::holds_alternative<std::monostate>(v)) b = false;
-            else if (const auto* x = std::get_if<bool>(&v)) b = *x;
-            else return mismatch();
+            if (!valueAs(v, b)) return mismatch(f);
             *p = b ? kLogicalTrue : kLogicalFalse;
             return {};
         }
-        case FieldType::kMemo: {
-            if (!m_memo) return damaged(messages::kNoMemoFile);
-            std::string bytes;
-            GARDALIS_RETURN_IF_ERROR(storedText(bytes));
-            for (auto& pm : rec.pendingMemos)
-                if (pm.field == field) {
-                    pm.bytes = std::move(bytes);
-                    return {};
-                }
-            rec.pendingMemos.push_back({field, std::move(bytes)});
+        case FieldType::kMemo: return setMemo(rec, field, v);
+        default: return mismatch(f);
+    }
+}
+
+Status Table::writeCharacter(const FieldInfo& f, const Value& v, char* p) const {
+    const auto width = static_cast<size_t>(f.width);
+    std::string bytes;
+    GARDALIS_RETURN_IF_ERROR(storedText(f, v, bytes));
+    if (bytes.size() > width)
+        return {Code::kDoesNotFit, "Le texte « " + std::get<std::string>(v) + " » est trop long pour le champ " +
+                                       fieldLabel(f) + " (" + std::to_string(width) + " caractères au plus)"};
+    bytes.resize(width, ' ');
+    std::memcpy(p, bytes.data(), width);
+    return {};
+}
+
+// A memo text waits in the record until it is written.
+Status Table::setMemo(Record& rec, int field, const Value& v) {
+    if (!m_memo) return damaged(messages::kNoMemoFile);
+    std::string bytes;
+    GARDALIS_RETURN_IF_ERROR(storedText(m_fields[static_cast<size_t>(field)], v, bytes));
+    for (auto& pm : rec.pendingMemos)
+        if (pm.field == field) {
+            pm.bytes = std::move(bytes);
             return {};
         }
-        default:
-            return mismatch();
-    }
+    rec.pendingMemos.push_back({field, std::move(bytes)});
+    return {};
 }
 
 Record Table::blankRecord() const {

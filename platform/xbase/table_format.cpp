@@ -172,6 +172,28 @@ bool FieldInfo::isWritable() const {
     }
 }
 
+// Reads the header and descriptors of the open file, and maps its records.
+Status Table::readHeader() {
+    auto size = m_file->size();
+    if (!size) return size.status();
+    std::string head(std::min<uint64_t>(*size, kHeaderSize), '\0');
+    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), head.size()));
+    if (head.size() < kHeaderSize) return damaged("en-tête incomplet");
+    uint32_t headerLength = le16(&head[kHeaderLenOffset]);
+    if (headerLength < kHeaderSize + 1 || headerLength > *size)
+        return damaged("la longueur d'en-tête (" + std::to_string(headerLength) +
+                       ") ne correspond pas à la taille du fichier");
+    head.resize(headerLength);
+    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
+    // The size once the count is read: an append writes its record before
+    // the count, so a writer appending meanwhile never makes it look short.
+    size = m_file->size();
+    if (!size) return size.status();
+    GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
+    updateMap();
+    return {};
+}
+
 Status Table::parseHeader(const std::string& head, uint64_t fileSize) {
     m_type = static_cast<uint8_t>(head[kTypeOffset]);
     if (!knownType(m_type)) {
@@ -190,33 +212,46 @@ Status Table::parseHeader(const std::string& head, uint64_t fileSize) {
                   : codePageFromMark(m_codePageMark, m_path);
     if (!cp) return cp.status();
     m_codePage = *cp;
+    GARDALIS_RETURN_IF_ERROR(parseDescriptors(head));
+    GARDALIS_RETURN_IF_ERROR(checkCount(count, fileSize));
+    GARDALIS_RETURN_IF_ERROR(assignFlagBits());
+    buildPlan();
+    m_recordCount = count;
+    m_headerBytes = head;
+    return {};
+}
 
+namespace {
+
+FieldInfo readDescriptor(const char* d, uint8_t type, uint32_t offset) {
+    FieldInfo f;
+    size_t nameLen = 0;
+    while (nameLen < kNameSize && d[nameLen] != '\0') ++nameLen;
+    f.name = lowerAscii(std::string_view(d, nameLen));
+    f.type = d[kFieldTypeOffset];
+    f.width = static_cast<unsigned char>(d[kWidthOffset]);
+    f.decimals = static_cast<unsigned char>(d[kDecimalsOffset]);
+    f.flags = isFoxFamily(type) ? static_cast<uint8_t>(d[kFieldFlagsOffset]) : 0;  // classic: garbage or zero
+    f.offset = offset;
+    return f;
+}
+
+}  // namespace
+
+// The field descriptors up to their end mark; the record's length must be theirs.
+Status Table::parseDescriptors(const std::string& head) {
     m_fields.clear();
     m_nullFlagsOffset = -1;
     m_nullFlagsWidth = 0;
-    size_t pos = kHeaderSize;
     uint32_t offset = 1;
-    bool ended = false;
-    while (pos < m_headerLength) {
-        if (head[pos] == kDescriptorEnd) {
-            ended = true;
-            break;
-        }
-        if (pos + kDescriptorSize > m_headerLength) break;
-        const char* d = &head[pos];
-        FieldInfo f;
-        size_t nameLen = 0;
-        while (nameLen < kNameSize && d[nameLen] != '\0') ++nameLen;
-        f.name = lowerAscii(std::string_view(d, nameLen));
-        f.type = d[kFieldTypeOffset];
-        f.width = static_cast<unsigned char>(d[kWidthOffset]);
-        f.decimals = static_cast<unsigned char>(d[kDecimalsOffset]);
-        f.flags = static_cast<uint8_t>(d[kFieldFlagsOffset]);
-        if (!isFoxFamily(m_type)) f.flags = 0;  // classic tables: garbage or zero there
-        f.offset = offset;
+    size_t pos = kHeaderSize;
+    for (;; pos += kDescriptorSize) {
+        if (pos >= m_headerLength || (head[pos] != kDescriptorEnd && pos + kDescriptorSize > m_headerLength))
+            return damaged("la liste des champs n'a pas de marque de fin");
+        if (head[pos] == kDescriptorEnd) break;
+        FieldInfo f = readDescriptor(&head[pos], m_type, offset);
         if (f.width == 0) return damaged("le champ « " + f.name + " » a une largeur nulle");
         offset += static_cast<uint32_t>(f.width);
-        pos += kDescriptorSize;
         if (f.type == FieldType::kNullFlags) {  // _NullFlags: a system field, not shown
             m_nullFlagsOffset = static_cast<int>(f.offset);
             m_nullFlagsWidth = f.width;
@@ -227,27 +262,28 @@ Status Table::parseHeader(const std::string& head, uint64_t fileSize) {
             return damaged("le champ mémo « " + f.name + " » a une largeur impossible");
         m_fields.push_back(std::move(f));
     }
-    if (!ended) return damaged("la liste des champs n'a pas de marque de fin");
     if (m_fields.empty()) return damaged("aucun champ");
     if (offset != m_recordLength)
         return damaged("la longueur d'enregistrement (" + std::to_string(m_recordLength) +
                        ") ne correspond pas aux champs (" + std::to_string(offset) + ")");
-    if (uint64_t(m_headerLength) + uint64_t(count) * m_recordLength > fileSize)
-        return damaged("le nombre d'enregistrements (" + std::to_string(count) +
-                       ") dépasse la taille du fichier");
-    // Null and length bits are handed out in field order.
-    if (m_nullFlagsOffset >= 0) {
-        int bit = 0;
-        for (auto& f : m_fields) {
-            if (f.flags & kFieldNullable) f.nullBit = bit++;
-            if (f.type == FieldType::kVarchar || f.type == FieldType::kVarbinary) f.lengthBit = bit++;
-        }
-        if (bit > m_nullFlagsWidth * 8) return damaged("le champ _NullFlags est trop court");
-    }
-    buildPlan();
-    m_recordCount = count;
-    m_headerBytes = head;
     return {};
+}
+
+// Null and length bits of _NullFlags, handed out in field order.
+Status Table::assignFlagBits() {
+    if (m_nullFlagsOffset < 0) return {};
+    int bit = 0;
+    for (auto& f : m_fields) {
+        if (f.flags & kFieldNullable) f.nullBit = bit++;
+        if (f.type == FieldType::kVarchar || f.type == FieldType::kVarbinary) f.lengthBit = bit++;
+    }
+    if (bit > m_nullFlagsWidth * 8) return damaged("le champ _NullFlags est trop court");
+    return {};
+}
+
+Status Table::checkCount(uint32_t count, uint64_t fileSize) const {
+    if (uint64_t(m_headerLength) + uint64_t(count) * m_recordLength <= fileSize) return {};
+    return damaged("le nombre d'enregistrements (" + std::to_string(count) + ") dépasse la taille du fichier");
 }
 
 }  // namespace gardalis::xbase

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/xbase/bytes.h"
+#include "platform/xbase/cdx.h"
 #include "platform/xbase/memo.h"
 #include "platform/xbase/table.h"
 
@@ -39,12 +40,20 @@ constexpr char kEndOfFile = 0x1A;
 constexpr uint8_t kFlagIndex = 0x01;
 constexpr uint8_t kFlagMemo = 0x02;
 constexpr uint8_t kFieldNullable = 0x02;
+constexpr uint8_t kFieldAutoIncrement = 0x08;
 
 // -- Locks. The family's record and header locks (see XBASE.md section 6),
 // plus one byte of ours, outside both ranges, for shared/exclusive opens.
 constexpr uint64_t kOpenSentinel = 0x7FFFFFFF;
 constexpr uint64_t kIndexedLockBase = 0x7FFFFFFE;  // header lock; record n at base - n
 constexpr uint64_t kPlainLockBase = 0x40000000;    // header lock; records from base + header
+// The family's whole-file lock, just below (indexed) or above (plain) the header lock.
+constexpr uint64_t kIndexedFileLockLength = 0x07FFFFFF;
+constexpr uint64_t kPlainFileLockLength = 0x3FFFFFFD;
+void familyFileLock(uint64_t headerLock, uint64_t* from, uint64_t* length);
+// Takes the family's whole-file and header locks, without waiting: 1705 when
+// another program holds either.
+Status lockFamilyRanges(File& file, uint64_t headerLock, const std::string& path);
 
 constexpr size_t kScanChunk = 256 * 1024;
 
@@ -96,5 +105,19 @@ inline int64_t memoPointer(const char* p, int width) {
     }
     return block;
 }
+
+// The tags of a fresh index file for a table's layout (one per field that
+// can have one, named after it, a candidate on the first when keyed) and
+// their keys, gathered record by record.
+class IndexKeys {
+public:
+    IndexKeys(const Table& layout, bool keyedFirstField, uint32_t rows);
+    void add(const Table& layout, const Record& rec);  // rec.recno set
+    std::vector<TagBuild>& tags() { return m_tags; }
+
+private:
+    std::vector<TagBuild> m_tags;
+    std::vector<int> m_fieldOf;
+};
 
 }  // namespace gardalis::xbase::dbf

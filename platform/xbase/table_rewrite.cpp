@@ -1,5 +1,7 @@
 // Rewrites of a whole table: pack and the changes of its fields, through
 // temporary files put in place together.
+#include <algorithm>
+
 #include "platform/xbase/messages.h"
 #include "platform/xbase/table_format.h"
 #include "platform/xbase/table_index.h"
@@ -104,154 +106,190 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
     return shape.setValue(dst, i, *v);
 }
 
-// Rewrites the whole table (and its memo file) into temporary files, then
-// puts them in place together through a journal (crash-safe). Fields of
-// the new layout take the values of the old fields at the same place (the
-// changes only add fields at the end, rename or retype); a field of
-// another type or width is converted (to C: its text, cut to the width).
-Status Table::rewrite(const std::vector<FieldSpec>& newFieldsIn, bool dropDeleted) {
+// One rewrite of a table: the new layout, the temporary table and memo
+// files written with it, and their putting in place. Temporaries that do
+// not take the table's place are removed.
+class TableRewrite {
+public:
+    TableRewrite(Table& table, bool dropDeleted) : m_table(table), m_dropDeleted(dropDeleted) {}
+    ~TableRewrite() {
+        if (m_placed) return;
+        m_out.reset();
+        m_memo.reset();
+        if (!m_tmpPath.empty()) m_table.m_fs.discard(m_tmpPath);
+        if (!m_tmpMemo.empty()) m_table.m_fs.discard(m_tmpMemo);
+    }
+    TableRewrite(const TableRewrite&) = delete;
+    TableRewrite& operator=(const TableRewrite&) = delete;
+
+    Status prepare(const std::vector<FieldSpec>& fields);
+    Status copyRecords();
+    Status finish();
+    Status commit();
+
+private:
+    void takeBacklink();
+    Status createMemo();
+    Status flush(bool last);
+
+    Table& m_table;
+    bool m_dropDeleted;
+    uint8_t m_type = 0;
+    uint8_t m_flags = 0;
+    std::vector<FieldSpec> m_fields;
+    std::string m_backlink;
+    std::unique_ptr<Table> m_shape;  // a description of the new layout, to encode values into it
+    std::string m_tmpPath, m_tmpMemo, m_finalMemo;
+    std::unique_ptr<File> m_out;
+    std::unique_ptr<MemoFile> m_memo;
+    std::string m_buffer;  // records not written yet
+    uint64_t m_pos = 0;    // where they go
+    uint32_t m_count = 0;
+    bool m_placed = false;
+};
+
+// The layout: the table's variant (a classic table given a memo becomes
+// one with a memo file of blocks and 10-digit pointers), its fields
+// resolved for it, its flags and backlink.
+Status TableRewrite::prepare(const std::vector<FieldSpec>& fields) {
+    const Table& t = m_table;
+    m_type = t.m_type;
+    m_fields = fields;
+    const bool memo = anyMemo(m_fields);
+    if (memo && m_type == kTypeClassic) m_type = kTypeFoxOld;
+    // Memo pointers keep the width of the variant; other fields keep their place.
+    for (auto& f : m_fields) GARDALIS_RETURN_IF_ERROR(normalizeSpec(f, m_type));
+    m_flags = t.m_tableFlags;
+    if (isFoxFamily(m_type)) m_flags = memo ? (m_flags | kFlagMemo) : (m_flags & ~kFlagMemo);
+    takeBacklink();
+    if (memo) GARDALIS_RETURN_IF_ERROR(createMemo());
+    m_tmpPath = t.m_path + kRewriteSuffix;
+    auto out = t.m_fs.open(m_tmpPath, OpenMode::kCreate);
+    if (!out) return out.status();
+    m_out = std::move(*out);
+    const std::string header = encodeHeader(m_type, m_flags, t.m_codePageMark, 0, m_fields, m_backlink);
+    m_shape.reset(new Table(t.m_fs, m_tmpPath, OpenOptions{Access::kExclusive, false}));
+    GARDALIS_RETURN_IF_ERROR(m_shape->parseHeader(header, ~uint64_t(0) >> 1));
+    m_shape->m_codePage = t.m_codePage;
+    m_shape->m_utf8Forms = t.m_utf8Forms;
+    m_pos = header.size();
+    return {};
+}
+
+void TableRewrite::takeBacklink() {
+    const Table& t = m_table;
+    if (hasBacklink(t.m_type)) {
+        size_t at = kHeaderSize + kDescriptorSize * t.m_fields.size() + 1;
+        if (at + kBacklinkSize <= t.m_headerBytes.size()) m_backlink = t.m_headerBytes.substr(at, kBacklinkSize);
+    }
+    if (m_backlink.empty()) m_backlink.assign(kBacklinkSize, '\0');
+}
+
+// An empty memo file of the new variant, of the block size of the old one when it is of the same kind.
+Status TableRewrite::createMemo() {
+    const Table& t = m_table;
+    auto existing = findFileAnyCase(t.m_fs, withExtension(t.m_path, memoExtension(m_type)));
+    m_finalMemo = existing ? *existing : withExtension(t.m_path, memoExtension(m_type));
+    m_tmpMemo = m_finalMemo + kRewriteSuffix;
+    MemoKind kind = *memoKindOf(m_type);
+    uint32_t blockSize = t.m_memo && t.m_memo->kind() == kind ? t.m_memo->blockSize()
+                         : kind == MemoKind::kBlocks            ? kDefaultMemoBlockSize
+                                                                : kDbtBlockSize;
+    auto file = t.m_fs.open(m_tmpMemo, OpenMode::kCreate);
+    if (!file) return file.status();
+    GARDALIS_RETURN_IF_ERROR((*file)->write(0, MemoFile::emptyImage(kind, blockSize)));
+    auto adopted = MemoFile::adopt(std::move(*file), kind);
+    if (!adopted) return adopted.status();
+    m_memo = std::move(*adopted);
+    m_memo->beginBulk();
+    return {};
+}
+
+// Fields of the new layout take the values of the old fields at the same
+// place (the changes only add fields at the end, rename or retype); a
+// field of another type or width is converted.
+Status TableRewrite::copyRecords() {
+    Table& t = m_table;
+    const size_t kept = std::min(m_fields.size(), t.m_fields.size());
+    Status failed;
+    Status scanned = t.scan([&](const Record& src) {
+        if (m_dropDeleted && src.deleted()) return true;
+        Record dst = m_shape->blankRecord();
+        dst.bytes[0] = src.bytes[0];
+        for (size_t i = 0; i < kept && failed.isOk(); ++i)
+            failed = t.copyConverted(src, static_cast<int>(i), *m_shape, dst, static_cast<int>(i), m_memo.get());
+        if (failed.isOk()) {
+            m_buffer += dst.bytes;
+            ++m_count;
+            failed = flush(false);
+        }
+        return failed.isOk();
+    });
+    return failed.isOk() ? scanned : failed;
+}
+
+Status TableRewrite::flush(bool last) {
+    if (!last && m_buffer.size() < kScanChunk) return {};
+    if (last) m_buffer.push_back(kEndOfFile);
+    GARDALIS_RETURN_IF_ERROR(m_out->write(m_pos, m_buffer));
+    m_pos += m_buffer.size();
+    m_buffer.clear();
+    return {};
+}
+
+// The end of file, the header with the count, every byte on disk; the
+// new file held exclusively before it takes the table's name.
+Status TableRewrite::finish() {
+    GARDALIS_RETURN_IF_ERROR(flush(true));
+    GARDALIS_RETURN_IF_ERROR(
+        m_out->write(0, encodeHeader(m_type, m_flags, m_table.m_codePageMark, m_count, m_fields, m_backlink)));
+    GARDALIS_RETURN_IF_ERROR(m_out->sync());
+    if (m_memo) {
+        GARDALIS_RETURN_IF_ERROR(m_memo->finishBulk());
+        GARDALIS_RETURN_IF_ERROR(m_memo->file().sync());
+    }
+    return m_out->lock(kOpenSentinel, 1, LockKind::kExclusive);
+}
+
+// The files put in place together through a journal (crash-safe).
+Status TableRewrite::commit() {
+    Table& t = m_table;
+    std::vector<std::pair<std::string, std::string>> renames{{m_tmpPath, t.m_path}};
+    if (m_memo) renames.emplace_back(m_tmpMemo, m_finalMemo);
+    const std::string journal = t.m_path + kJournalSuffix;
+    Status st = replaceFiles(t.m_fs, journal, renames);
+    if (!st && !t.m_fs.exists(journal)) return st;  // not committed: the old files stay in use
+    m_placed = true;
+    t.m_memo.reset();
+    GARDALIS_RETURN_IF_ERROR(t.reopenAfterRewrite(std::move(m_out)));
+    if (!st) {
+        // Committed with a rename left undone (finished at the next open):
+        // go on with the new files, so that no later change is lost.
+        t.m_memo = std::move(m_memo);
+        return st;
+    }
+    m_memo.reset();
+    return t.openMemo();
+}
+
+// Rewrites the whole table (and its memo file) with another field list.
+Status Table::rewrite(const std::vector<FieldSpec>& fields, bool dropDeleted) {
     GARDALIS_RETURN_IF_ERROR(requireExclusive("la réécriture"));
     if (m_nullFlagsOffset >= 0)
         return {Code::kUnsupported, "Réécriture impossible : la table « " + m_path +
                                         " » a des champs pouvant être NULL"};
-    uint8_t newType = m_type;
-    std::vector<FieldSpec> newFields = newFieldsIn;
-    bool memo = anyMemo(newFields);
-    if (memo && newType == kTypeClassic) newType = kTypeFoxOld;  // a memo file of blocks, 10-digit pointers
-    for (auto& f : newFields) {
-        // Memo pointers keep the width of the variant; other fields keep their place.
-        GARDALIS_RETURN_IF_ERROR(normalizeSpec(f, newType));
-    }
-    std::vector<int> source(newFields.size(), -1);
-    for (size_t i = 0; i < newFields.size() && i < m_fields.size(); ++i) source[i] = static_cast<int>(i);
-
-    uint8_t flags = m_tableFlags;
-    if (isFoxFamily(newType)) flags = memo ? (flags | kFlagMemo) : (flags & ~kFlagMemo);
-    std::string backlink;
-    if (hasBacklink(m_type)) {
-        size_t at = kHeaderSize + kDescriptorSize * (m_fields.size() + (m_nullFlagsOffset >= 0 ? 1 : 0)) + 1;
-        if (at + kBacklinkSize <= m_headerBytes.size()) backlink = m_headerBytes.substr(at, kBacklinkSize);
-    }
-    if (backlink.empty()) backlink.assign(kBacklinkSize, '\0');
-
-    std::string tmpPath = m_path + kRewriteSuffix;
-    std::string finalMemo;
-    std::string tmpMemo;
-    std::unique_ptr<MemoFile> newMemo;
-    if (memo) {
-        auto existing = findFileAnyCase(m_fs, withExtension(m_path, memoExtension(newType)));
-        finalMemo = existing ? *existing : withExtension(m_path, memoExtension(newType));
-        tmpMemo = finalMemo + kRewriteSuffix;
-        MemoKind kind = *memoKindOf(newType);
-        uint32_t bs = m_memo && m_memo->kind() == kind ? m_memo->blockSize() : (kind == MemoKind::kBlocks ? kDefaultMemoBlockSize : kDbtBlockSize);
-        auto mf = m_fs.open(tmpMemo, OpenMode::kCreate);
-        if (!mf) return mf.status();
-        Status started = (*mf)->write(0, MemoFile::emptyImage(kind, bs));
-        auto adopted = started ? MemoFile::adopt(std::move(*mf), kind) : Result<std::unique_ptr<MemoFile>>(started);
-        if (!adopted) {
-            mf->reset();
-            m_fs.discard(tmpMemo);
-            return adopted.status();
-        }
-        newMemo = std::move(*adopted);
-        newMemo->beginBulk();
-    }
-    auto tf = m_fs.open(tmpPath, OpenMode::kCreate);
-    if (!tf) {
-        newMemo.reset();
-        if (!tmpMemo.empty()) m_fs.discard(tmpMemo);
-        return tf.status();
-    }
-    std::unique_ptr<File> out = std::move(*tf);
-
-    // A scratch description of the new layout, to encode values into it.
-    std::string header = encodeHeader(newType, flags, m_codePageMark, 0, newFields, backlink);
-    std::unique_ptr<Table> shape(new Table(m_fs, tmpPath, OpenOptions{Access::kExclusive, false}));
-    GARDALIS_RETURN_IF_ERROR(shape->parseHeader(header, ~uint64_t(0) >> 1));
-    shape->m_codePage = m_codePage;
-    shape->m_utf8Forms = m_utf8Forms;
-
-    uint32_t count = 0;
-    uint64_t pos = header.size();
-    std::string buffer;
-    Status failed;
-    Status scanned = scan([&](const Record& src) {
-        if (dropDeleted && src.deleted()) return true;
-        Record dst = shape->blankRecord();
-        dst.bytes[0] = src.bytes[0];
-        for (size_t i = 0; i < newFields.size() && failed.isOk(); ++i) {
-            if (source[i] >= 0) failed = copyConverted(src, source[i], *shape, dst, static_cast<int>(i), newMemo.get());
-        }
-        if (!failed) return false;
-        buffer += dst.bytes;
-        ++count;
-        if (buffer.size() >= kScanChunk) {
-            failed = out->write(pos, buffer);
-            pos += buffer.size();
-            buffer.clear();
-        }
-        return failed.isOk();
-    });
-    if (failed.isOk()) failed = scanned;
-    if (failed.isOk()) {
-        buffer.push_back(kEndOfFile);
-        failed = out->write(pos, buffer);
-    }
-    if (failed.isOk()) {
-        header = encodeHeader(newType, flags, m_codePageMark, count, newFields, backlink);
-        failed = out->write(0, header);
-    }
-    if (failed.isOk()) failed = out->sync();
-    if (failed.isOk() && newMemo) {
-        failed = newMemo->finishBulk();
-        if (failed.isOk()) failed = newMemo->file().sync();
-    }
-    // Hold the new file exclusively before it takes the table's name.
-    if (failed.isOk()) failed = out->lock(kOpenSentinel, 1, LockKind::kExclusive);
-    if (!failed.isOk()) {
-        out.reset();
-        newMemo.reset();
-        m_fs.discard(tmpPath);
-        if (!tmpMemo.empty()) m_fs.discard(tmpMemo);
-        return failed;
-    }
-    std::vector<std::pair<std::string, std::string>> renames{{tmpPath, m_path}};
-    if (newMemo) renames.emplace_back(tmpMemo, finalMemo);
-    std::string journal = m_path + kJournalSuffix;
-    Status st = replaceFiles(m_fs, journal, renames);
-    if (!st && !m_fs.exists(journal)) {
-        // Not committed: the old files stay in use.
-        out.reset();
-        newMemo.reset();
-        m_fs.discard(tmpPath);
-        if (!tmpMemo.empty()) m_fs.discard(tmpMemo);
-        return st;
-    }
-    m_memo.reset();
-    GARDALIS_RETURN_IF_ERROR(reopenAfterRewrite(std::move(out)));
-    if (!st) {
-        // Committed with a rename left undone (finished at the next open):
-        // go on with the new files, so that no later change is lost.
-        m_memo = std::move(newMemo);
-        return st;
-    }
-    newMemo.reset();
-    return openMemo();
+    TableRewrite rewrite(*this, dropDeleted);
+    GARDALIS_RETURN_IF_ERROR(rewrite.prepare(fields));
+    GARDALIS_RETURN_IF_ERROR(rewrite.copyRecords());
+    GARDALIS_RETURN_IF_ERROR(rewrite.finish());
+    return rewrite.commit();
 }
 
 Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     m_map = nullptr;  // the old file's mapping goes with it
     m_mappedRecords = 0;
     m_file = std::move(newFile);
-    auto size = m_file->size();
-    if (!size) return size.status();
-    std::string head(kHeaderSize, '\0');
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), kHeaderSize));
-    uint32_t headerLength = le16(&head[kHeaderLenOffset]);
-    head.resize(headerLength);
-    GARDALIS_RETURN_IF_ERROR(m_file->readExact(0, head.data(), headerLength));
-    GARDALIS_RETURN_IF_ERROR(parseHeader(head, *size));
-    updateMap();
+    GARDALIS_RETURN_IF_ERROR(readHeader());
     // Record numbers and fields changed: orders must be built again.
     m_index.reset();
     return {};

@@ -289,24 +289,6 @@ TEST_F(LargeListTest, RowsTakenLaterAreTheRowsAScanFinds) {
     EXPECT_EQ(*source->countAll(), uint32_t(kListed));
 }
 
-TEST_F(LargeListTest, LongListShowsItsFirstRowsBeforeItIsCounted) {
-    ASSERT_TRUE(grid->bind(*source, {QStringLiteral("Réf"), QStringLiteral("Désignation")}, true).isOk());
-    EXPECT_FALSE(source->counted());
-    EXPECT_EQ(grid->model()->rowCount(), 256);
-    EXPECT_EQ(grid->model()->data(grid->model()->index(0, 2)).toString(), QStringLiteral("Poste 1"));
-    QSignalSpy inserted(grid->model(), &QAbstractItemModel::rowsInserted);
-    ASSERT_TRUE(grid->finishCount().isOk());
-    EXPECT_TRUE(source->counted());
-    EXPECT_EQ(grid->model()->rowCount(), kListed);
-    EXPECT_EQ(inserted.count(), 1);
-    EXPECT_EQ(source->currentRow(), 0);
-    // Asking for a row past those taken before the count takes it.
-    ASSERT_TRUE(grid->bind(*source, {QStringLiteral("Réf"), QStringLiteral("Désignation")}, true).isOk());
-    EXPECT_EQ(source->rowOf(4999), kListed - 2);
-    EXPECT_TRUE(source->counted());
-    EXPECT_EQ(source->storedRowCount(), kListed);
-}
-
 TEST_F(LargeListTest, SortKeepsTheCountAndStartsFromTheTop) {
     grid->headerRightClick(2);
     EXPECT_EQ(grid->model()->rowCount(), kListed);

@@ -54,13 +54,13 @@ inline std::vector<std::string> storedTexts(const std::string& path, const char*
     EXPECT_TRUE(view.isOk()) << view.status().message();
     std::vector<std::string> out;
     if (!view) return out;
-    xbase::Status st = (*view)->forEachRow([&](uint32_t, const xbase::Record& rec) {
-        auto v = (*view)->table().value(rec, (*view)->table().fieldIndex(field));
+    xbase::Status st = (*view)->forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+        auto v = row.value(field);
         std::string text = v ? xbase::toDisplayText(*v) : std::string("?");
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out.push_back(text);
-        return true;
-    });
+        return xbase::Visit::kContinue;
+    }, xbase::MemoTexts::kRead);
     EXPECT_TRUE(st.isOk()) << st.message();
     return out;
 }

@@ -153,7 +153,7 @@ TEST(RecordPage, SaveWritesWhatWasTypedAndOnlyThat) {
     form->edtNotes->setPlainText(QStringLiteral("Nouvelle note"));
     // Meanwhile another user cannot change the same row: the form locked it.
     ASSERT_TRUE(other.view->goTo(1).isOk());
-    EXPECT_EQ(other.view->set("qte", test::dec("7")).code(), xbase::Code::kLocked);
+    EXPECT_EQ(other.view->set("qte", test::dec("7")).code(), xbase::Code::kAccessDenied);
     const SaveOutcome outcome = form->save();
     EXPECT_TRUE(outcome.saved);
     EXPECT_EQ(form->mode(), Mode::kView);

@@ -101,7 +101,7 @@ inline void makeFixtureFolder(const std::string& dir) {
     ASSERT_TRUE(core::createDataFolder(fs, dir).isOk());
     xbase::Session session(fs);
     for (const FixtureRows& t : fixtureRows()) {
-        auto view = session.open(dir + "/" + t.table + ".dbf", t.table, {xbase::Buffering::kNone});
+        auto view = session.open(dir + "/" + t.table + ".dbf", t.table, {.buffering = xbase::Buffering::kNone});
         ASSERT_TRUE(view) << view.status().message();
         for (const auto& row : t.rows) {
             const xbase::Status st = (*view)->insert(row);

@@ -23,7 +23,12 @@ public:
         if (allowed > 0) GARDALIS_RETURN_IF_ERROR(m_base->write(offset, buf, allowed));
         return st;
     }
-    Result<uint64_t> size() override { return m_base->size(); }
+    Result<uint64_t> size() override {
+        auto size = m_base->size();
+        if (!size) return size;
+        const uint64_t shortBy = m_fs.takeSizeShortening();
+        return *size > shortBy ? *size - shortBy : 0;
+    }
     Status truncate(uint64_t size) override {
         if (!m_writable)
             return {Code::kAccessDenied, "Accès refusé : écriture de « " + path() + " »"};
@@ -75,7 +80,7 @@ Status FaultyFileSystem::chargeWrite(size_t size, size_t* allowed) {
         return {};
     }
     *allowed = static_cast<size_t>(m_writeBudget);
-    m_writeBudget = 0;
+    m_writeBudget = m_oneShot ? -1 : 0;
     return {Code::kIo, "Erreur d'entrée-sortie (simulée) : disque plein"};
 }
 

@@ -33,10 +33,11 @@ inline xbase::Value fixtureValue(const xbase::FieldInfo& f, const std::string& t
     }
 }
 
-// Appends the rows to the table at `path` (opened exclusively).
+// Appends the rows to the table at `path` (opened shared, as another
+// workstation would).
 inline xbase::Status appendFixtureRows(xbase::FileSystem& fs, const std::string& path,
                                        const std::vector<FixtureRow>& rows) {
-    auto t = xbase::Table::open(fs, path, {xbase::Access::kExclusive, false});
+    auto t = xbase::Table::open(fs, path, {xbase::Access::kShared, false});
     if (!t) return t.status();
     for (const FixtureRow& row : rows) {
         xbase::Record rec = (*t)->blankRecord();

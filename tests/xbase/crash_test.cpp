@@ -18,104 +18,18 @@
 
 #include "platform/xbase/table.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/counting_file_system.h"
 #include "tests/support/temp_dir.h"
 
 using namespace gardalis::xbase;
 using gardalis::test::FaultyFileSystem;
+using gardalis::test::CountingFileSystem;
 using gardalis::test::TempDir;
 namespace fsys = std::filesystem;
 
 namespace {
 
 constexpr int kRows = 300;
-
-// -- A file system that numbers every change it makes (write, truncate,
-// rename, removal) and, in a child process, dies at the chosen one: before
-// it, or halfway through a write.
-
-class CountingFileSystem;
-
-class CountingFile : public File {
-public:
-    CountingFile(std::unique_ptr<File> base, CountingFileSystem& fs) : m_base(std::move(base)), m_fs(fs) {}
-    const std::string& path() const override { return m_base->path(); }
-    Status read(uint64_t offset, void* buf, size_t size, size_t* got) override {
-        return m_base->read(offset, buf, size, got);
-    }
-    Status write(uint64_t offset, const void* buf, size_t size) override;
-    Result<uint64_t> size() override { return m_base->size(); }
-    Status truncate(uint64_t size) override;
-    Status sync() override { return m_base->sync(); }
-    Status lock(uint64_t offset, uint64_t length, LockKind kind, bool wait) override {
-        return m_base->lock(offset, length, kind, wait);
-    }
-    Status unlock(uint64_t offset, uint64_t length) override { return m_base->unlock(offset, length); }
-
-private:
-    std::unique_ptr<File> m_base;
-    CountingFileSystem& m_fs;
-};
-
-class CountingFileSystem : public FileSystem {
-public:
-    explicit CountingFileSystem(FileSystem& base) : m_base(base) {}
-
-    // Dies (SIGKILL) at change number `n` (0-based); torn: a write there
-    // writes its first half first.
-    void killAt(int n, bool torn) {
-        m_killAt = n;
-        m_torn = torn;
-    }
-    int changes() const { return m_changes; }
-    const std::vector<size_t>& writeSizes() const { return m_writeSizes; }
-    int renames() const { return m_renames; }
-
-    // Called before each change; returns how much of a write to do before dying.
-    void change(size_t writeSize, bool isWrite, const std::function<void(size_t)>& partial) {
-        if (isWrite) m_writeSizes.push_back(writeSize);
-        if (m_changes++ == m_killAt) {
-            if (isWrite && m_torn && writeSize > 1) partial(writeSize / 2);
-            ::raise(SIGKILL);
-        }
-    }
-
-    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
-        if (mode == OpenMode::kCreate || mode == OpenMode::kCreateNew) change(0, false, {});
-        auto f = m_base.open(path, mode);
-        if (!f) return f.status();
-        return std::unique_ptr<File>(new CountingFile(std::move(*f), *this));
-    }
-    bool exists(const std::string& path) override { return m_base.exists(path); }
-    Status remove(const std::string& path) override {
-        change(0, false, {});
-        return m_base.remove(path);
-    }
-    Status rename(const std::string& from, const std::string& to) override {
-        change(0, false, {});
-        ++m_renames;
-        return m_base.rename(from, to);
-    }
-    Result<std::vector<std::string>> list(const std::string& dir) override { return m_base.list(dir); }
-    Status syncDir(const std::string& dir) override { return m_base.syncDir(dir); }
-
-private:
-    FileSystem& m_base;
-    int m_killAt = -1;
-    bool m_torn = false;
-    int m_changes = 0;
-    int m_renames = 0;
-    std::vector<size_t> m_writeSizes;
-};
-
-Status CountingFile::write(uint64_t offset, const void* buf, size_t size) {
-    m_fs.change(size, true, [&](size_t part) { (void)m_base->write(offset, buf, part); });
-    return m_base->write(offset, buf, size);
-}
-
-Status CountingFile::truncate(uint64_t size) {
-    m_fs.change(0, false, {});
-    return m_base->truncate(size);
-}
 
 // -- What a table holds, compared field by field as text.
 

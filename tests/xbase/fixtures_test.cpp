@@ -60,7 +60,7 @@ Summary readSummary(const std::string& path) {
 }
 
 std::unique_ptr<Table> openFixture(const std::string& name) {
-    auto t = Table::open(FileSystem::local(), fixture(name), OpenOptions{Access::kShared, true});
+    auto t = Table::open(FileSystem::local(), fixture(name), OpenOptions{.readOnly = true});
     EXPECT_TRUE(t.isOk()) << name << ": " << t.status().message();
     return t ? std::move(*t) : nullptr;
 }
@@ -140,7 +140,7 @@ TEST(Fixtures, CodePagesTheEngineReads) {
 }
 
 TEST(Fixtures, RefusesAnUnknownCodePageNamingTheFile) {
-    auto t = Table::open(FileSystem::local(), fixture("cp1251.dbf"), OpenOptions{Access::kShared, true});
+    auto t = Table::open(FileSystem::local(), fixture("cp1251.dbf"), OpenOptions{.readOnly = true});
     ASSERT_FALSE(t.isOk()) << "a Windows-1251 table must not be read as Windows-1252 text";
     EXPECT_EQ(t.status().code(), Code::kCodePage);
     EXPECT_NE(t.status().message().find(fixture("cp1251.dbf")), std::string::npos) << t.status().message();
@@ -226,7 +226,7 @@ TEST(Fixtures, NullFlagsMarkNullValues) {
         std::ofstream out(copy, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    auto t = Table::open(FileSystem::local(), copy, OpenOptions{Access::kShared, true});
+    auto t = Table::open(FileSystem::local(), copy, OpenOptions{.readOnly = true});
     ASSERT_TRUE(t.isOk()) << t.status().message();
     Table& table = **t;
     EXPECT_TRUE(std::holds_alternative<std::monostate>(*fieldOf(table, 1, "supplierid")));

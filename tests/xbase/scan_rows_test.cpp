@@ -76,7 +76,7 @@ Status scanAll(Table& table, int helpers, std::vector<Seen>& out, uint32_t stopA
 
 TEST(ScanRows, HelpersReadWhatOneThreadReads) {
     TempDir dir;
-    auto t = Table::open(FileSystem::local(), makeTable(dir, false), {Access::kShared, true});
+    auto t = Table::open(FileSystem::local(), makeTable(dir, false), {.readOnly = true});
     ASSERT_TRUE(t.isOk());
     std::vector<Seen> alone, helped;
     ASSERT_TRUE(scanAll(**t, 0, alone).isOk());
@@ -101,8 +101,8 @@ TEST(ScanRows, HelpersReadWhatOneThreadReads) {
 
 TEST(ScanRows, StopsWhereTheVisitorStopsOrAtARowThatCannotBeRead) {
     TempDir dir;
-    auto good = Table::open(FileSystem::local(), makeTable(dir, false), {Access::kShared, true});
-    auto bad = Table::open(FileSystem::local(), makeTable(dir, true), {Access::kShared, true});
+    auto good = Table::open(FileSystem::local(), makeTable(dir, false), {.readOnly = true});
+    auto bad = Table::open(FileSystem::local(), makeTable(dir, true), {.readOnly = true});
     ASSERT_TRUE(good.isOk() && bad.isOk());
     for (int helpers : {0, 1, 3}) {
         SCOPED_TRACE(helpers);

@@ -6,87 +6,14 @@
 
 #include <algorithm>
 
-#include "tests/support/temp_dir.h"
-#include "tests/xbase/table_rows.h"
+#include "tests/xbase/session_fixture.h"
 
 using namespace gardalis::xbase;
-using gardalis::test::TempDir;
-
-namespace {
-
-Decimal dec(const char* s) { return *Decimal::parse(s); }
-Date ymd(int y, int m, int d) { return *Date::fromYmd(y, m, d); }
-std::string text(View* v, const char* f) { return std::get<std::string>(*v->get(f)); }
-
-struct Row {
-    const char* ref;
-    const char* type;
-    const char* design;
-    const char* price;
-    Date bought;
-    bool broken;
-    bool deleted;
-};
-
-const Row kRows[] = {
-    {"0001", "pc", "Poste Accueil", "2.01", ymd(2020, 1, 15), false, false},
-    {"0002", "PC", "poste direction", "2", ymd(2021, 6, 1), true, false},
-    {"0003", "pc", "Portable Écran", "1999.99", Date(), false, false},
-    {"0004", "imp", "Imprimante", "350.50", ymd(2019, 3, 3), true, false},
-    {"0005", "pc", "Poste supprimé", "10", ymd(2022, 2, 2), false, true},
-    {"0006", "serv", "Serveur", "0", Date(), false, false},
-    {"0007", "pcx", "Poste X", "-5.25", ymd(2020, 1, 15), false, false},
-};
-
-class SessionTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        path = dir.file("materiel.dbf");
-        ASSERT_TRUE(Table::create(FileSystem::local(), path,
-                                  {{"refmat", 'C', 4}, {"typemat", 'C', 4}, {"designmat", 'C', 30},
-                                   {"pxmat", 'N', 10, 2}, {"dachat", 'D'}, {"panne", 'L'}})
-                        .isOk());
-        auto t = Table::open(FileSystem::local(), path);
-        ASSERT_TRUE(t.isOk());
-        for (const auto& r : kRows) {
-            Record rec = (*t)->blankRecord();
-            ASSERT_TRUE((*t)->setValue(rec, 0, std::string(r.ref)).isOk());
-            ASSERT_TRUE((*t)->setValue(rec, 1, std::string(r.type)).isOk());
-            ASSERT_TRUE((*t)->setValue(rec, 2, std::string(r.design)).isOk());
-            ASSERT_TRUE((*t)->setValue(rec, 3, dec(r.price)).isOk());
-            ASSERT_TRUE((*t)->setValue(rec, 4, r.bought).isOk());
-            ASSERT_TRUE((*t)->setValue(rec, 5, r.broken).isOk());
-            if (r.deleted) rec.bytes[0] = '*';
-            ASSERT_TRUE((*t)->appendRecord(rec).isOk());
-        }
-        types = dir.file("types.dbf");
-        ASSERT_TRUE(Table::create(FileSystem::local(), types, {{"type", 'C', 4}, {"design", 'C', 30}}).isOk());
-        auto tt = Table::open(FileSystem::local(), types);
-        for (auto [code, name] : {std::pair{"pc", "Micro-ordinateur"}, {"imp", "Imprimante"}, {"serv", "Serveur"}}) {
-            ASSERT_TRUE(gardalis::test::appendRow(**tt, {{0, std::string(code)}, {1, std::string(name)}}).isOk());
-        }
-    }
-
-    std::string listed(View* v) {
-        std::string out;
-        Status st = v->top();
-        while (st && !v->eof()) {
-            out += text(v, "refmat").substr(3);
-            st = v->next();
-        }
-        EXPECT_TRUE(st.isOk()) << st.message();
-        return out;
-    }
-
-    TempDir dir;
-    std::string path, types;
-};
-
-}  // namespace
+using namespace gardalis::xbase::test;
 
 TEST_F(SessionTest, FiltersMatchAPlainScan) {
     Session s(FileSystem::local());
-    View* v = *s.open(path, "materiel", {Buffering::kTable, Access::kShared, false, true});
+    View* v = *s.open(path, "materiel", {.keyedFirstField = true});
     View* t = *s.open(types, "types");
     ASSERT_TRUE(v->relate("typemat", *t, "type").isOk());
     struct Case {
@@ -123,12 +50,12 @@ TEST_F(SessionTest, FiltersMatchAPlainScan) {
         EXPECT_EQ(ordered, c.expected) << c.name << " (in tag order)";
         ASSERT_TRUE(v->setOrder("").isOk());
     }
-    v->clearFilter();
+    ASSERT_TRUE(v->clearFilter().isOk());
     EXPECT_EQ(listed(v), "123467");
-    v->setShowDeleted(true);
+    ASSERT_TRUE(v->setShowDeleted(true).isOk());
     EXPECT_EQ(listed(v), "1234567");
     EXPECT_EQ(v->sum("pxmat")->toString(), "2359.25");
-    v->setShowDeleted(false);
+    ASSERT_TRUE(v->setShowDeleted(false).isOk());
     EXPECT_EQ(v->sum("pxmat")->toString(), "2349.25");
 }
 
@@ -145,7 +72,8 @@ TEST_F(SessionTest, OrdersSeekAndRelations) {
     EXPECT_EQ(text(v, "refmat"), "0001");
     ASSERT_TRUE(v->next().isOk());
     EXPECT_EQ(text(v, "refmat"), "0007");
-    EXPECT_EQ(*v->position(), 4u);
+    ASSERT_TRUE(v->refreshRows().isOk());
+    EXPECT_EQ(v->currentPosition(), 3u);  // 0-based: the fourth row of the list
     ASSERT_TRUE(v->seek(std::string("Zèbre")).isOk());
     EXPECT_TRUE(v->eof());
     ASSERT_TRUE(v->relate("typemat", *t, "type").isOk());
@@ -170,7 +98,7 @@ TEST_F(SessionTest, TwoSessionsChangeDifferentFieldsOfOneRow) {
     ASSERT_TRUE(vb->goTo(3).isOk());
     ASSERT_TRUE(va->set("designmat", std::string("Changé par A")).isOk());
     // The row is locked from A's first change: B's edit is refused at once.
-    EXPECT_EQ(vb->set("panne", true).code(), Code::kLocked);
+    EXPECT_EQ(vb->set("panne", true).code(), Code::kAccessDenied);
     ASSERT_TRUE(va->commit().isOk());
     ASSERT_TRUE(vb->set("panne", true).isOk());
     ASSERT_TRUE(vb->commit().isOk());
@@ -181,7 +109,7 @@ TEST_F(SessionTest, TwoSessionsChangeDifferentFieldsOfOneRow) {
 
 TEST_F(SessionTest, ChangesOfAnotherViewAreSeenAtTheNextMove) {
     Session a(FileSystem::local()), b(FileSystem::local());
-    View* va = *a.open(path, "materiel", {Buffering::kNone});
+    View* va = *a.open(path, "materiel", {.buffering = Buffering::kNone});
     View* vb = *b.open(path, "materiel");
     ASSERT_TRUE(vb->goTo(1).isOk());
     ASSERT_TRUE(va->goTo(1).isOk());
@@ -196,7 +124,7 @@ TEST_F(SessionTest, ChangesOfAnotherViewAreSeenAtTheNextMove) {
 
 TEST_F(SessionTest, FailedCommitChangesNothingAndKeepsTheBuffer) {
     Session s(FileSystem::local());
-    View* v = *s.open(path, "materiel", {Buffering::kTable, Access::kShared, false, true});
+    View* v = *s.open(path, "materiel", {.keyedFirstField = true});
     ASSERT_TRUE(v->goTo(1).isOk());
     ASSERT_TRUE(v->set("designmat", std::string("Nouveau nom")).isOk());
     ASSERT_TRUE(v->appendBlank().isOk());
@@ -271,7 +199,7 @@ TEST_F(SessionTest, AnotherProcessLocksTheRowUntilItCommits) {
     View* v = *s.open(path, "materiel");
     ASSERT_TRUE(v->goTo(4).isOk());
     Status refused = v->set("panne", false);
-    EXPECT_EQ(refused.code(), Code::kLocked);
+    EXPECT_EQ(refused.code(), Code::kAccessDenied);
     EXPECT_NE(refused.message().find("autre utilisateur"), std::string::npos) << refused.message();
     ASSERT_EQ(write(toChild[1], "g", 1), 1);
     ASSERT_EQ(read(toParent[0], &c, 1), 1);

@@ -67,8 +67,8 @@ TEST_F(TableIndexTest, OpensWithTheTableAndKeepsInStep) {
     {
         Session s(FileSystem::local());
         View* v = *s.open(path, "materiel");
-        ASSERT_TRUE(v->table().index() && v->table().index()->persistent());
-        EXPECT_EQ(v->table().index()->orders().size(), 5u);  // the memo has no tag
+        ASSERT_TRUE(v->description().indexPersistent());
+        EXPECT_EQ(v->description().tagNames().size(), 5u);  // the memo has no tag
         ASSERT_TRUE(v->appendBlank().isOk());
         ASSERT_TRUE(v->set("refmat", std::string("0301")).isOk());
         ASSERT_TRUE(v->set("designmat", std::string("Zèbre")).isOk());
@@ -114,6 +114,8 @@ TEST_F(TableIndexTest, CandidateKeyRefusedWith1884) {
     expectIndexMatchesTable(path);
 }
 
+// A missing index: orders in memory, writes go on (nothing can go stale).
+// An unreadable one: orders in memory, writes refused until it is rebuilt.
 TEST_F(TableIndexTest, MissingOrDamagedIndexFallsBackToMemory) {
     std::remove(indexPathOf(path).c_str());
     {
@@ -121,6 +123,13 @@ TEST_F(TableIndexTest, MissingOrDamagedIndexFallsBackToMemory) {
         ASSERT_TRUE(t.isOk());
         EXPECT_EQ((*t)->indexStatus().code(), Code::kNotFound);
         EXPECT_NE((*t)->indexStatus().message().find("materiel.dbf"), std::string::npos);
+        EXPECT_TRUE((*t)->writeRefusal().isOk());
+        Session s(FileSystem::local());
+        View* v = *s.open(path, "materiel", {.keyedFirstField = true});
+        ASSERT_FALSE(v->description().indexPersistent());
+        ASSERT_TRUE(v->appendBlank().isOk());
+        ASSERT_TRUE(v->set("refmat", std::string("0042")).isOk());
+        EXPECT_EQ(v->commit().code(), Code::kDuplicateKey);
     }
     FILE* f = std::fopen(indexPathOf(path).c_str(), "wb");
     std::string junk(1024, '\x7f');
@@ -130,14 +139,20 @@ TEST_F(TableIndexTest, MissingOrDamagedIndexFallsBackToMemory) {
     ASSERT_TRUE(t.isOk());
     EXPECT_EQ((*t)->indexStatus().code(), Code::kDamaged) << (*t)->indexStatus().message();
     Session s(FileSystem::local());
-    View* v = *s.open(path, "materiel", {Buffering::kTable, Access::kShared, false, true});
-    ASSERT_FALSE(v->table().index()->persistent());
+    View* v = *s.open(path, "materiel", {.keyedFirstField = true});
+    ASSERT_FALSE(v->description().indexPersistent());
     ASSERT_TRUE(v->setOrder("refmat", true).isOk());
     ASSERT_TRUE(v->top().isOk());
     EXPECT_EQ(std::get<std::string>(*v->get("refmat")), "0300");
     ASSERT_TRUE(v->appendBlank().isOk());
-    ASSERT_TRUE(v->set("refmat", std::string("0042")).isOk());
-    EXPECT_EQ(v->commit().code(), Code::kDuplicateKey);
+    ASSERT_TRUE(v->set("refmat", std::string("0999")).isOk());
+    Status refused = v->commit();
+    EXPECT_EQ(refused.code(), Code::kDamaged);
+    EXPECT_NE(refused.message().find(path), std::string::npos) << refused.message();
+    EXPECT_NE(refused.message().find("materiel.cdx"), std::string::npos) << refused.message();
+    EXPECT_EQ(v->description().writeRefusal().code(), Code::kDamaged);
+    t->reset();
+    EXPECT_EQ((*Table::open(FileSystem::local(), path))->recordCount(), 300u);
 }
 
 TEST_F(TableIndexTest, TwoProcessesCommitAtOnce) {
@@ -155,7 +170,7 @@ TEST_F(TableIndexTest, TwoProcessesCommitAtOnce) {
             for (;;) {
                 if (!(*v)->goTo(static_cast<uint32_t>(1 + i % 300))) _exit(13);
                 Status st = (*v)->set("pxmat", Decimal::fromInt(base + i));
-                if (st.code() == Code::kLocked) continue;
+                if (st.code() == Code::kAccessDenied) continue;
                 if (!st || !(*v)->commit()) _exit(14);
                 break;
             }

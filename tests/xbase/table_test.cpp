@@ -407,6 +407,27 @@ TEST(Table, ReadOnlyFolderRefusesWritesWith1705) {
     EXPECT_EQ(Table::create(fs, dir.file("u.dbf"), sampleFields()).code(), Code::kAccessDenied);
 }
 
+// Another user appends while the table opens: the size read before the
+// record count is one record short, and the count must not make the file
+// look damaged.
+TEST(Table, OpensWhileAnotherUserAppends) {
+    TempDir dir;
+    std::string path = dir.file("t.dbf");
+    ASSERT_TRUE(Table::create(FileSystem::local(), path, sampleFields()).isOk());
+    uint32_t recordLength = 0;
+    {
+        auto t = openOk(path);
+        ASSERT_TRUE(appendRow(*t).isOk());
+        ASSERT_TRUE(appendRow(*t).isOk());
+        recordLength = t->recordLength();
+    }
+    FaultyFileSystem fs(FileSystem::local());
+    fs.shortenNextSize(recordLength);
+    auto t = Table::open(fs, path, {Access::kShared, true});
+    ASSERT_TRUE(t.isOk()) << t.status().message();
+    EXPECT_EQ((*t)->recordCount(), 2u);
+}
+
 TEST(Table, FindsFilesWhateverTheCaseOfTheirName) {
     TempDir dir;
     ASSERT_TRUE(Table::create(FileSystem::local(), dir.file("LOGICIEL.DBF"), sampleFields()).isOk());

@@ -1,0 +1,154 @@
+// A commit that fails for any reason changes nothing: refused keys and
+// damaged tags before the first write, a write that fails at any point of
+// a commit (new rows, changed rows, memo texts) rolled back from the
+// journal. The view keeps its changes, and the same commit succeeds once
+// the fault is gone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/counting_file_system.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/temp_dir.h"
+#include "tests/xbase/commit_cases.h"
+
+using namespace gardalis::xbase;
+using namespace gardalis::test;
+namespace fsys = std::filesystem;
+
+namespace {
+
+class CommitFaults : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_pristine = new TempDir;
+        makeCommitTable(s_pristine->file("materiel.dbf"));
+    }
+    static void TearDownTestSuite() {
+        delete s_pristine;
+        s_pristine = nullptr;
+    }
+
+    std::string freshCopy() {
+        std::string dir = m_work.file("t" + std::to_string(m_copies++));
+        fsys::create_directory(dir);
+        for (const auto& e : fsys::directory_iterator(s_pristine->path()))
+            fsys::copy_file(e.path(), dir + "/" + e.path().filename().string());
+        return dir + "/materiel.dbf";
+    }
+
+    // The state after an uninterrupted run, and the sizes of its writes.
+    void afterRun(const CommitCase& c, TableState& after, std::vector<size_t>& writes) {
+        std::string path = freshCopy();
+        CountingFileSystem fs(FileSystem::local());
+        Status st = runCommitCase(fs, path, c);
+        ASSERT_TRUE(st.isOk()) << st.message();
+        writes = fs.writeSizes();
+        ASSERT_TRUE(readState(path, after).isOk());
+    }
+
+    TempDir m_work;
+    int m_copies = 0;
+    static TempDir* s_pristine;
+};
+
+TempDir* CommitFaults::s_pristine = nullptr;
+
+// Budgets that stop each write of a commit before its first byte and halfway.
+std::vector<int64_t> budgetsOf(const std::vector<size_t>& writes) {
+    std::vector<int64_t> budgets;
+    int64_t total = 0;
+    for (size_t s : writes) {
+        budgets.push_back(total);
+        if (s > 1) budgets.push_back(total + static_cast<int64_t>(s / 2));
+        total += static_cast<int64_t>(s);
+    }
+    return budgets;
+}
+
+}  // namespace
+
+// The disk refuses every write from some point on (full): the commit fails,
+// and the next user finds the table, memo and index as they were, whatever
+// the commit had written; once there is room the view commits the same rows.
+// A fault that passes (one write refused) is undone by the commit itself.
+TEST_F(CommitFaults, AWriteFailingAtAnyPointChangesNothing) {
+    TableState before;
+    ASSERT_TRUE(readState(freshCopy(), before).isOk());
+    for (const CommitCase& c : commitCases()) {
+        SCOPED_TRACE(c.name);
+        TableState after;
+        std::vector<size_t> writes;
+        ASSERT_NO_FATAL_FAILURE(afterRun(c, after, writes));
+        ASSERT_GT(writes.size(), 2u);
+        int64_t total = 0;
+        for (size_t w : writes) total += static_cast<int64_t>(w);
+        for (bool passing : {false, true}) {
+            for (int64_t budget : budgetsOf(writes)) {
+                std::string where = std::string(passing ? "one write refused" : "disk full") + " after " +
+                                    std::to_string(budget) + " bytes";
+                std::string path = freshCopy();
+                FaultyFileSystem fs(FileSystem::local());
+                Session s(fs);
+                auto v = s.open(path, "materiel");
+                ASSERT_TRUE(v.isOk()) << where;
+                if (passing) fs.failOneWriteAfter(budget);
+                else fs.failWritesAfter(budget);
+                Status st = c.run(**v);
+                fs.failWritesAfter(-1);
+                if (st.isOk()) {
+                    // Only the commit point, once some of it is written, is past undoing: a commit.
+                    EXPECT_GT(budget, total - static_cast<int64_t>(writes.back())) << where;
+                    TableState got;
+                    ASSERT_TRUE(readState(path, got).isOk()) << where;
+                    bool wasBefore = true;
+                    ASSERT_TRUE(beforeOrAfter(got, before, after, &wasBefore)) << where;
+                    EXPECT_FALSE(wasBefore) << where;
+                    continue;
+                }
+                ASSERT_EQ(st.code(), Code::kIo) << where << ": " << st.message();
+                EXPECT_TRUE((*v)->hasChanges()) << where;
+                if (passing) {
+                    // Undone at once: the files hold their old bytes before anyone reopens them.
+                    TableState raw = rawState(path);
+                    raw.rows = before.rows;
+                    ASSERT_TRUE(beforeOrAfter(raw, before, after)) << where;
+                }
+                TableState got;
+                ASSERT_TRUE(readState(path, got).isOk()) << where;
+                bool wasBefore = false;
+                ASSERT_TRUE(beforeOrAfter(got, before, after, &wasBefore)) << where;
+                EXPECT_TRUE(wasBefore) << where;
+                ASSERT_TRUE(wholeIndex(path)) << where;
+                // The same changes, committed again.
+                st = (*v)->commit();
+                ASSERT_TRUE(st.isOk()) << where << ": " << st.message();
+                ASSERT_TRUE(readState(path, got).isOk());
+                ASSERT_TRUE(beforeOrAfter(got, before, after, &wasBefore)) << where << ", committed again";
+                EXPECT_FALSE(wasBefore) << where;
+            }
+        }
+    }
+}
+
+// A key another row holds, in the last row of a commit: refused (1884)
+// before any byte of any file is written, the journal included.
+TEST_F(CommitFaults, ARefusedKeyWritesNothing) {
+    std::string path = freshCopy();
+    TableState before = rawState(path);
+    CountingFileSystem fs(FileSystem::local());
+    Session s(fs);
+    View* v = *s.open(path, "materiel");
+    ASSERT_TRUE(v->insert({{"refmat", std::string("0300")}, {"divers", memoOf(300, 400)}}).isOk());
+    ASSERT_TRUE(v->goTo(3).isOk());
+    ASSERT_TRUE(v->set("divers", memoOf(3, 900)).isOk());
+    ASSERT_TRUE(v->insert({{"refmat", std::string("0011")}}).isOk());
+    Status st = v->commit();
+    EXPECT_EQ(st.code(), Code::kDuplicateKey) << st.message();
+    EXPECT_NE(st.message().find("0011"), std::string::npos) << st.message();
+    EXPECT_EQ(fs.changes(), 0);
+    TableState now = rawState(path);
+    EXPECT_EQ(now.table, before.table);
+    EXPECT_EQ(now.memo, before.memo);
+    EXPECT_EQ(now.index, before.index);
+}
