@@ -92,6 +92,7 @@ Status Table::writeRefusal() const {
     if (!m_fieldRefusal.isOk()) return m_fieldRefusal;
     Status index = indexStatus();
     if (index.isOk() || index.code() == Code::kNotFound) return {};
+    if (index.message().find(m_path) != std::string::npos) return index;
     return {index.code(), "Modification de la table « " + m_path + " » refusée : " + index.message()};
 }
 

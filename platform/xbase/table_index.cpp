@@ -126,7 +126,7 @@ public:
         if (!m_damage.isOk()) return;
         std::string message = "Table « " + m_table.path() + " » : " + st.message();
         if (st.code() == Code::kNotFound) message += " (l'index ne correspond plus à la table)";
-        m_damage = {Code::kDamaged, message + " ; index à reconstruire"};
+        m_damage = {Code::kDamaged, message + " : la table ne peut être modifiée qu'après la reconstruction de l'index"};
     }
     // Whether a status of the index file says it is damaged (noted if so).
     bool damagedBy(const Status& st, bool absentEntry) {
@@ -270,7 +270,8 @@ Result<std::unique_ptr<TableIndex>> openTableIndex(Table& table) {
     if (!refused.empty())
         return Status{Code::kUnsupported, "Le fichier d'index « " + *found + " » de la table « " + table.path() +
                                               " » a des étiquettes que ce programme ne sait pas tenir à jour (" +
-                                              joined(refused) + ")"};
+                                              joined(refused) + ") : la table ne peut être modifiée qu'après " +
+                                              "la reconstruction de l'index"};
     auto result = std::make_unique<CdxTableIndex>(table, std::move(*index));
     result->init();
     if (!damage.isOk()) result->noteDamage(damage);

@@ -152,3 +152,74 @@ TEST_F(CommitFaults, ARefusedKeyWritesNothing) {
     EXPECT_EQ(now.memo, before.memo);
     EXPECT_EQ(now.index, before.index);
 }
+
+// A commit of two tables' views at once: a write failing anywhere before
+// the commit points puts both tables back; the same commit then goes
+// through whole.
+TEST_F(CommitFaults, ACommitOfTwoTablesFailsWhole) {
+    auto twoTables = [&](const std::string& a, const std::string& b, Session& s, View*& va, View*& vb) {
+        va = *s.open(a, "materiel");
+        vb = *s.open(b, "autre");
+        ASSERT_TRUE(va->insert({{"refmat", std::string("0400")}, {"divers", memoOf(400, 200)}}).isOk());
+        ASSERT_TRUE(vb->goTo(4).isOk());
+        ASSERT_TRUE(vb->set("designmat", std::string("Deux tables")).isOk());
+    };
+    auto copies = [&](std::string& a, std::string& b) {
+        a = freshCopy();
+        b = freshCopy();
+    };
+    TableState beforeA, beforeB, afterA, afterB;
+    std::vector<size_t> writes;
+    {
+        std::string a, b;
+        copies(a, b);
+        ASSERT_TRUE(readState(a, beforeA).isOk());
+        ASSERT_TRUE(readState(b, beforeB).isOk());
+        CountingFileSystem fs(FileSystem::local());
+        Session s(fs);
+        View *va = nullptr, *vb = nullptr;
+        ASSERT_NO_FATAL_FAILURE(twoTables(a, b, s, va, vb));
+        ASSERT_TRUE(s.commit({va, vb}).isOk());
+        writes = fs.writeSizes();
+        ASSERT_TRUE(readState(a, afterA).isOk());
+        ASSERT_TRUE(readState(b, afterB).isOk());
+    }
+    int64_t total = 0;
+    for (size_t w : writes) total += static_cast<int64_t>(w);
+    for (int64_t budget : budgetsOf(writes)) {
+        SCOPED_TRACE("disk full after " + std::to_string(budget) + " bytes");
+        std::string a, b;
+        copies(a, b);
+        FaultyFileSystem fs(FileSystem::local());
+        Session s(fs);
+        View *va = nullptr, *vb = nullptr;
+        ASSERT_NO_FATAL_FAILURE(twoTables(a, b, s, va, vb));
+        fs.failWritesAfter(budget);
+        Status st = s.commit({va, vb});
+        fs.failWritesAfter(-1);
+        TableState gotA, gotB;
+        ASSERT_TRUE(readState(a, gotA).isOk());
+        ASSERT_TRUE(readState(b, gotB).isOk());
+        bool aBefore = false, bBefore = false;
+        ASSERT_TRUE(beforeOrAfter(gotA, beforeA, afterA, &aBefore));
+        ASSERT_TRUE(beforeOrAfter(gotB, beforeB, afterB, &bBefore));
+        if (st.isOk()) {
+            // Only a commit point written in part is past undoing.
+            EXPECT_GT(budget, total - 16);
+            EXPECT_FALSE(aBefore || bBefore);
+            continue;
+        }
+        // A failure at a commit point after the first leaves that one committed, and says so.
+        if (aBefore != bBefore) {
+            EXPECT_GT(budget, total - 16);
+            EXPECT_NE(st.message().find("validées"), std::string::npos) << st.message();
+            continue;
+        }
+        EXPECT_TRUE(aBefore) << st.message();
+        ASSERT_TRUE(s.commit({va, vb}).isOk());
+        ASSERT_TRUE(readState(a, gotA).isOk());
+        ASSERT_TRUE(readState(b, gotB).isOk());
+        EXPECT_EQ(gotA.rows, afterA.rows);
+        EXPECT_EQ(gotB.rows, afterB.rows);
+    }
+}
