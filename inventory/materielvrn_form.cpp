@@ -2,7 +2,7 @@
 
 #include "core/context/app_context.h"
 #include "inventory/data_environment.h"
-#include "grid/cell_text.h"
+#include "inventory/view_text.h"
 
 namespace gardalis::inventory {
 
@@ -95,15 +95,8 @@ QColor MaterielvrnForm::rowBackground(const grid::RowData& row) const {
     return broken && *broken ? kBrokenDown : kWhite;
 }
 
-QString MaterielvrnForm::currentText(xbase::View& view, const char* field) const {
-    const int f = view.table().fieldIndex(field);
-    if (f < 0 || view.recno() == 0) return {};
-    auto value = view.get(f);
-    return value ? grid::valueText(view.table().field(f), *value).trimmed() : QString();
-}
-
 bool MaterielvrnForm::neverSaved() const {
-    return m_views.materiel && m_views.materiel->recno() >= xbase::kNewRowBase;
+    return m_views.materiel && m_views.materiel->rowId().isNew();
 }
 
 // ------------------------------------------------------------ initialisation and refresh

@@ -7,6 +7,7 @@
 #include "core/context/errors.h"
 #include "core/context/named_forms.h"
 #include "inventory/materielvrn_form.h"
+#include "inventory/view_text.h"
 
 namespace gardalis::inventory {
 
@@ -78,15 +79,16 @@ std::vector<std::string> MaterielvrnForm::deletedMachinesShown() {
     std::vector<std::string> machines;
     xbase::View& main = mainView();
     const bool shown = main.showDeleted();
-    main.setShowDeleted(true);
-    const int key = main.table().fieldIndex("refmat");
-    xbase::Value value;
-    xbase::Status st = main.forEachRow([&](uint32_t, const xbase::Record& rec) {
-        if (rec.deleted() && main.table().valueInto(rec, key, value))
-            machines.push_back(std::get<std::string>(value));
-        return true;
+    xbase::Status st = main.setShowDeleted(true);
+    if (st) st = main.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+        if (row.deleted()) {
+            auto key = row.text("refmat");
+            if (!key) return key.status();
+            machines.push_back(*key);
+        }
+        return xbase::Visit::kContinue;
     });
-    main.setShowDeleted(shown);
+    if (xbase::Status back = main.setShowDeleted(shown); st) st = back;
     if (!st) showError(st);
     return machines;
 }
@@ -103,7 +105,7 @@ void MaterielvrnForm::removeInstallations(const std::vector<std::string>& machin
             if (!rows.deleted()) st = rows.setDeleted(true);
         if (!st) break;
     }
-    rows.clearFilter();
+    if (xbase::Status unfiltered = rows.clearFilter(); st) st = unfiltered;
     if (st) st = rows.commit();
     if (!st) {
         if (xbase::Status back = rows.revertAll(); !back) showError(back);

@@ -6,6 +6,7 @@
 
 #include "core/context/app_context.h"
 #include "inventory/materielvrn_form.h"
+#include "inventory/view_text.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
@@ -202,11 +203,11 @@ void MaterielvrnForm::applyConfigurationState() {
                              static_cast<QWidget*>(c.txtTypram), static_cast<QWidget*>(c.combo1),
                              static_cast<QWidget*>(c.cmdPlus7), static_cast<QWidget*>(c.grdInstallations)})
         covered->setEnabled(!mach);
-    recordform::applyMode(*c.page, mode());
+    recordform::applyMode(*c.page, mode(), recordform::kEditBackground);
 }
 
 void MaterielvrnForm::applyBreakdownState() {
-    const bool broken = currentText(mainView(), "panne") == QStringLiteral("Vrai");
+    const bool broken = currentFlag(mainView(), "panne");
     m_card.lblPanne->setVisible(broken);
     m_card.cmdPanne->setEnabled(!broken && context().fullAccess() && mainView().recno() != 0);
 }
@@ -278,6 +279,14 @@ bool MaterielvrnForm::beforeDeleteRecord() {
 
 QString MaterielvrnForm::cardHeading() const {
     return kMachineHeading;
+}
+
+void MaterielvrnForm::offerRelatedTables(report::ViewRowSource& rows) {
+    rows.addLookup(QStringLiteral("types"), *m_views.types, QStringLiteral("typemat"));
+    rows.addLookup(QStringLiteral("marques"), *m_views.marques, QStringLiteral("marque"));
+    rows.addLookup(QStringLiteral("fourniss"), *m_views.fourniss, QStringLiteral("reffour"));
+    rows.addLookup(QStringLiteral("salles"), *m_views.salles, QStringLiteral("numsalle"));
+    rows.addLookup(QStringLiteral("utilisat"), *m_views.utilisat, QStringLiteral("utilisateu"));
 }
 
 }  // namespace gardalis::inventory

@@ -210,6 +210,7 @@ void EntityFormSet::printList() {
     report::ReportService* reports = reportsOrSay();
     if (!reports) return;
     report::ViewRowSource rows(mainView());
+    offerRelatedTables(rows);
     // A cancelled choice prints nothing; a failure is said by the engine.
     static_cast<void>(reports->printList(prefix, rows));
 }
@@ -226,6 +227,7 @@ void EntityFormSet::printRecord() {
     report::ReportService* reports = reportsOrSay();
     if (!reports) return;
     report::ViewRowSource rows(mainView());
+    offerRelatedTables(rows);
     const QString keyField = QString::fromStdString(mainView().description().field(0).name);
     // As for the list, the outcome is the engine's to tell.
     static_cast<void>(reports->printCard(prefix, rows, keyField, report::cellOf(*key), cardHeading()));

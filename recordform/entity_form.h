@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/report/report_service.h"
+#include "platform/report/view_row_source.h"
 #include "recordform/form_services.h"
 #include "recordform/lookup_field.h"
 #include "recordform/pick_list_dialogs.h"
@@ -94,6 +95,8 @@ protected:
     virtual void afterEntityFilterToggle(bool on) { static_cast<void>(on); }
     // The heading of every page of the card print (none by default).
     virtual QString cardHeading() const { return {}; }
+    // The related tables a print offers its layouts (types.design...).
+    virtual void offerRelatedTables(report::ViewRowSource& rows) { static_cast<void>(rows); }
 
     // The data folder must hold the machines table, whatever the form's own.
     bool checkDataFolder() final;

@@ -97,7 +97,7 @@ struct InventoryHarness {
         fill("sysex", {{{{"sysex", "Debian"}, {"typram", "DDR"}}}, {{{"sysex", "Windows 98"}, {"typram", ""}}}});
         writeCounters({{"nbmat", "0050"}, {"nbcomp", "0108"}, {"nbpan", "0015"}});
         inventory::registerInventoryForms(ctx);
-        recordform::FormServices::of(ctx).setReports(&reports);
+        ctx.setReports(&reports);
     }
     ~InventoryHarness() {
         EXPECT_EQ(dialogs.pendingAnswers(), 0u) << "scripted answers left unused";
@@ -130,10 +130,9 @@ struct InventoryHarness {
         auto view = session.open(table(tableName), "autre", options);
         ASSERT_TRUE(view.isOk()) << view.status().message();
         xbase::View& v = **view;
-        const int k = v.table().fieldIndex(keyField);
         for (xbase::Status st = v.top(); st && !v.eof(); st = v.next()) {
-            auto current = v.get(k);
-            if (current && xbase::toDisplayText(*current).rfind(key, 0) == 0) {
+            auto current = v.text(keyField);
+            if (current && current->rfind(key, 0) == 0) {
                 xbase::Status done = change(v);
                 ASSERT_TRUE(done.isOk()) << done.message();
                 return;
@@ -204,13 +203,12 @@ inline std::vector<std::string> stored(const std::string& path, const char* fiel
     auto view = session.open(path, "lecture");
     std::vector<std::string> out;
     if (!view) return {"?" + view.status().message()};
-    const int f = (*view)->table().fieldIndex(field);
-    xbase::Status st = (*view)->forEachRow([&](uint32_t, const xbase::Record& rec) {
-        auto v = (*view)->table().value(rec, f);
+    xbase::Status st = (*view)->forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+        auto v = row.value(field);
         std::string text = v ? xbase::toDisplayText(*v) : std::string("?");
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out.push_back(text);
-        return true;
+        return xbase::Visit::kContinue;
     });
     if (!st) out.push_back("?" + st.message());
     return out;
