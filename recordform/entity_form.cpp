@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "core/context/app_context.h"
+#include "core/definitions.h"
 #include "grid/cell_text.h"
 #include "platform/forms/cursor_files.h"
 #include "platform/forms/shell_opener.h"
@@ -36,6 +37,11 @@ void DrillLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
+void DrillLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLabel::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+}
+
 EntityFormSet::~EntityFormSet() = default;
 
 // ------------------------------------------------------------ data
@@ -55,6 +61,9 @@ xbase::Result<xbase::View*> EntityFormSet::openTable(xbase::Session& session, co
     auto found = xbase::findFileAnyCase(fs, wanted);
     xbase::ViewOptions options;
     options.buffering = buffering;
+    // The key of a keyed table holds even when its orders are built in memory.
+    const core::TableDef* def = core::findTable(table.toStdString());
+    options.keyedFirstField = def && def->keyed;
     return session.open(found ? *found : wanted, alias.toStdString(), options);
 }
 
@@ -194,6 +203,7 @@ void EntityFormSet::printList() {
     report::ReportService* reports = reportsOrSay();
     if (!reports) return;
     report::ViewRowSource rows(mainView());
+    offerRelatedTables(rows);
     // A cancelled choice prints nothing; a failure is said by the engine.
     static_cast<void>(reports->printList(prefix, rows));
 }
@@ -210,6 +220,7 @@ void EntityFormSet::printRecord() {
     report::ReportService* reports = reportsOrSay();
     if (!reports) return;
     report::ViewRowSource rows(mainView());
+    offerRelatedTables(rows);
     const QString keyField = QString::fromStdString(mainView().description().field(0).name);
     // As for the list, the outcome is the engine's to tell.
     static_cast<void>(reports->printCard(prefix, rows, keyField, report::cellOf(*key), cardHeading()));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/report/report_service.h"
+#include "platform/report/view_row_source.h"
 #include "recordform/form_services.h"
 #include "recordform/lookup_field.h"
 #include "recordform/pick_list_dialogs.h"
@@ -32,9 +33,11 @@ public:
 
 signals:
     void clicked();
+    void doubleClicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 class EntityFormSet : public RecordFormSet {
@@ -93,6 +96,8 @@ protected:
     virtual void afterEntityFilterToggle(bool on) { static_cast<void>(on); }
     // The heading of every page of the card print (none by default).
     virtual QString cardHeading() const { return {}; }
+    // The related tables a print offers its layouts (types.design...).
+    virtual void offerRelatedTables(report::ViewRowSource& rows) { static_cast<void>(rows); }
 
     // The data folder must hold the machines table, whatever the form's own.
     bool checkDataFolder() final;

@@ -74,8 +74,10 @@ void LookupField::reloadList() {
     const QSignalBlocker quiet(list);
     list->clear();
     xbase::Status st;
-    for (const QStringList& cells : listRows(*m_setup.listRows, m_setup.listFields, &st))
-        list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
+    for (const QStringList& cells : listRows(*m_setup.listRows, m_setup.listFields, &st)) {
+        // A row without a code offers nothing to choose (Del blanks the field).
+        if (!trimmedRight(cells.value(0)).isEmpty()) list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
+    }
     if (!st)
         m_dialogs.inform(forms::MessageIcon::kStop, QStringLiteral("Gardalis"), QString::fromStdString(st.message()));
     list->setCurrentIndex(list->findData(code()));
@@ -112,8 +114,19 @@ void LookupField::showRelated() {
     }
 }
 
+bool LookupField::refused(const QString& code) {
+    if (code.isEmpty() || !m_setup.refusal) return false;
+    const QString why = m_setup.refusal(code);
+    if (why.isEmpty()) return false;
+    m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"), why);
+    return true;
+}
+
 void LookupField::setCode(const QString& code) {
-    if (!m_setup.codeBox) return;
+    if (!m_setup.codeBox || refused(code)) {
+        showRelated();
+        return;
+    }
     m_setup.codeBox->setText(code);
     if (FieldBinding* binding = m_page.binding(m_setup.codeBox)) binding->setDirty(true);
     showRelated();
@@ -131,14 +144,16 @@ void LookupField::clear() {
 
 bool LookupField::validateTyped() {
     const QString typed = code();
-    if (typed.isEmpty() || position(typed)) {
+    const bool refusedHere = refused(typed);
+    if (!refusedHere && (typed.isEmpty() || !m_setup.lookup || position(typed))) {
         showRelated();
         return true;
     }
-    m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                     QStringLiteral("Le code « %1 » n'existe pas dans la table « %2 » : choisissez-le dans "
-                                    "la liste ou créez-le avec le bouton +.")
-                         .arg(typed, QString::fromStdString(xbase::baseName(m_setup.lookup->description().path()))));
+    if (!refusedHere)
+        m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"),
+                         QStringLiteral("Le code « %1 » n'existe pas dans la table « %2 » : choisissez-le "
+                                        "dans la liste ou créez-le avec le bouton +.")
+                             .arg(typed, QString::fromStdString(xbase::baseName(m_setup.lookup->description().path()))));
     // Back to the code the box held before the user typed.
     while (m_setup.codeBox->isUndoAvailable()) m_setup.codeBox->undo();
     m_lastTyped = QString();

@@ -36,6 +36,9 @@ struct LookupSetup {
     QStringList descriptionFields;         // shown in the description boxes, in order
     xbase::View* listRows = nullptr;       // the alias the list's rows come from, in its order
     QStringList listFields;                // the list's columns; the code first
+    // Why a code may not be taken (empty: it may), whichever way it comes
+    // (the list, a pick-list dialog, the code box).
+    std::function<QString(const QString& code)> refusal;
 };
 
 class LookupField : public QObject {
@@ -60,6 +63,8 @@ public:
     void clear();
     // A code handed back by a pick-list dialog, as a choice in the list.
     void takeCode(const QString& code) { setCode(code); }
+    // A value list without a lookup alias (systems, memory types) takes any
+    // typed value; a lookup takes only the codes its table has.
     // A code typed into the code box: kept when a related row has it, else
     // refused (said) and the box back to what it held; false when refused.
     bool validateTyped();
@@ -70,6 +75,8 @@ signals:
 
 private:
     void setCode(const QString& code);
+    // Says why `code` may not be taken, if it may not.
+    bool refused(const QString& code);
     bool position(const QString& code);
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -160,6 +160,9 @@ protected:
     virtual FormDefinition definition() const = 0;
     // Opens the form's tables in its session; the main view is returned.
     virtual xbase::Result<xbase::View*> openDataEnvironment(xbase::Session& session) = 0;
+    // Places the form's own controls on the list page (before the screen
+    // fitting, like the record page's).
+    virtual void buildListPage(ListPage& page) { static_cast<void>(page); }
     // Places and binds the form's own controls on the record page.
     virtual void buildRecordPage(RecordPage& page) = 0;
     virtual void printList() = 0;

@@ -37,15 +37,16 @@ struct ScriptedReports : report::ReportService {
         int rows = 0;  // the rows it was given
         QString keyField;
         QString key;
+        QString heading;  // the card's page heading
     };
     report::PrintOutcome printList(const QString& prefix, report::RowSource& rows) override {
         calls.push_back({prefix, countOf(rows), {}, {}});
         return report::PrintOutcome::kShown;
     }
     report::PrintOutcome printCard(const QString& prefix, report::RowSource& rows, const QString& keyField,
-                                   const report::Cell& key, const QString&) override {
+                                   const report::Cell& key, const QString& pageHeading) override {
         const auto* text = std::get_if<QString>(&key);
-        calls.push_back({prefix, countOf(rows), keyField, text ? *text : QString()});
+        calls.push_back({prefix, countOf(rows), keyField, text ? *text : QString(), pageHeading});
         return report::PrintOutcome::kShown;
     }
     void design() override {}
