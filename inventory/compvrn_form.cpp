@@ -4,7 +4,7 @@
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
-#include "grid/cell_text.h"
+#include "inventory/view_text.h"
 #include "inventory/data_environment.h"
 
 namespace gardalis::inventory {
@@ -75,11 +75,11 @@ QColor CompvrnForm::rowBackground(const grid::RowData& row) const {
     return broken && *broken ? kBrokenDown : kWhite;
 }
 
-QString CompvrnForm::currentText(xbase::View& view, const char* field) const {
-    const int f = view.description().fieldIndex(field);
-    if (f < 0 || view.recno() == 0) return {};
-    auto value = view.get(f);
-    return value ? grid::valueText(view.description().field(f), *value).trimmed() : QString();
+void CompvrnForm::offerRelatedTables(report::ViewRowSource& rows) {
+    rows.addLookup(QStringLiteral("types"), *m_views.types, QStringLiteral("typemat"));
+    rows.addLookup(QStringLiteral("marques"), *m_views.marques, QStringLiteral("marque"));
+    rows.addLookup(QStringLiteral("fourniss"), *m_views.fourniss, QStringLiteral("reffour"));
+    rows.addLookup(QStringLiteral("materiel"), *m_views.materiel, QStringLiteral("refpc"));
 }
 
 // ------------------------------------------------------------ the card
@@ -154,7 +154,7 @@ void CompvrnForm::afterEntityInit() {
 }
 
 void CompvrnForm::afterEntityRefresh() {
-    m_card.lblPanne->setVisible(currentText(mainView(), "panne") == QStringLiteral("Vrai"));
+    m_card.lblPanne->setVisible(currentFlag(mainView(), "panne"));
     // The room of the host machine, through the machine the lookup found.
     m_card.text2->setText(m_lookups.host->found() ? currentText(*m_views.salles, "detsalle") : QString());
     if (mode() == recordform::Mode::kView) showLongDates();
@@ -203,8 +203,11 @@ void CompvrnForm::afterCancel() {
 // ------------------------------------------------------------ add-component
 
 void CompvrnForm::addComponentTo(const QString& machine) {
-    putRecordPageFirst();
-    if (!newRecord()) return;
+    // The opening on a new record has begun it; called alone, it begins one.
+    if (mode() != recordform::Mode::kEdit) {
+        putRecordPageFirst();
+        if (!newRecord()) return;
+    }
     // Edit mode holds the form (list page, navigation and close button
     // locked) until Valider or Annuler; New stays disabled afterwards.
     setListPageEnabled(false);

@@ -106,6 +106,7 @@ protected:
     xbase::Result<xbase::View*> openDataEnvironment(xbase::Session& session) override;
     void buildRecordPage(recordform::RecordPage& page) override;
     QColor rowBackground(const grid::RowData& row) const override;
+    void offerRelatedTables(report::ViewRowSource& rows) override;
 
     void afterEntityInit() override;
     void afterEntityRefresh() override;
@@ -120,7 +121,6 @@ private:
     void connectCard();
     void showEditLabels(bool edit);
     void showLongDates();
-    QString currentText(xbase::View& view, const char* field) const;
 
     ComponentViews m_views;
     ComponentCard m_card;

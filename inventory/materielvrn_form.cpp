@@ -2,7 +2,7 @@
 
 #include "core/context/app_context.h"
 #include "inventory/data_environment.h"
-#include "grid/cell_text.h"
+#include "inventory/view_text.h"
 
 namespace gardalis::inventory {
 
@@ -93,13 +93,6 @@ QColor MaterielvrnForm::rowBackground(const grid::RowData& row) const {
     constexpr size_t kPanne = 14;
     const auto* broken = row.values.size() > kPanne ? std::get_if<bool>(&row.values[kPanne]) : nullptr;
     return broken && *broken ? kBrokenDown : kWhite;
-}
-
-QString MaterielvrnForm::currentText(xbase::View& view, const char* field) const {
-    const int f = view.description().fieldIndex(field);
-    if (f < 0 || view.recno() == 0) return {};
-    auto value = view.get(f);
-    return value ? grid::valueText(view.description().field(f), *value).trimmed() : QString();
 }
 
 bool MaterielvrnForm::neverSaved() const {

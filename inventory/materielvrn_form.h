@@ -113,6 +113,7 @@ protected:
     void buildListPage(recordform::ListPage& page) override;
     void buildRecordPage(recordform::RecordPage& page) override;
     QString cardHeading() const override;
+    void offerRelatedTables(report::ViewRowSource& rows) override;
     QColor rowBackground(const grid::RowData& row) const override;
 
     bool beforeInit() override;
@@ -149,7 +150,6 @@ private:
     void removeInstallations(const std::vector<std::string>& machines);
     std::vector<std::string> deletedMachinesShown();
     QString typeRefusal(const QString& code) const;
-    QString currentText(xbase::View& view, const char* field) const;
 
     MachineViews m_views;
     MachineCard m_card;

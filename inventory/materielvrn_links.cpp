@@ -6,6 +6,7 @@
 #include "core/context/named_forms.h"
 #include "inventory/compvrn_form.h"
 #include "inventory/materielvrn_form.h"
+#include "inventory/view_text.h"
 
 namespace gardalis::inventory {
 
@@ -130,7 +131,7 @@ void MaterielvrnForm::loadComponents() {
     xbase::View& parts = *m_views.composan;
     xbase::Status st = parts.top();
     for (; st && !parts.eof(); st = parts.next()) {
-        const bool broken = currentText(parts, "panne") == QStringLiteral("Vrai");
+        const bool broken = currentFlag(parts, "panne");
         rows.push_back({{currentText(*m_views.types2, "design"), currentText(parts, "designmat")},
                         broken,
                         broken ? QColor(255, 0, 0) : QColor(255, 255, 0),
@@ -211,7 +212,7 @@ void declareTo(core::AppContext& ctx, Opening opening, const QString& machine, c
 }  // namespace
 
 void MaterielvrnForm::declareBreakdown() {
-    if (mainView().recno() == 0 || currentText(mainView(), "panne") == QStringLiteral("Vrai") || !mayChange())
+    if (mainView().recno() == 0 || currentFlag(mainView(), "panne") || !mayChange())
         return;
     if (!context().dialogs().askYesNo(forms::MessageIcon::kQuestion, QString(),
                                       QStringLiteral("Voulez vous déclarer ce matériel en panne ?")))

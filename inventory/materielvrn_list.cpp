@@ -7,6 +7,7 @@
 #include "core/context/errors.h"
 #include "core/context/named_forms.h"
 #include "inventory/materielvrn_form.h"
+#include "inventory/view_text.h"
 
 namespace gardalis::inventory {
 
@@ -79,14 +80,15 @@ std::vector<std::string> MaterielvrnForm::deletedMachinesShown() {
     xbase::View& main = mainView();
     const bool shown = main.showDeleted();
     xbase::Status st = main.setShowDeleted(true);
-    if (st) {
-        st = main.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+    if (st) st = main.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+        if (row.deleted()) {
             auto key = row.text("refmat");
-            if (row.deleted() && key) machines.push_back(*key);
-            return xbase::Visit::kContinue;
-        });
-    }
-    if (xbase::Status back = main.setShowDeleted(shown); st && !back) st = back;
+            if (!key) return key.status();
+            machines.push_back(*key);
+        }
+        return xbase::Visit::kContinue;
+    });
+    if (xbase::Status back = main.setShowDeleted(shown); st) st = back;
     if (!st) showError(st);
     return machines;
 }
@@ -103,7 +105,7 @@ void MaterielvrnForm::removeInstallations(const std::vector<std::string>& machin
             if (!rows.deleted()) st = rows.setDeleted(true);
         if (!st) break;
     }
-    if (xbase::Status cleared = rows.clearFilter(); st && !cleared) st = cleared;
+    if (xbase::Status unfiltered = rows.clearFilter(); st) st = unfiltered;
     if (st) st = rows.commit();
     if (!st) {
         if (xbase::Status back = rows.revertAll(); !back) showError(back);

@@ -6,6 +6,7 @@
 
 #include "core/context/app_context.h"
 #include "inventory/materielvrn_form.h"
+#include "inventory/view_text.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
@@ -67,7 +68,7 @@ QStringList fields(std::initializer_list<const char*> names) {
 void MaterielvrnForm::makeAdministrationLookups() {
     const AdministrationPage& a = m_card.adm;
     const MachineViews& v = m_views;
-    recordform::LookupSpec type{a.txtTypemat, a.combo4, {a.txtDesign, m_card.conf.txtDesign, m_card.div.txtDesign},
+    recordform::LookupSetup type{a.txtTypemat, a.combo4, {a.txtDesign, m_card.conf.txtDesign, m_card.div.txtDesign},
                                 v.types, QStringLiteral("type"), fields({"design", "design", "design"}),
                                 v.types3, fields({"type", "design"})};
     type.refusal = [this](const QString& code) { return typeRefusal(code); };
@@ -206,7 +207,7 @@ void MaterielvrnForm::applyConfigurationState() {
 }
 
 void MaterielvrnForm::applyBreakdownState() {
-    const bool broken = currentText(mainView(), "panne") == QStringLiteral("Vrai");
+    const bool broken = currentFlag(mainView(), "panne");
     m_card.lblPanne->setVisible(broken);
     m_card.cmdPanne->setEnabled(!broken && context().fullAccess() && mainView().recno() != 0);
 }
@@ -278,6 +279,14 @@ bool MaterielvrnForm::beforeDeleteRecord() {
 
 QString MaterielvrnForm::cardHeading() const {
     return kMachineHeading;
+}
+
+void MaterielvrnForm::offerRelatedTables(report::ViewRowSource& rows) {
+    rows.addLookup(QStringLiteral("types"), *m_views.types, QStringLiteral("typemat"));
+    rows.addLookup(QStringLiteral("marques"), *m_views.marques, QStringLiteral("marque"));
+    rows.addLookup(QStringLiteral("fourniss"), *m_views.fourniss, QStringLiteral("reffour"));
+    rows.addLookup(QStringLiteral("salles"), *m_views.salles, QStringLiteral("numsalle"));
+    rows.addLookup(QStringLiteral("utilisat"), *m_views.utilisat, QStringLiteral("utilisateu"));
 }
 
 }  // namespace gardalis::inventory

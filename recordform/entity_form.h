@@ -10,9 +10,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <memory>
 #include <vector>
 
+#include "platform/report/report_service.h"
+#include "platform/report/view_row_source.h"
 #include "recordform/form_services.h"
 #include "recordform/lookup_field.h"
 #include "recordform/pick_list_dialogs.h"
@@ -63,7 +66,7 @@ protected:
                                           const QString& alias,
                                           xbase::Buffering buffering = xbase::Buffering::kTable);
 
-    LookupField* addLookup(LookupSpec spec);
+    LookupField* addLookup(LookupSetup setup);
     PricePair* addPricePair(QLineEdit* francs, QLineEdit* euros, PriceRule rule);
     // A "+" button, shown in edit mode only, running `create` when clicked.
     QPushButton* referenceButton(QWidget* parent, const QString& name, const QRect& geometry,
@@ -87,13 +90,14 @@ protected:
     QComboBox* addQuickFilter(const QString& name, const QRect& geometry, const QString& tooltip,
                               xbase::View& rows, const QStringList& listFields, const QString& field);
 
-    // The heading of every page of the card print (none: no heading).
-    virtual QString cardHeading() const { return {}; }
-
     // -- what an entity form extends, after the pattern's own steps
     virtual void afterEntityInit() {}
     virtual void afterEntityRefresh() {}
     virtual void afterEntityFilterToggle(bool on) { static_cast<void>(on); }
+    // The heading of every page of the card print (none by default).
+    virtual QString cardHeading() const { return {}; }
+    // The related tables a print offers its layouts (types.design...).
+    virtual void offerRelatedTables(report::ViewRowSource& rows) { static_cast<void>(rows); }
 
     // The data folder must hold the machines table, whatever the form's own.
     bool checkDataFolder() final;
@@ -115,7 +119,10 @@ private:
         QStringList listFields;
     };
     void reloadQuickFilter(QuickFilterList& quick);
-    FormReports* reportsOrSay();
+    // Hands a well-formed address to the desktop; says why when it cannot.
+    bool openAddress(const std::optional<QUrl>& url, const QString& address, const QString& invalid,
+                     const QString& failed);
+    report::ReportService* reportsOrSay();
 
     std::vector<std::unique_ptr<LookupField>> m_lookups;
     std::vector<std::unique_ptr<PricePair>> m_pricePairs;

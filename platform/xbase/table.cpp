@@ -24,8 +24,9 @@ Table::Table(FileSystem& fs, std::string path, OpenOptions options)
 
 Table::~Table() {
     // The journal file stays while other users may commit; alone with the
-    // table, the last one out takes it away.
-    if (m_file && exclusive() && !readOnly()) m_journal->removeSpent();
+    // table (its locks held: an exclusive open refused holds nothing), the
+    // last one out takes it away.
+    if (m_file && m_familyLocks) m_journal->removeSpent();
 }
 
 Status Table::damaged(const std::string& what) const {
@@ -92,6 +93,7 @@ Status Table::writeRefusal() const {
     if (!m_fieldRefusal.isOk()) return m_fieldRefusal;
     Status index = indexStatus();
     if (index.isOk() || index.code() == Code::kNotFound) return {};
+    if (index.message().find(m_path) != std::string::npos) return index;
     return {index.code(), "Modification de la table « " + m_path + " » refusée : " + index.message()};
 }
 

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <filesystem>
 
 #include "core/context/app_context.h"
 #include "core/datafolder.h"
@@ -16,12 +17,9 @@
 #include "inventory/inventory_forms.h"
 #include "inventory/materielvrn_form.h"
 #include "platform/xbase/memvars.h"
-#include "tests/qtsupport/qt_test_support.h"
-#include "tests/support/forms/fixed_clock.h"
-#include "tests/support/forms/fixed_screen.h"
-#include "tests/support/forms/scripted_dialogs.h"
+#include "tests/inventory/stand_in_forms.h"
+#include "tests/recordform/linked_harness.h"
 #include "tests/support/table_rows.h"
-#include "tests/support/temp_dir.h"
 
 namespace gardalis::test {
 
@@ -54,18 +52,34 @@ inline Fixture fleetMachines() {
 }
 
 inline Fixture fleetComponents() {
-    return {{{{"refmat", "0107"}, {"typemat", "disq"}, {"designmat", "DD 40 Go"}, {"refpc", "0042"}, {"panne", "F"}}},
+    return {{{{"refmat", "0107"}, {"typemat", "disq"}, {"designmat", "DD 40 Go"}, {"refpc", "0042"}, {"panne", "F"},
+              {"dachat", "20020305"}}},
             {{{"refmat", "0108"}, {"typemat", "cres"}, {"designmat", "Carte 100 Mb"}, {"refpc", "0042"},
               {"panne", "F"}}},
             {{{"refmat", "0110"}, {"typemat", "ram"}, {"designmat", "Barrette 128"}, {"refpc", "0043"},
               {"panne", "T"}, {"reffour", "0003"}}}};
 }
 
+// A new data folder, made once for the test program (making one syncs
+// every file it writes) and copied for each test.
+inline const std::string& newDataFolder() {
+    static TempDir made;
+    static const bool ok = core::createDataFolder(xbase::FileSystem::local(), made.path()).isOk();
+    EXPECT_TRUE(ok);
+    return made.path();
+}
+
+inline void copyNewDataFolder(const std::string& to) {
+    std::error_code ec;
+    std::filesystem::copy(newDataFolder(), to, std::filesystem::copy_options::recursive, ec);
+    EXPECT_FALSE(ec) << ec.message();
+}
+
 struct InventoryHarness {
     explicit InventoryHarness(bool fullAccess = true, const Fixture& machines = fleetMachines()) {
         ctx.setChoix(choix());
         if (fullAccess) ctx.access().grantAdministrator(choix());
-        EXPECT_TRUE(core::createDataFolder(fs, dataDir.path()).isOk());
+        copyNewDataFolder(dataDir.path());
         fill("types", fleetTypes());
         fill("materiel", machines);
         fill("composan", fleetComponents());
@@ -81,8 +95,9 @@ struct InventoryHarness {
                           {{{"ref_log", "0201"}, {"ref_matos", "0043"}}},
                           {{{"ref_log", "0202"}, {"ref_matos", "0045"}}}});
         fill("sysex", {{{{"sysex", "Debian"}, {"typram", "DDR"}}}, {{{"sysex", "Windows 98"}, {"typram", ""}}}});
-        writeCounters({{"nbmat", "0050"}, {"nbcomp", "0108"}});
+        writeCounters({{"nbmat", "0050"}, {"nbcomp", "0108"}, {"nbpan", "0015"}});
         inventory::registerInventoryForms(ctx);
+        ctx.setReports(&reports);
     }
     ~InventoryHarness() {
         EXPECT_EQ(dialogs.pendingAnswers(), 0u) << "scripted answers left unused";
@@ -96,6 +111,34 @@ struct InventoryHarness {
     void fill(const char* name, const Fixture& rows) {
         xbase::Status st = appendFixtureRows(fs, table(name), rows);
         EXPECT_TRUE(st.isOk()) << name << ": " << st.message();
+    }
+
+    // Changes one stored field of the row whose key is `key`, or deletes
+    // the row, as another workstation would (written at once).
+    void setStored(const char* tableName, const char* keyField, const std::string& key, const char* field,
+                   const xbase::Value& value) {
+        onStoredRow(tableName, keyField, key, [&](xbase::View& v) { return v.set(field, value); });
+    }
+    void deleteStored(const char* tableName, const char* keyField, const std::string& key) {
+        onStoredRow(tableName, keyField, key, [](xbase::View& v) { return v.setDeleted(true); });
+    }
+    void onStoredRow(const char* tableName, const char* keyField, const std::string& key,
+                     const std::function<xbase::Status(xbase::View&)>& change) {
+        xbase::Session session(xbase::FileSystem::local());
+        xbase::ViewOptions options;
+        options.buffering = xbase::Buffering::kNone;
+        auto view = session.open(table(tableName), "autre", options);
+        ASSERT_TRUE(view.isOk()) << view.status().message();
+        xbase::View& v = **view;
+        for (xbase::Status st = v.top(); st && !v.eof(); st = v.next()) {
+            auto current = v.text(keyField);
+            if (current && current->rfind(key, 0) == 0) {
+                xbase::Status done = change(v);
+                ASSERT_TRUE(done.isOk()) << done.message();
+                return;
+            }
+        }
+        FAIL() << "no row " << key << " in " << tableName;
     }
 
     // The seven counters, blank but for those given.
@@ -117,6 +160,23 @@ struct InventoryHarness {
         return "?";
     }
 
+    // The forms of the other subsystems, as stand-ins that say how they
+    // were opened: the rooms, contracts, suppliers, users, software and
+    // breakdowns forms.
+    void registerStandIns() {
+        for (const core::NamedForm& form : {core::kSallvrn, core::kContrvrn, core::kFournvrn, core::kUtilivrn,
+                                            core::kLogivrn}) {
+            const QString module = QString::fromUtf8(form.module);
+            ctx.forms().registerForm(module, [this, form] { return std::make_unique<StandInForm>(ctx, form); });
+        }
+        ctx.forms().registerForm(QStringLiteral("panvrn"),
+                                 [this] { return std::make_unique<StandInBreakdowns>(ctx); });
+    }
+    template <class Form = StandInForm>
+    Form* standIn(const char* module) {
+        return dynamic_cast<Form*>(ctx.forms().find(QString::fromLatin1(module)));
+    }
+
     template <class Form>
     Form* open(const QString& module) {
         auto* form = dynamic_cast<Form*>(ctx.forms().open(module));
@@ -128,20 +188,13 @@ struct InventoryHarness {
 
     TempDir programDir;
     TempDir dataDir;
-    xbase::FileSystem& fs = xbase::FileSystem::local();
+    FaultyFileSystem fs{xbase::FileSystem::local()};
     ScriptedDialogs dialogs{failTest()};
     FixedScreenInfo screen{QSize(1024, 768)};
     FixedClock clock{QDate(2024, 5, 17), 0.0};
     core::AppContext ctx{fs, dialogs, screen, clock, QString::fromStdString(programDir.path())};
+    ScriptedReports reports;
 };
-
-// A control of a form by its path under FormMatos ("Page3/Pageframe1/Page1/Combo1").
-template <class T>
-T* control(recordform::RecordFormSet& form, const QString& path) {
-    T* found = child<T>(form.formWindow(), path);
-    EXPECT_NE(found, nullptr) << path.toStdString();
-    return found;
-}
 
 // One field of the rows of a table, in record order, deleted rows left
 // out, read through a session of its own (what is on disk).
@@ -169,6 +222,13 @@ inline std::string storedField(const std::string& path, const char* keyField, co
     for (size_t i = 0; i < keys.size() && i < values.size(); ++i)
         if (keys[i] == key) return values[i];
     return "<absent>";
+}
+
+// Texts given as UTF-8 literals.
+inline QStringList texts(std::initializer_list<const char*> items) {
+    QStringList out;
+    for (const char* item : items) out << QString::fromUtf8(item);
+    return out;
 }
 
 // Moves the form onto the machine (or component) of that reference.
