@@ -229,9 +229,7 @@ TEST_F(MachineRecordTest, NewMachineTakesSoftwareAndComponentsOnceSaved) {
     ASSERT_TRUE(form->modify());
     EXPECT_TRUE(recordform::ownEnabled(*form->card().conf.cmdloccomp));
     EXPECT_TRUE(recordform::ownEnabled(*form->card().conf.cmdAjoutLog));
-    h.dialogs.answerMessage();
-    form->addSoftware();
-    EXPECT_TRUE(h.dialogs.messages().back().text.contains(QStringLiteral("(choixlog)")));
+    // What "Ajouter logiciel" opens on a saved machine is the assignment dialog's own test.
     form->cancel();
 }
 

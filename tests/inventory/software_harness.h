@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/report/report_service.h"
 #include "core/context/app_context.h"
 #include "core/datafolder.h"
 #include "inventory/choixlog_dialog.h"
@@ -36,19 +37,30 @@ inline Row title(const char* ref, const char* titre, const char* type, bool disp
 }
 
 // What the print buttons asked of the report engine.
-struct SoftwareReports : recordform::FormReports {
-    void printList(const QString& prefix, xbase::View& view) override {
-        auto n = view.count();
-        calls.push_back({prefix, QString(), n ? int(*n) : -1});
-    }
-    void printCard(const QString& prefix, xbase::View&, const QString& keyField, const xbase::Value& key, const QString&) override {
-        calls.push_back({prefix, keyField + QLatin1Char('=') + QString::fromStdString(xbase::toDisplayText(key)), 1});
-    }
+struct SoftwareReports : report::ReportService {
     struct Call {
         QString prefix;
-        QString key;
+        QString key;  // "field=value" for a card
         int rows = 0;
     };
+    report::PrintOutcome printList(const QString& prefix, report::RowSource& rows) override {
+        calls.push_back({prefix, QString(), countOf(rows)});
+        return report::PrintOutcome::kShown;
+    }
+    report::PrintOutcome printCard(const QString& prefix, report::RowSource& rows, const QString& keyField,
+                                   const report::Cell& key, const QString&) override {
+        const auto* text = std::get_if<QString>(&key);
+        calls.push_back({prefix, keyField + QLatin1Char('=') + (text ? *text : QString()), countOf(rows)});
+        return report::PrintOutcome::kShown;
+    }
+    void design() override {}
+    report::PrintOutcome editDocument() override { return report::PrintOutcome::kCancelled; }
+    static int countOf(report::RowSource& rows) {
+        int n = 0;
+        QString error;
+        if (!rows.forEachRow({0}, [&n](const report::RowCells&) { return ++n, true; }, &error)) return -1;
+        return n;
+    }
     std::vector<Call> calls;
 };
 
@@ -62,7 +74,7 @@ struct SoftwareHarness {
         fill();
         writeCounters();
         inventory::registerSoftwareForms(ctx);
-        recordform::FormServices::of(ctx).setReports(&reports);
+        ctx.setReports(&reports);
     }
     ~SoftwareHarness() {
         EXPECT_EQ(dialogs.pendingAnswers(), 0u) << "scripted answers left unused";
