@@ -346,7 +346,15 @@ void welcomePainted(benchmark::State& state) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) m_time[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions, the medians stand for their benchmarks.
+        for (const auto& r : runs) {
+            std::string name = r.benchmark_name();
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name != "median") continue;
+                name = r.run_name.function_name;
+            }
+            m_time[name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {

@@ -79,13 +79,19 @@ Result<std::string> nextReference(std::string_view current, std::string_view nam
 
 Result<std::string> advanceCounter(xbase::FileSystem& fs, const std::string& path,
                                    std::string_view name) {
+    return advanceCounterFrom(fs, path, path, name);
+}
+
+Result<std::string> advanceCounterFrom(xbase::FileSystem& fs, const std::string& source,
+                                       const std::string& path, std::string_view name) {
     auto lock = CountersLock::acquire(fs, path);
     if (!lock) return notTaken(name, lock.status());
-    auto vars = xbase::readMemVars(fs, path);
+    const std::string from = source != path && fs.exists(path) ? path : source;
+    auto vars = xbase::readMemVars(fs, from);
     if (!vars) return notTaken(name, vars.status());
-    auto counter = counterVariable(*vars, name, path);
+    auto counter = counterVariable(*vars, name, from);
     if (!counter) return notTaken(name, counter.status());
-    auto next = nextReference((*counter)->text, name, path);
+    auto next = nextReference((*counter)->text, name, from);
     if (!next) return notTaken(name, next.status());
     (*counter)->text = *next;
     if (Status st = xbase::writeMemVars(fs, path, *vars); !st) return notTaken(name, st);

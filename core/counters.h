@@ -64,4 +64,11 @@ xbase::Result<std::string> nextReference(std::string_view current, std::string_v
 xbase::Result<std::string> advanceCounter(xbase::FileSystem& fs, const std::string& path,
                                           std::string_view name);
 
+// The same for a counters file missing at `path` that the user located at
+// `source`: under the lock of `path`, the counters are read from `path`
+// when it has come back meanwhile, else from `source`, and written to
+// `path` (the source is left as it was).
+xbase::Result<std::string> advanceCounterFrom(xbase::FileSystem& fs, const std::string& source,
+                                              const std::string& path, std::string_view name);
+
 }  // namespace gardalis::core

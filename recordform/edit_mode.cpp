@@ -17,12 +17,12 @@ namespace {
 constexpr int kInnerPages = 3;
 constexpr int kEditBoxPage = 2;  // edit boxes change on the third page only
 
-void applyTextBox(QLineEdit& box, Mode mode) {
+void applyTextBox(QLineEdit& box, Mode mode, const QColor& editBackground) {
     const bool edit = mode == Mode::kEdit;
     box.setReadOnly(!edit);
     box.setFrame(edit);
     QPalette p = box.palette();
-    p.setColor(QPalette::Base, edit ? kEditBackground : QColor(Qt::transparent));
+    p.setColor(QPalette::Base, edit ? editBackground : QColor(Qt::transparent));
     box.setPalette(p);
     box.setAutoFillBackground(edit);
 }
@@ -45,23 +45,23 @@ bool isAddButton(const QAbstractButton& button) {
     return text == QStringLiteral("+") || text.startsWith(QStringLiteral("Ajou"));
 }
 
-void applyControl(QWidget& control, Mode mode, bool editBoxes);
+void applyControl(QWidget& control, Mode mode, bool editBoxes, const QColor& editBackground);
 
-void applyInnerPages(QTabWidget& frame, Mode mode) {
+void applyInnerPages(QTabWidget& frame, Mode mode, const QColor& editBackground) {
     for (int i = 0; i < frame.count() && i < kInnerPages; ++i) {
         QWidget* page = frame.widget(i);
         if (!page) continue;
         for (QObject* child : page->children())
-            if (auto* w = qobject_cast<QWidget*>(child)) applyControl(*w, mode, i == kEditBoxPage);
+            if (auto* w = qobject_cast<QWidget*>(child)) applyControl(*w, mode, i == kEditBoxPage, editBackground);
     }
 }
 
-void applyControl(QWidget& control, Mode mode, bool editBoxes) {
+void applyControl(QWidget& control, Mode mode, bool editBoxes, const QColor& editBackground) {
     const bool edit = mode == Mode::kEdit;
     if (auto* combo = qobject_cast<QComboBox*>(&control)) {
         combo->setVisible(edit);
     } else if (auto* box = qobject_cast<QLineEdit*>(&control)) {
-        if (ownEnabled(*box)) applyTextBox(*box, mode);
+        if (ownEnabled(*box)) applyTextBox(*box, mode, editBackground);
     } else if (qobject_cast<QPlainTextEdit*>(&control) || qobject_cast<QTextEdit*>(&control)) {
         if (editBoxes && ownEnabled(control)) applyEditBox(control, mode);
     } else if (qobject_cast<QAbstractSpinBox*>(&control)) {
@@ -71,7 +71,7 @@ void applyControl(QWidget& control, Mode mode, bool editBoxes) {
     } else if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
         if (isAddButton(*button)) button->setVisible(edit);
     } else if (auto* frame = qobject_cast<QTabWidget*>(&control)) {
-        applyInnerPages(*frame, mode);
+        applyInnerPages(*frame, mode, editBackground);
     }
 }
 
@@ -81,9 +81,9 @@ bool ownEnabled(const QWidget& control) {
     return !control.testAttribute(Qt::WA_ForceDisabled);
 }
 
-void applyMode(QWidget& page, Mode mode) {
+void applyMode(QWidget& page, Mode mode, const QColor& editBackground) {
     for (QObject* child : page.children())
-        if (auto* w = qobject_cast<QWidget*>(child)) applyControl(*w, mode, true);
+        if (auto* w = qobject_cast<QWidget*>(child)) applyControl(*w, mode, true, editBackground);
 }
 
 }  // namespace gardalis::recordform

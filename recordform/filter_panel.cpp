@@ -174,6 +174,10 @@ void FilterPanel::typed(int slot, const QString& text) {
         kind == FieldKind::kLogical)
         return;
     textDraft(slot, text);
+    if (m_hooks.filterWhileTyping) {
+        if (m_hooks.runFilter) m_hooks.runFilter();
+        return;
+    }
     xbase::View& view = m_source.view();
     if (QString::fromStdString(view.orderName()) == s.holder) {
         // Type-ahead: the first row of the list that begins with the text.

@@ -23,6 +23,7 @@ public:
     struct Hooks {
         std::function<void()> runFilter;  // CmdFiltrer
         std::function<void()> rowMoved;   // the type-ahead search moved the current row
+        bool filterWhileTyping = false;   // each letter of a text condition filters at once
     };
 
     FilterPanel(ListPage& page, grid::RowSource& source, forms::Dialogs& dialogs, Hooks hooks);

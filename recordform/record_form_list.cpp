@@ -46,7 +46,8 @@ void RecordFormSet::toggleFilterMode() {
 
 void RecordFormSet::applyFilter() {
     if (!m_main) return;
-    m_ctx.dialogs().wait(kFilterWait, m_ctx.clock().waitDuration(kFilterWaitTime), forms::WaitStyle::kNoWait);
+    if (!m_definition.plain)
+        m_ctx.dialogs().wait(kFilterWait, m_ctx.clock().waitDuration(kFilterWaitTime), forms::WaitStyle::kNoWait);
     const xbase::Filter conditions = m_filter->conditions();
     if (!conditions.empty()) {
         if (xbase::Status st = m_rows->setFilter(conditions); !st) {
@@ -117,8 +118,11 @@ void RecordFormSet::frameworkDeleteAll() {
     // The filter stays in force while the question is open, and exactly
     // the rows it counted go.
     const std::vector<uint32_t> rows = shownRowsToDelete();
-    const bool yes = m_ctx.dialogs().askYesNo(MessageIcon::kExclamation, QStringLiteral("Attention"),
-                                              deleteAllQuestion(rows.size()));
+    const bool yes =
+        m_definition.plain
+            ? m_ctx.dialogs().askYesNo(MessageIcon::kInformation, QStringLiteral("Attention"), kPlainDeleteAllQuestion)
+            : m_ctx.dialogs().askYesNo(MessageIcon::kExclamation, QStringLiteral("Attention"),
+                                       deleteAllQuestion(rows.size()));
     if (yes) {
         markAndCommit(rows);
         reloadRows();

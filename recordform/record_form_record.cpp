@@ -64,19 +64,28 @@ void RecordFormSet::goLast() {
 // ------------------------------------------------------------ edit mode
 
 bool RecordFormSet::modify() {
+    return enterEditMode(EditEntry::kModify);
+}
+
+// New rows need no current row and lock none: they are nobody else's yet.
+bool RecordFormSet::enterEditMode(EditEntry entry) {
     if (!m_main) return false;
     if (m_mode == Mode::kEdit) return true;
-    if (m_deletionMode || m_main->recno() == 0 || !mayChange() || !beforeModify()) return false;
-    // The row is locked before anything changes, and read again under the lock.
-    if (xbase::Status st = m_rows->lockCurrent(); !st) {
-        if (st.code() == xbase::Code::kAccessDenied)
-            m_ctx.dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), kLockedElsewhere);
-        else
-            showError(st);
+    const bool modifying = entry == EditEntry::kModify;
+    if (m_deletionMode || (modifying && m_main->recno() == 0) || !mayChange() || !beforeModify())
         return false;
+    if (modifying) {
+        // The row is locked before anything changes, and read again under the lock.
+        if (xbase::Status st = m_rows->lockCurrent(); !st) {
+            if (st.code() == xbase::Code::kAccessDenied)
+                m_ctx.dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), kLockedElsewhere);
+            else
+                showError(st);
+            return false;
+        }
+        if (xbase::Status st = m_main->refresh(); !st) showError(st);
+        if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
     }
-    if (xbase::Status st = m_main->refresh(); !st) showError(st);
-    if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
     m_mode = Mode::kEdit;
     showModeControls(Mode::kEdit);
     refresh();
@@ -96,7 +105,7 @@ void RecordFormSet::showModeControls(Mode mode) {
     for (QWidget* w : {r->cmdNelleFiche, r->cmdModif}) w->setVisible(!edit);
     for (QWidget* w : {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin}) w->setEnabled(!edit);
     m_window->closeButton()->setEnabled(!edit);
-    applyMode(*r, mode);
+    applyMode(*r, mode, m_definition.plain ? kPlainEditBackground : kEditBackground);
 }
 
 void RecordFormSet::leaveEditMode() {
@@ -139,6 +148,7 @@ SaveOutcome RecordFormSet::frameworkSave(const SaveContext&) {
     }
     SaveOutcome outcome = commitMain();
     if (!outcome.saved) return outcome;
+    m_rowBeforeNew.reset();
     leaveEditMode();
     reloadRows();
     recount(true);
@@ -146,10 +156,12 @@ SaveOutcome RecordFormSet::frameworkSave(const SaveContext&) {
     return outcome;
 }
 
-SaveOutcome RecordFormSet::commitMain() {
+SaveOutcome RecordFormSet::commitMain(const std::vector<xbase::View*>& with) {
     SaveOutcome outcome;
     SaveErrorHandler handler(m_ctx);
-    const xbase::Status st = m_main->commit();
+    std::vector<xbase::View*> views{m_main};
+    views.insert(views.end(), with.begin(), with.end());
+    const xbase::Status st = m_session.commit(views);
     if (st) {
         outcome.saved = true;
         return outcome;
@@ -164,9 +176,14 @@ SaveOutcome RecordFormSet::commitMain() {
 void RecordFormSet::cancel() {
     if (!m_main || !beforeCancel()) return;
     const bool newRow = m_main->rowId().isNew();
+    // Every pending row goes, a whole run of copies included.
     if (xbase::Status st = m_main->revertAll(); !st) showError(st);
     leaveEditMode();
-    if (newRow) reloadRows();
+    if (newRow) {
+        reloadRows();
+        showRowBeforeNew();
+    }
+    m_rowBeforeNew.reset();
     refresh();
     afterCancel();
 }
@@ -183,9 +200,17 @@ void RecordFormSet::deleteRecord() {
         showError(st);
         return;
     }
-    if (!commitMain().saved) {
+    // What goes with the record is staged once its deletion is confirmed
+    // and written in the same commit: all of it or nothing.
+    std::vector<xbase::View*> with;
+    const xbase::Status staged = stageWithDeletion(with);
+    if (!staged) showError(staged);
+    if (!staged || !commitMain(with).saved) {
         // Nothing went: the mark is taken back and the page stays as it was.
         if (xbase::Status st = m_main->setDeleted(false); !st) showError(st);
+        for (xbase::View* view : with) {
+            if (xbase::Status st = view->revertAll(); !st) showError(st);
+        }
         return;
     }
     reloadRows();

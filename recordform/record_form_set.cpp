@@ -52,6 +52,7 @@ void RecordFormSet::opened() {
 
 bool RecordFormSet::openData() {
     m_definition = definition();
+    if (!checkDataFolder()) return false;
     auto main = openDataEnvironment(m_session);
     if (!main || !*main) {
         const std::string why = main ? std::string("aucune table") : main.status().message();
@@ -81,7 +82,9 @@ void RecordFormSet::buildWindow() {
     FilterPanel::Hooks hooks;
     hooks.runFilter = [this] { applyFilter(); };
     hooks.rowMoved = [this] { refresh(); };
+    hooks.filterWhileTyping = m_definition.plain;
     m_filter = std::make_unique<FilterPanel>(*m_listPage, *m_rows, m_ctx.dialogs(), hooks);
+    buildListPage(*m_listPage);
     buildRecordPage(*m_recordPage);
     connectControls();
 }
@@ -101,7 +104,7 @@ void RecordFormSet::frameworkInitialise() {
     if (xbase::Status bound = m_recordPage->bind(m_recordPage->txtref, *m_main, key); !bound)
         showError(bound);
     recount(true);
-    applyMode(*m_recordPage, Mode::kView);
+    applyMode(*m_recordPage, Mode::kView, kEditBackground);
     nameUncaptionedControls(*m_window);
     refresh();
 }
@@ -155,6 +158,7 @@ void RecordFormSet::connectRecordControls() {
     connect(p->btnSuiv, &QToolButton::clicked, this, [this] { goNext(); });
     connect(p->btnFin, &QToolButton::clicked, this, [this] { goLast(); });
     connect(p->cmdModif, &QToolButton::clicked, this, [this] { modify(); });
+    connectNewControls();
     // The outcome is shown to the user by the save itself.
     connect(p->cmdValid, &QToolButton::clicked, this, [this] { static_cast<void>(save()); });
     connect(p->cmdAnnul, &QToolButton::clicked, this, [this] { cancel(); });
@@ -163,6 +167,7 @@ void RecordFormSet::connectRecordControls() {
 }
 
 bool RecordFormSet::handleKey(QKeyEvent* event) {
+    if (m_definition.plain) return false;  // the plain form has no navigation keys
     const bool alt = event->modifiers() & Qt::AltModifier;
     switch (event->key()) {
         case Qt::Key_End: if (alt) goLast(); return alt;
@@ -198,7 +203,7 @@ int RecordFormSet::sessionNumber() const {
 
 void RecordFormSet::activate() {
     if (!m_main || !beforeActivate()) return;
-    if (sessionNumber() > kFarFromOrigin)
+    if (!m_definition.plain && sessionNumber() > kFarFromOrigin)
         m_ctx.dialogs().inform(MessageIcon::kInformation, QStringLiteral("Vous allez vous perdre"),
                                QStringLiteral("Ne vous éloignez pas trop du formulaire d'origine"));
     // Rows other users added meanwhile show on returning to the form (at

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "recordform/edit_mode.h"
 #include "recordform/filter_panel.h"
 #include "recordform/list_page.h"
+#include "recordform/opening.h"
 #include "recordform/record_form_window.h"
 #include "recordform/record_page.h"
 
@@ -40,6 +42,11 @@ struct FormDefinition {
     QString caption;             // the form's own caption ("Fichier matériel")
     QStringList columnCaptions;  // list captions in field order
     QString counter;             // the counter its new records take ("nbmat"); empty: none
+    QString layoutPrefix;        // its report layouts ("MAT": MAT*.rep); empty: it prints nothing
+    // The plain record form: a window of its own with no far-from-origin
+    // warning, no navigation keys, a green edit mode, text conditions that
+    // filter as they are typed, and its own delete-all question.
+    bool plain = false;
 };
 
 struct SaveContext {
@@ -103,6 +110,14 @@ public:
     SaveOutcome save(SaveContext& context);
     void cancel();                      // CmdAnnul
     void deleteRecord();                // CmdSupprFiche
+    // CmdNelleFiche: a new row under the next reference, in edit mode;
+    // false when none was made (nothing changed then).
+    bool newRecord();
+    // CmdNelleFiche's right-click: the copies chooser at `at`, then that
+    // many copies of the current row, each under its own reference.
+    void copyRecord(const QPoint& at);
+    // The copies themselves (1 to 999); false when none were made.
+    bool makeCopies(int copies);
 
     // -- what a form that opens this one steers (core::RecordTarget)
     void putRecordPageFirst() final;
@@ -113,6 +128,12 @@ public:
     void pressOpenItems() final { openItems(); }
     void hideNavigation() final;
     void setNewEnabled(bool enabled) final;
+    // The whole opening of another form's call (openForm): its steps in
+    // order, its hand-over values kept.
+    void receiveOpening(const Opening& opening);
+    const Opening& opening() const { return m_opening; }
+    // Above the other windows.
+    void keepOnTop();
 
     // -- state
     Mode mode() const { return m_mode; }
@@ -141,6 +162,9 @@ protected:
     virtual FormDefinition definition() const = 0;
     // Opens the form's tables in its session; the main view is returned.
     virtual xbase::Result<xbase::View*> openDataEnvironment(xbase::Session& session) = 0;
+    // Places the form's own controls on the list page (before the screen
+    // fitting, like the record page's).
+    virtual void buildListPage(ListPage& page) { static_cast<void>(page); }
     // Places and binds the form's own controls on the record page.
     virtual void buildRecordPage(RecordPage& page) = 0;
     virtual void printList() = 0;
@@ -149,6 +173,9 @@ protected:
     virtual void openItems() {}
     // The background of a list row (the list's colour rule).
     virtual QColor rowBackground(const grid::RowData& row) const;
+
+    // Before the tables open: false stops the opening (the user was told why).
+    virtual bool checkDataFolder() { return true; }
 
     // -- hooks: before-hooks may refuse, after-hooks learn what happened
     virtual bool beforeInit() { return true; }
@@ -167,15 +194,34 @@ protected:
     virtual bool beforeCancel() { return true; }
     virtual void afterCancel() {}
     virtual bool beforeDeleteRecord() { return true; }
+    // After the deletion's confirmation: the changes of other views that go
+    // with the record (its rows in another table), staged there and their
+    // views named in `views`, written in the record's own commit. A failure
+    // keeps the record and every staged change is dropped.
+    virtual xbase::Status stageWithDeletion(std::vector<xbase::View*>& views) {
+        static_cast<void>(views);
+        return {};
+    }
     virtual void afterDeleteRecord() {}
+    virtual bool beforeNew() { return true; }
+    virtual void afterNew(bool made) { static_cast<void>(made); }
 
     // -- steps some forms replace whole, and their building blocks
     virtual void initialiseStep() { frameworkInitialise(); }
     virtual void listPageActivationStep() { frameworkListPageActivation(); }
     virtual void deleteAllStep() { frameworkDeleteAll(); }
+    virtual bool newRecordStep() { return frameworkNewRecord(); }
+    // Replaced by nothing in the forms that make no copies.
+    virtual void copiesStep(const QPoint& at) { frameworkCopies(at); }
     void frameworkInitialise();
     void frameworkListPageActivation();
     void frameworkDeleteAll();
+    bool frameworkNewRecord();
+    // The plain form's New: the list unfiltered in the order of its first
+    // field, the reference after the highest, and the question whether the
+    // row shown is copied (its memo fields left out).
+    bool frameworkPlainNew();
+    void frameworkCopies(const QPoint& at);
 
     // -- forms::Form
     void opened() override;
@@ -220,10 +266,27 @@ private:
     void finishCounts();
     void showCounts();
     void goToRow(int row);
+    // Edit mode for a change of the current row (locked first), or for new rows.
+    enum class EditEntry { kModify, kNewRows };
+    bool enterEditMode(EditEntry entry);
     void showModeControls(Mode mode);
     void leaveEditMode();
+    void connectNewControls();
+    // Key conditions as the filter takes them: text keys at full width.
+    std::vector<core::HandedCondition> keyConditions(const std::vector<KeyCondition>& keys);
+    // The reference of the next new row; none when it could not be taken.
+    std::optional<QString> takeReference();
+    // Appends one row under `reference`, filled from `copy` when given.
+    xbase::Status appendRow(const QString& reference, const xbase::NamedValues* copy);
+    // After the new rows: the record page shows the last, in edit mode.
+    void showNewRows();
+    // Drops a run of new rows that could not be completed.
+    void dropNewRows();
+    // The row that was shown before the new rows were dropped.
+    void showRowBeforeNew();
     SaveOutcome frameworkSave(const SaveContext& context);
-    SaveOutcome commitMain();
+    // Writes the main view's pending rows, with those of `with`, in one commit.
+    SaveOutcome commitMain(const std::vector<xbase::View*>& with = {});
     void leaveDeletionMode();
     void placeAfterListCommit(uint32_t remembered, int rememberedRow, const std::vector<uint32_t>& before);
     std::vector<uint32_t> shownRowsToDelete();
@@ -245,7 +308,10 @@ private:
     bool m_countsDue = false;  // recount() waits for the list's count
     bool m_totalDue = false;
     bool m_refreshing = false;
+    // The row shown before New or copies, shown again when they are dropped.
+    std::optional<xbase::RowId> m_rowBeforeNew;
     bool m_activatedBefore = false;
+    Opening m_opening;  // how the form was opened; plain when from the menu
 };
 
 // Registers an instance under its module name, so that it opens by name
@@ -260,5 +326,7 @@ inline const QString kNoAccess = QStringLiteral("Vous n'avez pas accès à cette
 inline const QString kLockedElsewhere =
     QStringLiteral("Cette fiche est en cours de modification sur un autre poste.");
 inline const QString kFilterWait = QStringLiteral("Lancement du filtre... Veuillez patienter...");
+inline const QString kPlainDeleteAllQuestion = QStringLiteral(
+    "Etes vous certain de vouloir supprimer l'ensemble des enregistrements correspondant au filtre ?");
 
 }  // namespace gardalis::recordform

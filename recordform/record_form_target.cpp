@@ -31,6 +31,7 @@ void RecordFormSet::handConditions(const std::vector<core::HandedCondition>& con
 }
 
 void RecordFormSet::showFilterCover() {
+    if (m_definition.plain) return;  // the plain form has no filter cover
     m_listPage->cacheFiltre->show();
     m_listPage->cacheFiltre->raise();
 }

@@ -71,6 +71,20 @@ void MenuBar::addShortcut(QAction* pad, Qt::Key key) {
 }
 
 void MenuBar::build() {
+    buildFileAndEdition();
+    buildRecordFormPads();
+    buildDivers();
+    // "?" runs its command at once: a pad without a popup.
+    AppContext& ctx = m_ctx;
+    QAction* aide = m_bar->addAction(QStringLiteral("?"));
+    aide->setObjectName(QStringLiteral("padaide"));
+    connect(aide, &QAction::triggered, this, [&ctx] { afficheraide(ctx); }, Qt::QueuedConnection);
+    m_pads.push_back(aide);
+    m_dimming.push_back(aide);
+    addShortcut(aide, Qt::Key_Question);
+}
+
+void MenuBar::buildFileAndEdition() {
     AppContext& ctx = m_ctx;
     QMenu* fichier = addPad("padfichier", "Fichier", Qt::Key_F, true);
     addBar(fichier, "lancerindexation", QStringLiteral("Indexation"), [&ctx] { lancerindexation(ctx); });
@@ -80,6 +94,10 @@ void MenuBar::build() {
            [&ctx] { parametrerdocuments(ctx); });
     addBar(edition, "editerdocument", QStringLiteral("Editer document"),
            [&ctx] { editerdocument(ctx); });
+}
+
+void MenuBar::buildRecordFormPads() {
+    AppContext& ctx = m_ctx;
     auto fiche = [&ctx](const NamedForm& form) { return [&ctx, form] { ouvrirFiche(ctx, form); }; };
     addBar(addPad("padsalles", "Salles", Qt::Key_S, true), "ouvrirsalles", QStringLiteral("Fichier"),
            fiche(kSallvrn));
@@ -98,6 +116,10 @@ void MenuBar::build() {
            QStringLiteral("Fichier"), fiche(kUtilivrn));
     addBar(addPad("padreseau", "Réseau", Qt::Key_R, true), "ouvrirreseau", QStringLiteral("Connections"),
            fiche(kReseau));
+}
+
+void MenuBar::buildDivers() {
+    AppContext& ctx = m_ctx;
     auto gated = [&ctx](const NamedForm& form) { return [&ctx, form] { ouvrirAvecControle(ctx, form); }; };
     QMenu* divers = addPad("paddivers", "Divers", Qt::Key_D, false);
     addBar(divers, "ouvririnfosysteme", QStringLiteral("Informations système de Kavrel"), gated(kWaitscan));
@@ -112,13 +134,6 @@ void MenuBar::build() {
     addBar(divers, "effacermotdepasse", QStringLiteral("Changer de mot de passe"),
            [&ctx] { effacermotdepasse(ctx); });
     addBar(divers, "apropos", QStringLiteral("À &propos de Gardalis..."), [&ctx] { ouvrirapropos(ctx); });
-    // "?" runs its command at once: a pad without a popup.
-    QAction* aide = m_bar->addAction(QStringLiteral("?"));
-    aide->setObjectName(QStringLiteral("padaide"));
-    connect(aide, &QAction::triggered, this, [&ctx] { afficheraide(ctx); }, Qt::QueuedConnection);
-    m_pads.push_back(aide);
-    m_dimming.push_back(aide);
-    addShortcut(aide, Qt::Key_Question);
 }
 
 void MenuBar::buildReducedBar() {

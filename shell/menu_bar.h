@@ -56,6 +56,9 @@ protected:
 
 private:
     void build();
+    void buildFileAndEdition();
+    void buildRecordFormPads();
+    void buildDivers();
     QMenu* addPad(const char* name, const char* prompt, Qt::Key key, bool dims);
     QAction* addBar(QMenu* menu, const char* name, const QString& prompt, std::function<void()> run);
     void addShortcut(QAction* pad, Qt::Key key);

@@ -291,10 +291,6 @@ private:
     // Rewrites the table with another field list. Pack drops deleted records.
     friend class TableRewrite;
     Status rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted);
-    struct Rewrite;
-    Status startRewrite(const std::vector<FieldSpec>& newFields, Rewrite& rw);
-    Status copyRecords(Rewrite& rw, const std::vector<int>& source, bool dropDeleted);
-    Status finishRewrite(Rewrite& rw);
     std::optional<bool> indexFileKeyed(const std::string& indexPath);
     Status copyConverted(const Record& src, int j, Table& shape, Record& dst, int i, MemoFile* memo);
     Status reopenAfterRewrite(std::unique_ptr<File> newFile);

@@ -1,6 +1,7 @@
 // Rewrites of a whole table: pack and the changes of its fields, through
 // temporary files put in place together.
 #include <algorithm>
+#include <optional>
 
 #include "platform/xbase/messages.h"
 #include "platform/xbase/table_format.h"
@@ -106,9 +107,24 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
     return shape.setValue(dst, i, *v);
 }
 
-// One rewrite of a table: the new layout, the temporary table and memo
-// files written with it, and their putting in place. Temporaries that do
-// not take the table's place are removed.
+// Whether the first field's tag of the index file beside the table is a
+// candidate; null when the file cannot be read.
+std::optional<bool> Table::indexFileKeyed(const std::string& indexPath) {
+    if (m_index && m_index->persistent()) return m_index->keyedFirstField();
+    auto index = CompoundIndex::open(m_fs, indexPath, IndexOpenOptions{true});
+    if (!index) return std::nullopt;
+    for (const TagInfo& tag : (*index)->tags())
+        if (fieldIndex(tag.keyExpression) == 0) return tag.candidate();
+    return false;
+}
+
+// One rewrite of a table: the new layout, the temporary table, memo and
+// index files written with it, and their putting in place. Temporaries that
+// do not take the table's place are removed. The index file goes with the
+// table: rebuilt for the new records within the same replacement, or
+// removed with the old ones when it cannot be (its tags unreadable, or
+// candidate keys held twice), so that no index of other record numbers is
+// ever left beside the table.
 class TableRewrite {
 public:
     TableRewrite(Table& table, bool dropDeleted) : m_table(table), m_dropDeleted(dropDeleted) {}
@@ -118,6 +134,7 @@ public:
         m_memo.reset();
         if (!m_tmpPath.empty()) m_table.m_fs.discard(m_tmpPath);
         if (!m_tmpMemo.empty()) m_table.m_fs.discard(m_tmpMemo);
+        if (!m_tmpIndex.empty()) m_table.m_fs.discard(m_tmpIndex);
     }
     TableRewrite(const TableRewrite&) = delete;
     TableRewrite& operator=(const TableRewrite&) = delete;
@@ -130,6 +147,8 @@ public:
 private:
     void takeBacklink();
     Status createMemo();
+    void planIndex();
+    Status buildIndex();
     Status flush(bool last);
 
     Table& m_table;
@@ -146,6 +165,8 @@ private:
     uint64_t m_pos = 0;    // where they go
     uint32_t m_count = 0;
     bool m_placed = false;
+    std::string m_indexPath, m_tmpIndex;  // empty: no index file beside the table
+    std::optional<IndexKeys> m_keys;      // null: the index file goes
 };
 
 // The layout: the table's variant (a classic table given a memo becomes
@@ -173,6 +194,35 @@ Status TableRewrite::prepare(const std::vector<FieldSpec>& fields) {
     m_shape->m_codePage = t.m_codePage;
     m_shape->m_utf8Forms = t.m_utf8Forms;
     m_pos = header.size();
+    planIndex();
+    return {};
+}
+
+void TableRewrite::planIndex() {
+    auto index = findFileAnyCase(m_table.m_fs, withExtension(m_table.m_path, kIndexExtension));
+    if (!index) return;
+    m_indexPath = *index;
+    if (auto keyed = m_table.indexFileKeyed(*index)) m_keys.emplace(*m_shape, *keyed, m_table.m_recordCount);
+}
+
+// The new index file, unless candidate keys are held twice: then it goes,
+// and the next rebuild names them.
+Status TableRewrite::buildIndex() {
+    if (m_keys) {
+        m_tmpIndex = m_indexPath + kRewriteSuffix;
+        IndexBuildOptions options;
+        options.tablePath = m_table.m_path;
+        options.codePage = m_table.m_codePage;
+        Status built = CompoundIndex::build(m_table.m_fs, m_tmpIndex, m_keys->tags(), options);
+        if (built.code() == Code::kDuplicateKey) {
+            m_table.m_fs.discard(m_tmpIndex);
+            m_tmpIndex.clear();
+            m_keys.reset();
+        } else {
+            GARDALIS_RETURN_IF_ERROR(built);
+        }
+    }
+    if (!m_indexPath.empty() && !m_keys) m_flags = static_cast<uint8_t>(m_flags & ~kFlagIndex);
     return {};
 }
 
@@ -220,7 +270,8 @@ Status TableRewrite::copyRecords() {
             failed = t.copyConverted(src, static_cast<int>(i), *m_shape, dst, static_cast<int>(i), m_memo.get());
         if (failed.isOk()) {
             m_buffer += dst.bytes;
-            ++m_count;
+            dst.recno = ++m_count;
+            if (m_keys) m_keys->add(*m_shape, dst);
             failed = flush(false);
         }
         return failed.isOk();
@@ -237,10 +288,12 @@ Status TableRewrite::flush(bool last) {
     return {};
 }
 
-// The end of file, the header with the count, every byte on disk; the
-// new file held exclusively before it takes the table's name.
+// The end of file, the index, the header with the count, every byte on
+// disk; the new file held exclusively, against other programs of the
+// family too, before it takes the table's name.
 Status TableRewrite::finish() {
     GARDALIS_RETURN_IF_ERROR(flush(true));
+    GARDALIS_RETURN_IF_ERROR(buildIndex());
     GARDALIS_RETURN_IF_ERROR(
         m_out->write(0, encodeHeader(m_type, m_flags, m_table.m_codePageMark, m_count, m_fields, m_backlink)));
     GARDALIS_RETURN_IF_ERROR(m_out->sync());
@@ -248,7 +301,8 @@ Status TableRewrite::finish() {
         GARDALIS_RETURN_IF_ERROR(m_memo->finishBulk());
         GARDALIS_RETURN_IF_ERROR(m_memo->file().sync());
     }
-    return m_out->lock(kOpenSentinel, 1, LockKind::kExclusive);
+    GARDALIS_RETURN_IF_ERROR(m_out->lock(kOpenSentinel, 1, LockKind::kExclusive));
+    return lockFamilyRanges(*m_out, (m_flags & kFlagIndex) ? kIndexedLockBase : kPlainLockBase, m_table.m_path);
 }
 
 // The files put in place together through a journal (crash-safe).
@@ -256,6 +310,7 @@ Status TableRewrite::commit() {
     Table& t = m_table;
     std::vector<std::pair<std::string, std::string>> renames{{m_tmpPath, t.m_path}};
     if (m_memo) renames.emplace_back(m_tmpMemo, m_finalMemo);
+    if (!m_indexPath.empty()) renames.emplace_back(m_keys ? m_tmpIndex : std::string(), m_indexPath);
     const std::string journal = t.m_path + kJournalSuffix;
     Status st = replaceFiles(t.m_fs, journal, renames);
     if (!st && !t.m_fs.exists(journal)) return st;  // not committed: the old files stay in use
@@ -269,10 +324,12 @@ Status TableRewrite::commit() {
         return st;
     }
     m_memo.reset();
-    return t.openMemo();
+    GARDALIS_RETURN_IF_ERROR(t.openMemo());
+    t.m_indexStatus = Status();
+    return m_keys && t.m_options.openIndex ? t.openIndexFile() : Status();
 }
 
-// Rewrites the whole table (and its memo file) with another field list.
+// Rewrites the whole table (and its memo and index files) with another field list.
 Status Table::rewrite(const std::vector<FieldSpec>& fields, bool dropDeleted) {
     GARDALIS_RETURN_IF_ERROR(requireExclusive("la réécriture"));
     if (m_nullFlagsOffset >= 0)
@@ -288,8 +345,10 @@ Status Table::rewrite(const std::vector<FieldSpec>& fields, bool dropDeleted) {
 Status Table::reopenAfterRewrite(std::unique_ptr<File> newFile) {
     m_map = nullptr;  // the old file's mapping goes with it
     m_mappedRecords = 0;
-    m_file = std::move(newFile);
+    m_file = m_journal->track(std::move(newFile), false);
     GARDALIS_RETURN_IF_ERROR(readHeader());
+    m_familyLocks = headerLockOffset();  // taken on the new file before it was put in place
+    findFieldRefusal();
     // Record numbers and fields changed: orders must be built again.
     m_index.reset();
     return {};

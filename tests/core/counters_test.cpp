@@ -130,6 +130,21 @@ TEST_F(CountersTest, AFolderThatRefusesWritesLeavesTheCounterAsItWas) {
     EXPECT_EQ(readBytes(path()), before);
 }
 
+TEST_F(CountersTest, ALocatedCopyGivesTheReferenceAndIsWrittenBackToTheDataFolder) {
+    writeCounters("0041");
+    const std::string copy = dir.file("copie.mem");
+    ASSERT_EQ(std::rename(path().c_str(), copy.c_str()), 0);
+    const std::string before = readBytes(copy);
+    auto next = advanceCounterFrom(FileSystem::local(), copy, path(), "nbmat");
+    ASSERT_TRUE(next.isOk()) << next.status().message();
+    EXPECT_EQ(*next, "0042");
+    EXPECT_EQ(read()[0], MemVar::ofText("nbmat", "0042"));
+    EXPECT_EQ(read().size(), 7u);
+    EXPECT_EQ(readBytes(copy), before);
+    // Once the data folder has its file again, the copy is not read.
+    EXPECT_EQ(*advanceCounterFrom(FileSystem::local(), copy, path(), "nbmat"), "0043");
+}
+
 TEST_F(CountersTest, TheFileIsFoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(countersFileOf(FileSystem::local(), dir.path()), path());
     std::ofstream(dir.file("COMPTEURS.MEM")) << "x";

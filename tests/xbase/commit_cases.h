@@ -15,6 +15,7 @@
 
 #include "platform/xbase/session.h"
 #include "platform/xbase/table_index.h"
+#include "tests/xbase/index_check.h"
 
 namespace gardalis::test {
 
@@ -199,12 +200,8 @@ inline testing::AssertionResult beforeOrAfter(const TableState& got, const Table
 
 // The integrity check, every tag typed from the table's fields.
 inline testing::AssertionResult wholeIndex(const std::string& path) {
-    using namespace xbase;
-    auto t = Table::open(FileSystem::local(), path, {Access::kShared, true, false});
-    if (!t) return testing::AssertionFailure() << t.status().message();
-    auto check = checkTableIndex(**t);
-    if (!check) return testing::AssertionFailure() << check.status().message();
-    if (!check->status.isOk()) return testing::AssertionFailure() << check->status.message();
+    xbase::Status st = indexMatchesTable(path);
+    if (!st) return testing::AssertionFailure() << st.message();
     return testing::AssertionSuccess();
 }
 

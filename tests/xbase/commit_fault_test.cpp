@@ -5,6 +5,7 @@
 // the fault is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/support/counting_file_system.h"
@@ -151,4 +152,108 @@ TEST_F(CommitFaults, ARefusedKeyWritesNothing) {
     EXPECT_EQ(now.table, before.table);
     EXPECT_EQ(now.memo, before.memo);
     EXPECT_EQ(now.index, before.index);
+}
+
+// A commit of two tables' views at once: a write failing anywhere before
+// the commit points puts both tables back; the same commit then goes
+// through whole.
+TEST_F(CommitFaults, ACommitOfTwoTablesFailsWhole) {
+    auto twoTables = [&](const std::string& a, const std::string& b, Session& s, View*& va, View*& vb) {
+        va = *s.open(a, "materiel");
+        vb = *s.open(b, "autre");
+        ASSERT_TRUE(va->insert({{"refmat", std::string("0400")}, {"divers", memoOf(400, 200)}}).isOk());
+        ASSERT_TRUE(vb->goTo(4).isOk());
+        ASSERT_TRUE(vb->set("designmat", std::string("Deux tables")).isOk());
+    };
+    auto copies = [&](std::string& a, std::string& b) {
+        a = freshCopy();
+        b = freshCopy();
+    };
+    TableState beforeA, beforeB, afterA, afterB;
+    std::vector<size_t> writes;
+    {
+        std::string a, b;
+        copies(a, b);
+        ASSERT_TRUE(readState(a, beforeA).isOk());
+        ASSERT_TRUE(readState(b, beforeB).isOk());
+        CountingFileSystem fs(FileSystem::local());
+        Session s(fs);
+        View *va = nullptr, *vb = nullptr;
+        ASSERT_NO_FATAL_FAILURE(twoTables(a, b, s, va, vb));
+        ASSERT_TRUE(s.commit({va, vb}).isOk());
+        writes = fs.writeSizes();
+        ASSERT_TRUE(readState(a, afterA).isOk());
+        ASSERT_TRUE(readState(b, afterB).isOk());
+    }
+    int64_t total = 0;
+    for (size_t w : writes) total += static_cast<int64_t>(w);
+    for (int64_t budget : budgetsOf(writes)) {
+        SCOPED_TRACE("disk full after " + std::to_string(budget) + " bytes");
+        std::string a, b;
+        copies(a, b);
+        FaultyFileSystem fs(FileSystem::local());
+        Session s(fs);
+        View *va = nullptr, *vb = nullptr;
+        ASSERT_NO_FATAL_FAILURE(twoTables(a, b, s, va, vb));
+        fs.failWritesAfter(budget);
+        Status st = s.commit({va, vb});
+        fs.failWritesAfter(-1);
+        TableState gotA, gotB;
+        ASSERT_TRUE(readState(a, gotA).isOk());
+        ASSERT_TRUE(readState(b, gotB).isOk());
+        bool aBefore = false, bBefore = false;
+        ASSERT_TRUE(beforeOrAfter(gotA, beforeA, afterA, &aBefore));
+        ASSERT_TRUE(beforeOrAfter(gotB, beforeB, afterB, &bBefore));
+        if (st.isOk()) {
+            // Only a commit point written in part is past undoing.
+            EXPECT_GT(budget, total - 16);
+            EXPECT_FALSE(aBefore || bBefore);
+            continue;
+        }
+        // A failure at a commit point after the first leaves that one committed, and says so.
+        if (aBefore != bBefore) {
+            EXPECT_GT(budget, total - 16);
+            EXPECT_NE(st.message().find("validées"), std::string::npos) << st.message();
+            continue;
+        }
+        EXPECT_TRUE(aBefore) << st.message();
+        ASSERT_TRUE(s.commit({va, vb}).isOk());
+        ASSERT_TRUE(readState(a, gotA).isOk());
+        ASSERT_TRUE(readState(b, gotB).isOk());
+        EXPECT_EQ(gotA.rows, afterA.rows);
+        EXPECT_EQ(gotB.rows, afterB.rows);
+    }
+}
+
+// What each durability syncs: nothing against kills alone; against power
+// cuts the journal before the first change of a file, and every file
+// changed before the commit point (the journal's last write).
+TEST_F(CommitFaults, ThePowerCutSettingSyncsInOrder) {
+    for (Durability d : {Durability::kProcessDeath, Durability::kPowerCut}) {
+        std::string path = freshCopy();
+        CountingFileSystem fs(FileSystem::local());
+        Session s(fs);
+        View* v = *s.open(path, "materiel", {.durability = d});
+        ASSERT_TRUE(v->insert({{"refmat", std::string("0500")}, {"divers", memoOf(500, 300)}}).isOk());
+        ASSERT_TRUE(v->commit().isOk());
+        std::vector<std::string> ev = fs.events();
+        auto at = [&](const std::string& e) { return std::find(ev.begin(), ev.end(), e) - ev.begin(); };
+        auto last = [&](const std::string& e) { return ev.rend() - std::find(ev.rbegin(), ev.rend(), e) - 1; };
+        const bool anySync = std::any_of(ev.begin(), ev.end(), [](const std::string& e) { return e.rfind("sync", 0) == 0; });
+        if (d == Durability::kProcessDeath) {
+            EXPECT_FALSE(anySync);
+            continue;
+        }
+        const auto journalSynced = at("sync materiel.jnl");
+        ASSERT_LT(journalSynced, static_cast<std::ptrdiff_t>(ev.size()));
+        for (const char* file : {"materiel.dbf", "materiel.fpt", "materiel.cdx"}) {
+            SCOPED_TRACE(file);
+            EXPECT_LT(journalSynced, at(std::string("write ") + file));
+            EXPECT_LT(at(std::string("sync ") + file), last("write materiel.jnl"));
+            EXPECT_LT(last(std::string("write ") + file), at(std::string("sync ") + file));
+        }
+        TableState got;
+        ASSERT_TRUE(readState(path, got).isOk());
+        EXPECT_TRUE(wholeIndex(path));
+    }
 }

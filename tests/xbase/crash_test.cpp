@@ -20,6 +20,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/counting_file_system.h"
 #include "tests/support/temp_dir.h"
+#include "tests/xbase/index_check.h"
 
 using namespace gardalis::xbase;
 using gardalis::test::FaultyFileSystem;
@@ -94,7 +95,7 @@ std::string memoText(int i) {
     return s + " — fin";
 }
 
-void fillTable(const std::string& path, bool withMemo, uint8_t typeByte) {
+void fillTable(const std::string& path, bool withMemo, uint8_t typeByte, bool indexed) {
     CreateOptions co;
     co.typeByte = typeByte;
     ASSERT_TRUE(Table::create(FileSystem::local(), path, fieldsOf(withMemo), co).isOk());
@@ -126,6 +127,9 @@ void fillTable(const std::string& path, bool withMemo, uint8_t typeByte) {
         ASSERT_TRUE((*t)->setValue(r, 5, std::string(500, 'z')).isOk());
         ASSERT_TRUE((*t)->writeRecord(r).isOk());
     }
+    if (indexed) {
+        ASSERT_TRUE((*t)->buildIndex(true).isOk());
+    }
 }
 
 // -- The rewrites and what each must leave in the new layout.
@@ -136,17 +140,20 @@ struct Operation {
     uint8_t typeByte;
     std::function<Status(Table&)> run;
     std::function<Snapshot(const Snapshot&)> expected;
+    bool indexed = false;  // the table has its index file, which the rewrite replaces with it
 };
+
+Snapshot packed(const Snapshot& s) {
+    Snapshot e{s.layout, {}};
+    for (const auto& r : s.rows)
+        if (!r.deleted) e.rows.push_back(r);
+    return e;
+}
 
 std::vector<Operation> operations() {
     return {
-        {"pack", true, kTypeFox, [](Table& t) { return t.pack(); },
-         [](const Snapshot& s) {
-             Snapshot e{s.layout, {}};
-             for (const auto& r : s.rows)
-                 if (!r.deleted) e.rows.push_back(r);
-             return e;
-         }},
+        {"pack", true, kTypeFox, [](Table& t) { return t.pack(); }, packed},
+        {"packIndexed", true, kTypeFox, [](Table& t) { return t.pack(); }, packed, true},
         {"addField", true, kTypeFox, [](Table& t) { return t.addField({"note", 'C', 10}); },
          [](const Snapshot& s) {
              Snapshot e = s;
@@ -219,7 +226,7 @@ protected:
         for (const auto& op : operations()) {
             std::string dir = s_pristine->file(op.name);
             fsys::create_directory(dir);
-            fillTable(dir + "/materiel.dbf", op.withMemo, op.typeByte);
+            fillTable(dir + "/materiel.dbf", op.withMemo, op.typeByte, op.indexed);
         }
     }
     static void TearDownTestSuite() {
@@ -285,6 +292,11 @@ protected:
         ASSERT_TRUE(st.isOk()) << where << ": " << st.message();
         ASSERT_TRUE(oldOrNew(got, before, after)) << where;
         EXPECT_FALSE(fsys::exists(path + ".journal")) << where;
+        if (op.indexed) {
+            // Never an index of the other records: the new one came with the new table.
+            Status whole = gardalis::test::indexMatchesTable(path);
+            ASSERT_TRUE(whole.isOk()) << where << ": " << whole.message();
+        }
         if (got.layout == before.layout && got.rows.size() == before.rows.size()) {
             auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
             ASSERT_TRUE(t.isOk()) << where << ": " << t.status().message();
@@ -321,6 +333,8 @@ TEST_F(Rewrites, KilledAtEveryChangeTheTableStaysWhole) {
         int interruptedReplacements = 0;
         for (int n = 0; n <= total; ++n) {
             for (bool torn : {false, true}) {
+                // A torn write of the index's temporary file is one of a temporary: the pack's cases show it.
+                if (torn && op.indexed) continue;
                 std::string where = std::string(op.name) + " killed at change " + std::to_string(n) +
                                     (torn ? " (torn write)" : "");
                 std::string path = freshCopy(op);

@@ -1,7 +1,6 @@
 // A process killed while it commits rows, or while it builds the index
-// file, leaves a table that keeps every committed row, and an index that
-// either matches the table or is found damaged by the integrity check and
-// made whole by a bulk build.
+// file, leaves a table that keeps every committed row, an index that
+// matches it, and a key that goes in once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,7 +73,6 @@ TEST(IndexCrash, KilledDuringCommitsOrBulkBuild) {
     }
     std::set<std::string> committed;
     int next = 100;
-    int damagedSeen = 0;
     for (int round = 0; round < 24; ++round) {
         bool bulk = round % 4 == 3;
         int fds[2];
@@ -112,15 +110,17 @@ TEST(IndexCrash, KilledDuringCommitsOrBulkBuild) {
             }).isOk());
             for (const auto& k : committed) ASSERT_TRUE(present.count(k)) << "lost row " << k;
         }
-        if (!indexMatchesTable(path)) {
-            ++damagedSeen;
-            auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
-            ASSERT_TRUE(t.isOk()) << t.status().message();
-            ASSERT_TRUE((*t)->buildIndex(true).isOk());
-            t->reset();
-            ASSERT_TRUE(indexMatchesTable(path).isOk()) << "round " << round;
-        }
+        Status whole = indexMatchesTable(path);
+        ASSERT_TRUE(whole.isOk()) << "round " << round << ": " << whole.message();
+        // The key of the commit the kill cut short, if it went in, goes in once.
+        auto t = Table::open(FileSystem::local(), path);
+        ASSERT_TRUE(t.isOk()) << t.status().message();
+        Record r = (*t)->blankRecord();
+        ASSERT_TRUE((*t)->setValue(r, 0, ref(next - 1)).isOk());
+        Status again = (*t)->appendRecord(r);
+        ASSERT_TRUE(again.isOk() || again.code() == Code::kDuplicateKey) << again.message();
+        if (again.isOk()) committed.insert(ref(next - 1));
+        ASSERT_EQ((*t)->appendRecord(r).code(), Code::kDuplicateKey) << "round " << round;
     }
     EXPECT_GT(committed.size(), 0u);
-    RecordProperty("damaged_and_rebuilt", damagedSeen);
 }

@@ -2,6 +2,7 @@
 // appends at the same time.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,108 @@ TEST_F(TwoProcesses, OpenModesConflictUntilTheOtherCloses) {
         peer.goOn();
         EXPECT_EQ(peer.finish(), 0);
     }
+}
+
+// Another program of the family holding the table as it does: classic
+// record locks at its own offsets (XBASE.md section 6), the whole-file
+// range or the header byte, without our sentinel.
+Peer familyHolder(const std::string& path, uint64_t from, uint64_t length) {
+    return Peer([path, from, length](const Peer::Step& step) {
+        int fd = ::open(path.c_str(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(from);
+        fl.l_len = static_cast<off_t>(length);
+        if (fd < 0 || ::fcntl(fd, F_SETLK, &fl) != 0) return 1;
+        step();  // holding
+        ::close(fd);
+        step();  // let go
+        return 0;
+    });
+}
+
+// Whether a program of the family could take that range now.
+bool familyCouldLock(const std::string& path, uint64_t from, uint64_t length) {
+    Peer probe([path, from, length](const Peer::Step&) {
+        int fd = ::open(path.c_str(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = static_cast<off_t>(from);
+        fl.l_len = static_cast<off_t>(length);
+        return fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1;
+    });
+    return probe.finish() == 0;
+}
+
+// An exclusive open takes the family's whole-file and header locks, or is
+// refused with 1705 while another program holds either; it keeps them
+// until the table closes, also once an index changes where they lie.
+TEST_F(TwoProcesses, AnExclusiveOpenHoldsTheFamilysLocks) {
+    struct Case {
+        bool indexed;
+        uint64_t from, length;
+    } cases[] = {
+        {true, 0x7FFFFFFE - 0x07FFFFFF, 0x07FFFFFF},  // whole file, table with an index
+        {true, 0x7FFFFFFE, 1},                        // its header
+        {false, 0x40000001, 0x3FFFFFFD},              // whole file, table without an index
+        {false, 0x40000000, 1},                       // its header
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.from << "+" << c.length);
+        TempDir dir;
+        std::string path = dir.file("materiel.dbf");
+        ASSERT_TRUE(Table::create(FileSystem::local(), path, fields()).isOk());
+        if (c.indexed) {
+            ASSERT_TRUE((*Table::open(FileSystem::local(), path, {Access::kExclusive}))->buildIndex(false).isOk());
+        }
+        {
+            Peer family = familyHolder(path, c.from, c.length);
+            ASSERT_TRUE(family.reached());
+            auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
+            ASSERT_FALSE(t.isOk());
+            EXPECT_EQ(t.status().number(), 1705) << t.status().message();
+            EXPECT_NE(t.status().message().find(path), std::string::npos) << t.status().message();
+            family.goOn();
+            ASSERT_TRUE(family.reached());
+            family.goOn();
+            EXPECT_EQ(family.finish(), 0);
+        }
+        auto t = Table::open(FileSystem::local(), path, {Access::kExclusive});
+        ASSERT_TRUE(t.isOk()) << t.status().message();
+        EXPECT_FALSE(familyCouldLock(path, c.from, c.length));
+        if (!c.indexed) {
+            // Indexed now: the family's locks of an indexed table are held instead.
+            ASSERT_TRUE((*t)->buildIndex(false).isOk());
+            EXPECT_FALSE(familyCouldLock(path, 0x7FFFFFFE - 0x07FFFFFF, 0x07FFFFFF));
+            EXPECT_FALSE(familyCouldLock(path, 0x7FFFFFFE, 1));
+        }
+        t->reset();
+        EXPECT_TRUE(familyCouldLock(path, c.from, c.length));
+    }
+}
+
+// The journal file stays while another user may write through it: an
+// exclusive open refused leaves it; the last exclusive user takes it away.
+TEST_F(TwoProcesses, TheJournalFileGoesOnlyWithTheLastUser) {
+    {
+        auto t = open(Access::kShared);
+        ASSERT_TRUE(t.isOk());
+        ASSERT_TRUE(gardalis::test::appendRow(**t).isOk());
+    }
+    const std::string journal = journalPathOf(m_path);
+    ASSERT_TRUE(FileSystem::local().exists(journal));
+    Peer peer = holder(Access::kShared);
+    ASSERT_TRUE(peer.reached());
+    EXPECT_FALSE(open(Access::kExclusive).isOk());
+    EXPECT_TRUE(FileSystem::local().exists(journal));
+    peer.goOn();
+    ASSERT_TRUE(peer.reached());
+    EXPECT_TRUE(open(Access::kExclusive).isOk());
+    EXPECT_FALSE(FileSystem::local().exists(journal));
+    peer.goOn();
+    EXPECT_EQ(peer.finish(), 0);
 }
 
 TEST_F(TwoProcesses, ALockedRowIsRefusedAtOnce) {

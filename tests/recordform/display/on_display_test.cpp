@@ -21,6 +21,7 @@
 #include "platform/forms/qt_dialogs.h"
 #include "shell/shell_forms.h"
 #include "tests/grid/table_fixture.h"
+#include "tests/qtsupport/display_support.h"
 #include "tests/qtsupport/qt_test_support.h"
 #include "tests/recordform/essai_form.h"
 #include "tests/recordform/form_harness.h"
@@ -30,12 +31,6 @@
 
 namespace gardalis::test {
 namespace {
-
-const QString kPictures = QStringLiteral(GARDALIS_BINARY_DIR "/display");
-
-void xdotool(const QStringList& args) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(QLatin1Char(' ')).toStdString();
-}
 
 void typeText(const QString& text) {
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
@@ -49,19 +44,6 @@ void clickAt(QWidget* w, int clicks = 1) {
     const QPoint at = w->mapToGlobal(w->rect().center());
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks), QStringLiteral("1")});
-}
-
-// The window as the X server shows it, saved under `name`; whether it is
-// drawn (more than a couple of colours).
-bool grab(QWidget* window, const QString& name) {
-    runEvents();
-    QDir().mkpath(kPictures);
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-    EXPECT_TRUE(image.save(kPictures + QLatin1Char('/') + name + QStringLiteral(".png")));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-    return !image.isNull() && image.size() == window->size() && colours.size() > 8;
 }
 
 bool shown(QWidget* w) {
