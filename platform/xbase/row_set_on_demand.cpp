@@ -34,7 +34,7 @@ int nthBit(uint64_t word, size_t n) {
 
 RowSet::OnDemand::OnDemand(std::unique_ptr<RowSetReader> reader, const OnDemandTake& take)
     : m_reader(std::move(reader)), m_take(take) {
-    if (m_take.showDeleted) {
+    if (m_take.showDeleted || m_take.records == 0) {
         m_counted = true;
         m_count = m_take.records;
     }
@@ -50,12 +50,7 @@ RowSet::OnDemand::OnDemand(std::unique_ptr<RowSetReader> reader, const OnDemandT
 
 Status RowSet::OnDemand::count() {
     if (m_counted) return {};
-    if (!m_take.tagOrder) {
-        GARDALIS_RETURN_IF_ERROR(readPrefix(m_take.records));
-        m_counted = true;
-        m_count = m_knownListed;
-        return {};
-    }
+    if (!m_take.tagOrder) return readPrefix(m_take.records);
     GARDALIS_RETURN_IF_ERROR(countMarks());
     if (m_frontDone || m_backDone) placeUnmet();
     return {};
@@ -91,16 +86,16 @@ Status RowSet::OnDemand::readPrefix(uint32_t upTo) {
         if ((w + 1) % (kBlock / 64) == 0) m_blockBase.push_back(uint32_t(m_knownListed));
     }
     m_known = end;
+    if (m_known == m_take.records) {
+        m_counted = true;
+        m_count = m_knownListed;
+    }
     return {};
 }
 
 Result<uint32_t> RowSet::OnDemand::atInRecordOrder(size_t i) {
     while (m_knownListed <= i) {
-        if (m_known == m_take.records) {
-            m_counted = true;
-            m_count = m_knownListed;
-            return 0u;
-        }
+        if (m_known == m_take.records) return 0u;
         // Twice as far each time: a row far down costs few reads.
         GARDALIS_RETURN_IF_ERROR(readPrefix(m_known + std::max(kBlock, m_known)));
     }
