@@ -110,8 +110,11 @@ void RecordFormSet::frameworkInitialise() {
 }
 
 
+// To the room the form is shown in: below the main window's menu bar, or
+// inside a window manager's frame, the whole screen would put the bottom
+// of the form out of sight.
 void RecordFormSet::fitToScreen() {
-    const QSize screen = m_ctx.screen().fullScreenSize();
+    const QSize screen = m_ctx.screen().formArea(insideMainWindow());
     m_window->setFixedSize(screen);
     m_window->move(0, 0);
     m_fit = fitRecordForm({m_window.get(), {m_listPage, m_recordPage}, {m_listPage->filterToggle}}, screen);
