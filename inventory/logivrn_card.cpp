@@ -196,7 +196,7 @@ void LogivrnForm::declareElements() {
     supplier = addLookup({txtReffour, cboFournisseur, {txtNomfour}, v.fourniss, QStringLiteral("reffour"),
                           {QStringLiteral("nomfour")}, v.fourniss1,
                           {QStringLiteral("reffour"), QStringLiteral("nomfour")}});
-    recordform::LookupSpec typeSpec{txtType, cboType, {txtDesign}, v.types, QStringLiteral("type"),
+    recordform::LookupSetup typeSpec{txtType, cboType, {txtDesign}, v.types, QStringLiteral("type"),
                                     {QStringLiteral("design")}, v.types1,
                                     {QStringLiteral("type"), QStringLiteral("design")}};
     typeSpec.refusal = [this](const QString& code) { return typeRefusal(code); };

@@ -96,6 +96,10 @@ struct InventoryHarness {
                           {{{"ref_log", "0202"}, {"ref_matos", "0045"}}}});
         fill("sysex", {{{{"sysex", "Debian"}, {"typram", "DDR"}}}, {{{"sysex", "Windows 98"}, {"typram", ""}}}});
         writeCounters({{"nbmat", "0050"}, {"nbcomp", "0108"}, {"nbpan", "0015"}});
+        // The data folder as the start-up remembered it, for the forms that read it.
+        EXPECT_TRUE(xbase::writeMemVars(fs, programDir.file("repertoire.mem"),
+                                        {xbase::MemVar::ofText("choix", choix().toStdString())})
+                        .isOk());
         inventory::registerInventoryForms(ctx);
         ctx.setReports(&reports);
     }

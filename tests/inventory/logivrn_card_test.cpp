@@ -303,7 +303,8 @@ TEST(LogivrnCard, TheCardPrintsTheTitleShownAlone) {
     QTest::mouseClick(form->recordPage().cmdImpr, Qt::LeftButton);
     ASSERT_EQ(h.reports.calls.size(), 1u);
     EXPECT_EQ(h.reports.calls[0].prefix, QStringLiteral("LOGI"));
-    EXPECT_EQ(h.reports.calls[0].key, QStringLiteral("reflog=0003"));
+    EXPECT_EQ(h.reports.calls[0].keyField, QStringLiteral("reflog"));
+    EXPECT_EQ(h.reports.calls[0].key, QStringLiteral("0003"));
 }
 
 }  // namespace

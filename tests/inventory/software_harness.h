@@ -2,7 +2,8 @@
 // made as a new one is, with four titles, three machines (one broken down),
 // their installation rows and the code tables; a program folder with its
 // repertoire.mem; scripted dialogs that fail the test on any dialog not
-// expected; a scripted report engine; full access.
+// expected; the scripted report engine of the record form tests; full
+// access.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@
 #include "inventory/logivrn_form.h"
 #include "inventory/software_forms.h"
 #include "platform/xbase/memvars.h"
-#include "recordform/form_services.h"
 #include "tests/grid/table_fixture.h"
+#include "tests/recordform/linked_harness.h"
 #include "tests/qtsupport/qt_test_support.h"
 #include "tests/support/forms/fixed_clock.h"
 #include "tests/support/forms/fixed_screen.h"
@@ -35,23 +36,6 @@ inline Row title(const char* ref, const char* titre, const char* type, bool disp
             {"pxeuro", dec(euro)},        {"marque", std::string("MISO")}, {"reffour", std::string("F001")}};
 }
 
-// What the print buttons asked of the report engine.
-struct SoftwareReports : recordform::FormReports {
-    void printList(const QString& prefix, xbase::View& view) override {
-        auto n = view.count();
-        calls.push_back({prefix, QString(), n ? int(*n) : -1});
-    }
-    void printCard(const QString& prefix, xbase::View&, const QString& keyField, const xbase::Value& key, const QString&) override {
-        calls.push_back({prefix, keyField + QLatin1Char('=') + QString::fromStdString(xbase::toDisplayText(key)), 1});
-    }
-    struct Call {
-        QString prefix;
-        QString key;
-        int rows = 0;
-    };
-    std::vector<Call> calls;
-};
-
 struct SoftwareHarness {
     explicit SoftwareHarness(bool withTitles = true) : m_withTitles(withTitles) {
         xbase::Status made = core::createDataFolder(xbase::FileSystem::local(), dataDir.path());
@@ -62,7 +46,7 @@ struct SoftwareHarness {
         fill();
         writeCounters();
         inventory::registerSoftwareForms(ctx);
-        recordform::FormServices::of(ctx).setReports(&reports);
+        ctx.setReports(&reports);
     }
     ~SoftwareHarness() {
         EXPECT_EQ(dialogs.pendingAnswers(), 0u) << "scripted answers left unused";
@@ -156,7 +140,7 @@ struct SoftwareHarness {
     FixedClock clock{QDate(2024, 5, 17), 0.0};
     core::AppContext ctx{xbase::FileSystem::local(), dialogs, screen, clock,
                          QString::fromStdString(programDir.path())};
-    SoftwareReports reports;
+    ScriptedReports reports;
 
 private:
     bool m_withTitles;
