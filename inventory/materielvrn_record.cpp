@@ -167,7 +167,10 @@ void MaterielvrnForm::connectCard() {
             if (recordform::FieldBinding* b = recordPage().binding(spin); b && b->dirty())
                 shown->setText(QString::number(value));
         });
-    recordform::setTip(m_card.adm.combo4, QStringLiteral("Type de matériel"));
+    // A choice validated refreshes the form: the type decides the
+    // Configuration page.
+    for (const auto& lookup : lookups())
+        connect(lookup.get(), &recordform::LookupField::codeChanged, this, [this] { refresh(); });
 }
 
 void MaterielvrnForm::showInnerPage(int index) {
