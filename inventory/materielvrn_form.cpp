@@ -113,6 +113,7 @@ void MaterielvrnForm::afterEntityInit() {
     connectButtons();
     connectCard();
     connectLinks();
+    colourInnerTabs(m_card.pageframe->currentIndex());
 }
 
 void MaterielvrnForm::afterEntityRefresh() {

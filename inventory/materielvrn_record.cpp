@@ -174,11 +174,16 @@ void MaterielvrnForm::connectCard() {
 }
 
 void MaterielvrnForm::showInnerPage(int index) {
-    QTabBar* bar = m_card.pageframe->tabBar();
-    for (int i = 0; i < bar->count(); ++i)
-        bar->setTabTextColor(i, i == index ? QColor(255, 255, 0) : QColor(0, 0, 0));
+    colourInnerTabs(index);
     if (m_card.pageframe->currentIndex() != index) m_card.pageframe->setCurrentIndex(index);
     if (index != kDivers) refresh();
+}
+
+// The page shown has its caption in yellow, the others in black.
+void MaterielvrnForm::colourInnerTabs(int shown) {
+    QTabBar* bar = m_card.pageframe->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        bar->setTabTextColor(i, i == shown ? QColor(255, 255, 0) : QColor(0, 0, 0));
 }
 
 // ------------------------------------------------------------ states of the card
