@@ -217,6 +217,7 @@ TEST_F(MachineCardTest, CaptionAndInnerPages) {
     EXPECT_EQ(inner->tabText(0), QStringLiteral("Administration"));
     EXPECT_EQ(inner->tabText(1), QStringLiteral("Configuration"));
     EXPECT_EQ(inner->tabText(2), QStringLiteral("Divers"));
+    EXPECT_EQ(inner->tabBar()->tabTextColor(inner->currentIndex()), QColor(255, 255, 0));
     form->showInnerPage(inventory::kDivers);
     EXPECT_EQ(inner->tabBar()->tabTextColor(inventory::kDivers), QColor(255, 255, 0));
     EXPECT_EQ(inner->tabBar()->tabTextColor(inventory::kConfiguration), QColor(0, 0, 0));
