@@ -8,6 +8,7 @@
 #include "core/context/named_forms.h"
 #include "inventory/key_lookup.h"
 #include "inventory/logivrn_form.h"
+#include "inventory/view_text.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
@@ -239,7 +240,7 @@ void LogivrnForm::afterEntityRefresh() {
 }
 
 void LogivrnForm::showAvailability() {
-    const bool dispo = mainView().eof() ? false : flagOf(mainView(), "dispo");
+    const bool dispo = currentFlag(mainView(), "dispo");
     chkDispo->setText(dispo ? QStringLiteral("Disponible") : QStringLiteral("Indisponible"));
     const QString colour = dispo ? QStringLiteral("rgb(0,255,0)") : QStringLiteral("rgb(255,0,0)");
     // The same colour whether the toggle is enabled or not.
@@ -290,7 +291,7 @@ void LogivrnForm::afterNew(bool made) {
 
 void LogivrnForm::toggleAvailability() {
     if (mode() != recordform::Mode::kEdit || mainView().eof()) return;
-    const bool dispo = flagOf(mainView(), "dispo");
+    const bool dispo = currentFlag(mainView(), "dispo");
     if (xbase::Status st = mainView().set("dispo", xbase::Value(!dispo)); !st) showError(st);
     refresh();
 }
