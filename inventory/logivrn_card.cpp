@@ -172,7 +172,7 @@ void LogivrnForm::buildInstallations(recordform::RecordPage& page) {
     grdInstallations->setModel(m_installations.get());
     grdInstallations->setColumnWidth(0, 60);
     grdInstallations->setToolTip(tip);
-    grdInstallations->setCursor(Qt::WhatsThisCursor);
+    grdInstallations->viewport()->setCursor(lblFournisseur->cursor());  // the help pointer
     connect(grdInstallations, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { openMachine(index.row()); });
 }
@@ -264,8 +264,11 @@ void LogivrnForm::showInstallations() {
 
 // ------------------------------------------------------------ edit mode
 
+// The edit-mode switch makes the network box a tab stop; it is reached by
+// the mouse alone, as the availability toggle is.
 void LogivrnForm::setAvailabilityEnabled(bool enabled) {
     chkDispo->setEnabled(enabled);
+    if (enabled) chkReseau->setFocusPolicy(Qt::ClickFocus);
 }
 
 void LogivrnForm::afterModify() {

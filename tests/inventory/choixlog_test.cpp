@@ -276,6 +276,14 @@ TEST(Choixlog, AFolderWithoutTheMachinesTableIsRefused) {
     EXPECT_EQ(h.dialogs.messageTexts(), QStringList{QStringLiteral("Mauvais répertoire !")});
 }
 
+TEST(Choixlog, ARunWithoutFullAccessAssignsNothing) {
+    SoftwareHarness h;
+    h.ctx.access().revokeAdministrator();
+    h.dialogs.answerMessage();
+    EXPECT_EQ(h.openChoixlog(QStringLiteral("0042")), nullptr);
+    EXPECT_EQ(h.dialogs.messageTexts(), QStringList{recordform::kNoAccess});
+}
+
 TEST(Choixlog, ABlankMachineIsRefused) {
     SoftwareHarness h;
     h.dialogs.answerMessage();
