@@ -15,16 +15,6 @@ namespace {
 using forms::Answer;
 using inventory::LogivrnForm;
 
-void showTitle(LogivrnForm& form, const char* ref) {
-    for (int r = 0; r < form.rows().rowCount(); ++r) {
-        if (form.rows().read(r).values.at(0) == xbase::Value(std::string(ref))) {
-            ASSERT_TRUE(form.rows().moveToRow(r).isOk());
-            form.refresh();
-            return;
-        }
-    }
-    FAIL() << "no title " << ref;
-}
 
 // The decimal a field of title `ref` holds on disk, as "1000.00".
 std::string storedPrice(const SoftwareHarness& h, const char* ref, const char* field) {
@@ -84,7 +74,7 @@ TEST_P(PricePairs, TheBoxesGiveTheStoredPair) {
     setStoredPrices(h, "0004", c.francsBefore, c.eurosBefore);
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0004");
+    goToKey(*form, "0004");
     ASSERT_TRUE(form->modify());
     for (const Step& step : c.steps) {
         QLineEdit* box = boxOf(*form, step.box);
@@ -142,7 +132,7 @@ TEST(LogivrnCard, TheToggleFollowsDispoAndIsEnabledInEditModeOnly) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0002");  // lent out
+    goToKey(*form, "0002");  // lent out
     EXPECT_EQ(form->chkDispo->text(), QStringLiteral("Indisponible"));
     EXPECT_TRUE(colourOf(form->chkDispo).contains(QStringLiteral("rgb(255,0,0)")));
     EXPECT_FALSE(form->chkDispo->isEnabled());
@@ -163,7 +153,7 @@ TEST(LogivrnCard, CancellingAnEditLeavesTheToggleDisabledAndDispoAsItWas) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     ASSERT_TRUE(form->modify());
     form->toggleAvailability();
     EXPECT_EQ(form->chkDispo->text(), QStringLiteral("Indisponible"));
@@ -213,7 +203,7 @@ TEST(LogivrnCard, TheTypesDialogListsEveryCategoryButHandsBackSoftwareTypesAlone
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     ASSERT_TRUE(form->modify());
     // The card's list offers software types alone; the dialog every category.
     EXPECT_EQ(form->cboType->count(), 3);
@@ -250,7 +240,7 @@ TEST(LogivrnCard, LookupsShowTheBrandSupplierAndType) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     EXPECT_EQ(form->txtDetail->text().trimmed(), QStringLiteral("Microsoft"));
     EXPECT_EQ(form->txtNomfour->text().trimmed(), QStringLiteral("Bureau Plus"));
     EXPECT_EQ(form->txtDesign->text().trimmed(), QStringLiteral("Texte"));
@@ -267,7 +257,7 @@ TEST(LogivrnCard, TheMachinesGridListsTheTitlesMachinesBrokenDownInPaleRed) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     inventory::ViewRowsModel* m = form->installations();
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Ref."));
@@ -276,7 +266,7 @@ TEST(LogivrnCard, TheMachinesGridListsTheTitlesMachinesBrokenDownInPaleRed) {
     EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 255));
     EXPECT_EQ(m->data(m->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("PC comptable"));
     EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(255, 128, 128));
-    showTitle(*form, "0004");
+    goToKey(*form, "0004");
     EXPECT_EQ(form->installations()->rowCount(), 0);
 }
 
@@ -284,7 +274,7 @@ TEST(LogivrnCard, LinksToFormsNotBuiltYetSayWhich) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     h.dialogs.answerMessage();
     h.dialogs.answerMessage();
     form->openMachine(0);
@@ -299,7 +289,7 @@ TEST(LogivrnCard, TheCardPrintsTheTitleShownAlone) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0003");
+    goToKey(*form, "0003");
     QTest::mouseClick(form->recordPage().cmdImpr, Qt::LeftButton);
     ASSERT_EQ(h.reports.calls.size(), 1u);
     EXPECT_EQ(h.reports.calls[0].prefix, QStringLiteral("LOGI"));

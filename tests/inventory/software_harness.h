@@ -18,7 +18,7 @@
 #include "inventory/software_forms.h"
 #include "platform/xbase/memvars.h"
 #include "tests/grid/table_fixture.h"
-#include "tests/recordform/linked_harness.h"
+#include "tests/inventory/inventory_harness.h"
 #include "tests/qtsupport/qt_test_support.h"
 #include "tests/support/forms/fixed_clock.h"
 #include "tests/support/forms/fixed_screen.h"

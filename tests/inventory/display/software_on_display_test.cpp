@@ -6,23 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QImage>
-#include <QProcess>
-#include <QScreen>
-#include <QSet>
 #include <QTest>
 
 #include "tests/inventory/software_harness.h"
+#include "tests/qtsupport/display_support.h"
 
 namespace gardalis::test {
 namespace {
-
-const QString kPictures = QStringLiteral(GARDALIS_BINARY_DIR "/display");
-
-void xdotool(const QStringList& args) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(QLatin1Char(' ')).toStdString();
-}
 
 void moveTo(const QPoint& at) {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
@@ -39,17 +29,6 @@ void typeText(const QString& text) {
 
 void pressKey(const QString& key) {
     xdotool({QStringLiteral("key"), key});
-}
-
-bool grab(QWidget* window, const QString& name) {
-    runEvents();
-    QDir().mkpath(kPictures);
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-    EXPECT_TRUE(image.save(kPictures + QLatin1Char('/') + name + QStringLiteral(".png")));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-    return !image.isNull() && colours.size() > 8;
 }
 
 bool shown(QWidget* w) {
