@@ -299,3 +299,91 @@ TEST(LogivrnCard, TheCardPrintsTheTitleShownAlone) {
 
 }  // namespace
 }  // namespace gardalis::test
+
+namespace gardalis::test {
+namespace {
+
+// ------------------------------------------------------------ the card's controls, by path
+
+struct ControlCase {
+    const char* path;
+    const char* text;     // caption or tooltip; nullptr: not checked
+    bool shownInView;
+    bool shownInEdit;
+};
+
+const ControlCase kControls[] = {
+    {"Page3/txtTitre", nullptr, true, true},
+    {"Page3/txtVersion", nullptr, true, true},
+    {"Page3/lblVersion", "Version :", true, true},
+    {"Page3/lblSupport", "Support :", true, true},
+    {"Page3/lblNbsupport", "Qté :", true, true},
+    {"Page3/txtMarque", nullptr, false, false},
+    {"Page3/txtDetail", nullptr, true, true},
+    {"Page3/lblMarque", "Marque :", true, true},
+    {"Page3/Combo1", nullptr, false, true},
+    {"Page3/Command1", "+", false, true},
+    {"Page3/lblNumlicence", "Licence N°:", true, true},
+    {"Page3/lblTypelicenc", "de type", true, true},
+    {"Page3/txtReffour", nullptr, false, false},
+    {"Page3/lblFournisseur", "Fournisseur :", true, true},
+    {"Page3/Combo3", nullptr, false, true},
+    {"Page3/Command2", "+", false, true},
+    {"Page3/lblPrix", "Prix :", true, true},
+    {"Page3/txtPrix", nullptr, true, true},
+    {"Page3/txtPxeuro", nullptr, true, true},
+    {"Page3/lblDatachat", "Date d'achat :", true, true},
+    {"Page3/lblPrixmaj", "Prix M.à.J. :", true, true},
+    {"Page3/lblDescriptio", "Description :", true, true},
+    {"Page3/edtDescriptio", nullptr, true, true},
+    {"Page3/lblDatemaj", "Dernière M.à.J. :", true, true},
+    {"Page3/lblProtection", "Type de protection :", true, true},
+    {"Page3/txtType", nullptr, false, false},
+    {"Page3/lblType", "Type :", true, true},
+    {"Page3/Combo2", nullptr, false, true},
+    {"Page3/CmdPlus5", "+", false, true},
+    {"Page3/chkReseau", "Reseau", true, true},
+    {"Page3/chkDispo", nullptr, true, true},
+    {"Page3/lblInstallations", "Liste des machines équipées :", true, true},
+    {"Page3/grdInstallations", nullptr, true, true},
+    {"Page1/Listypes", nullptr, true, true},
+    {"Page1/Combo1", "Logiciels disponibles", true, true},
+    {"Page1/Command1", nullptr, true, true},
+};
+
+QString textOfControl(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+    return {};
+}
+
+TEST(LogivrnControls, EachControlByPathWithItsCaptionAndModes) {
+    SoftwareHarness h;
+    LogivrnForm* form = h.openLogivrn();
+    ASSERT_NE(form, nullptr);
+    goToKey(*form, "0001");
+    for (bool edit : {false, true}) {
+        if (edit) {
+            ASSERT_TRUE(form->modify());
+        }
+        for (const ControlCase& c : kControls) {
+            auto* w = control<QWidget>(*form, QString::fromUtf8(c.path));
+            if (!w) continue;
+            if (c.text) {
+                EXPECT_EQ(textOfControl(w), QString::fromUtf8(c.text)) << c.path;
+            }
+            EXPECT_EQ(!w->isHidden(), edit ? c.shownInEdit : c.shownInView) << c.path << (edit ? " edit" : " view");
+        }
+    }
+    EXPECT_EQ(form->txtNomfour->parentWidget()->findChild<QLabel*>(QStringLiteral("lblFournisseur"))->toolTip(),
+              QStringLiteral("Cliquez pour en voir plus"));
+    EXPECT_FALSE(form->txtPxeuro->focusPolicy() & Qt::TabFocus) << "not in the tab order";
+    EXPECT_FALSE(form->txtMajeuro->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(form->chkReseau->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(form->chkDispo->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(form->grdInstallations->focusPolicy() & Qt::TabFocus);
+    form->cancel();
+}
+
+}  // namespace
+}  // namespace gardalis::test
