@@ -70,9 +70,9 @@ void LogivrnForm::buildIdentity(recordform::RecordPage& page) {
     label(&page, QStringLiteral("lblNbsupport"), QStringLiteral("Qté :"), {210, 44, 36, 18});
     txtNbsupport = textBox(&page, QStringLiteral("txtNbsupport"), {246, 42, 44, 20});
     label(&page, QStringLiteral("lblNumlicence"), QStringLiteral("Licence N°:"), {300, 44, 76, 18});
-    txtNumlicence = textBox(&page, QStringLiteral("txtNumlicence"), {376, 42, 100, 20});
-    label(&page, QStringLiteral("lblTypelicenc"), QStringLiteral("de type"), {480, 44, 46, 18});
-    txtTypelicenc = textBox(&page, QStringLiteral("txtTypelicenc"), {526, 42, 98, 20});
+    txtNumlicence = textBox(&page, QStringLiteral("txtNumlicence"), {376, 42, 96, 20});
+    label(&page, QStringLiteral("lblTypelicenc"), QStringLiteral("de type"), {476, 44, 50, 18});
+    txtTypelicenc = textBox(&page, QStringLiteral("txtTypelicenc"), {530, 42, 94, 20});
 }
 
 void LogivrnForm::buildLookups(recordform::RecordPage& page) {

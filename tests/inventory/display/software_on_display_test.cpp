@@ -83,5 +83,42 @@ TEST(SoftwareOnADisplay, TheDialogAssignsByDoubleClickAndOkWrites) {
     EXPECT_EQ(std::count(written.begin(), written.end(), Pair{"0002", "0045"}), 1);
 }
 
+// The software form opened from the dialog takes the user's input while
+// the dialog waits; the title made there is listed when it closes.
+TEST(SoftwareOnADisplay, ATitleCreatedFromTheDialogIsAssignedThere) {
+    SoftwareHarness h;
+    inventory::ChoixlogDialog* d = h.openChoixlog(QStringLiteral("0045"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(shown(d->window()));
+    clickAt(d->command2);
+    inventory::LogivrnForm* form = nullptr;
+    ASSERT_TRUE(runEventsUntil([&] {
+        form = dynamic_cast<inventory::LogivrnForm*>(h.ctx.forms().find(QStringLiteral("logivrn")));
+        return form != nullptr;
+    }));
+    ASSERT_TRUE(shown(form->window()));
+    EXPECT_TRUE(d->window()->isHidden());
+    form->showRecordPage();
+    clickAt(form->recordPage().cmdNelleFiche);
+    ASSERT_TRUE(runEventsUntil([&] { return QApplication::focusWidget() == form->txtTitre; }));
+    typeText(QStringLiteral("Logiciel neuf"));
+    ASSERT_TRUE(runEventsUntil([&] { return form->txtTitre->text() == QStringLiteral("Logiciel neuf"); }));
+    EXPECT_TRUE(grab(form->window(), QStringLiteral("logivrn_nouveau")));
+    clickAt(form->recordPage().cmdValid);
+    ASSERT_TRUE(runEventsUntil([&] { return form->mode() == recordform::Mode::kView; }));
+    clickAt(form->formWindow()->closeButton());
+    ASSERT_TRUE(runEventsUntil([&] { return !d->window()->isHidden() && d->titles()->rowCount() == 5; }));
+    ASSERT_TRUE(shown(d->window()));
+    const QRect cell = d->grdLogiciel->visualRect(d->titles()->index(4, 1));
+    moveTo(d->grdLogiciel->viewport()->mapToGlobal(cell.center()));
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    ASSERT_TRUE(runEventsUntil([&] { return d->text1->text() == QStringLiteral("1"); }));
+    EXPECT_TRUE(grab(d->window(), QStringLiteral("choixlog_nouveau")));
+    clickAt(d->command1);
+    ASSERT_TRUE(runEventsUntil([&] { return h.ctx.forms().find(QStringLiteral("choixlog")) == nullptr; }));
+    const auto written = h.installations();
+    EXPECT_EQ(std::count(written.begin(), written.end(), Pair{"0021", "0045"}), 1);
+}
+
 }  // namespace
 }  // namespace gardalis::test
