@@ -1,9 +1,12 @@
 // One-row commits through a view on a 100,000-row table shaped like
 // `materiel` with its 19 tags (a candidate key on refmat): a change of two
-// indexed fields of a row, and a new row. Beside them SQLite on the same
-// rows with the same indexes (one per non-memo column, unique on refmat),
-// journal_mode=WAL, synchronous=NORMAL, one transaction per commit.
-// Prints each commit against SQLite's.
+// indexed fields of a row, and a new row. Each with the rollback journal
+// (the default, safe from kills), without it (Durability::kNone, the
+// commit as it was before the journal) and synced against power cuts.
+// Beside them SQLite on the same rows with the same indexes (one per
+// non-memo column, unique on refmat), journal_mode=WAL, synchronous=NORMAL,
+// one transaction per commit. Prints the journal's cost and each commit
+// against SQLite's.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -112,9 +115,9 @@ Data& data() {
 }
 
 // Two indexed fields of a row changed, one commit each time.
-void commitChange(benchmark::State& state) {
+void commitChange(benchmark::State& state, Durability durability) {
     Session s(FileSystem::local());
-    View* v = must(s.open(data().table, "materiel"));
+    View* v = must(s.open(data().table, "materiel", {.durability = durability}));
     uint32_t n = 0;
     for (auto _ : state) {
         uint32_t recno = 1 + (n * 7919u) % kRows;
@@ -127,10 +130,10 @@ void commitChange(benchmark::State& state) {
 }
 
 // A new row with a key of its own, one commit each time.
-void commitAppend(benchmark::State& state) {
+void commitAppend(benchmark::State& state, Durability durability) {
     static int next = kRows + 1;
     Session s(FileSystem::local());
-    View* v = must(s.open(data().table, "materiel"));
+    View* v = must(s.open(data().table, "materiel", {.durability = durability}));
     for (auto _ : state) {
         int i = next++;
         must(v->appendBlank());
@@ -185,7 +188,17 @@ void sqliteAppend(benchmark::State& state) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) m_time[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions, the medians.
+        for (const auto& r : runs) {
+            std::string name = r.benchmark_name();
+            const std::string median = "_median";
+            if (r.run_type == Run::RT_Aggregate) {
+                if (name.size() <= median.size() || name.compare(name.size() - median.size(), median.size(), median) != 0)
+                    continue;
+                name.resize(name.size() - median.size());
+            }
+            m_time[name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -194,8 +207,12 @@ public:
             if (m_time.count(a) && m_time.count(b) && m_time[b] > 0)
                 std::printf("ratio %-24s / %-24s = %.2f\n", a, b, m_time[a] / m_time[b]);
         };
-        ratio("change/engine", "change/sqlite");
-        ratio("append/engine", "append/sqlite");
+        ratio("change/journal", "change/none");
+        ratio("append/journal", "append/none");
+        ratio("change/journal", "change/sqlite");
+        ratio("append/journal", "append/sqlite");
+        ratio("change/powercut", "change/sqlite");
+        ratio("append/powercut", "append/sqlite");
     }
 
 private:
@@ -204,9 +221,13 @@ private:
 
 }  // namespace
 
-BENCHMARK(commitChange)->Name("change/engine");
+BENCHMARK_CAPTURE(commitChange, none, Durability::kNone)->Name("change/none");
+BENCHMARK_CAPTURE(commitChange, journal, Durability::kProcessDeath)->Name("change/journal");
+BENCHMARK_CAPTURE(commitChange, powercut, Durability::kPowerCut)->Name("change/powercut");
 BENCHMARK(sqliteChange)->Name("change/sqlite");
-BENCHMARK(commitAppend)->Name("append/engine");
+BENCHMARK_CAPTURE(commitAppend, none, Durability::kNone)->Name("append/none");
+BENCHMARK_CAPTURE(commitAppend, journal, Durability::kProcessDeath)->Name("append/journal");
+BENCHMARK_CAPTURE(commitAppend, powercut, Durability::kPowerCut)->Name("append/powercut");
 BENCHMARK(sqliteAppend)->Name("append/sqlite");
 
 int main(int argc, char** argv) {

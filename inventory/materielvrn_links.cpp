@@ -172,7 +172,8 @@ void MaterielvrnForm::addSoftware() {
         return;
     }
     // The assignment dialog writes the installation rows itself; the grid
-    // shows them as it left them.
+    // shows them as it left them when this form is active again.
+    context().vars().matos = text(recordPage().txtref);
     core::openNamedForm(context(), core::kChoixlog);
     refresh();
 }

@@ -58,7 +58,7 @@ void MaterielvrnForm::makeLookups() {
 void MaterielvrnForm::makeAdministrationLookups() {
     const AdministrationPage& a = m_card.adm;
     const MachineViews& v = m_views;
-    recordform::LookupSpec type{a.txtTypemat, a.combo4, {a.txtDesign, m_card.conf.txtDesign, m_card.div.txtDesign},
+    recordform::LookupSetup type{a.txtTypemat, a.combo4, {a.txtDesign, m_card.conf.txtDesign, m_card.div.txtDesign},
                                 v.types, QStringLiteral("type"), fieldNames({"design", "design", "design"}),
                                 v.types3, fieldNames({"type", "design"})};
     type.refusal = [this](const QString& code) { return typeRefusal(code); };

@@ -69,8 +69,8 @@ xbase::Result<xbase::View*> EntityFormSet::openTable(xbase::Session& session, co
 
 // ------------------------------------------------------------ elements
 
-LookupField* EntityFormSet::addLookup(LookupSpec spec) {
-    m_lookups.push_back(std::make_unique<LookupField>(recordPage(), std::move(spec), context().dialogs()));
+LookupField* EntityFormSet::addLookup(LookupSetup setup) {
+    m_lookups.push_back(std::make_unique<LookupField>(recordPage(), std::move(setup), context().dialogs()));
     return m_lookups.back().get();
 }
 
@@ -160,37 +160,30 @@ void EntityFormSet::quickFilter(const QString& field, const QString& code) {
 
 // ------------------------------------------------------------ addresses
 
-bool EntityFormSet::openMailAddress(const QString& address) {
-    const auto url = forms::mailAddressUrl(address);
+bool EntityFormSet::openAddress(const std::optional<QUrl>& url, const QString& address,
+                                const QString& invalid, const QString& failed) {
     if (!url) {
         context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                                   QStringLiteral("« %1 » n'est pas une adresse électronique valide : elle "
-                                                  "n'est pas ouverte.")
-                                       .arg(address.trimmed()));
+                                   invalid.arg(address.trimmed()));
         return false;
     }
     forms::ShellOpener* opener = context().shellOpener();
     if (opener && opener->open(*url)) return true;
-    context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                               QStringLiteral("La messagerie n'a pas pu être ouverte pour « %1 ».")
-                                   .arg(address.trimmed()));
+    context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), failed.arg(address.trimmed()));
     return false;
 }
 
+bool EntityFormSet::openMailAddress(const QString& address) {
+    return openAddress(forms::mailAddressUrl(address), address,
+                       QStringLiteral("« %1 » n'est pas une adresse électronique valide : elle n'est pas ouverte."),
+                       QStringLiteral("La messagerie n'a pas pu être ouverte pour « %1 »."));
+}
+
 bool EntityFormSet::openWebAddress(const QString& address) {
-    const auto url = forms::webAddressUrl(address);
-    if (!url) {
-        context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                                   QStringLiteral("« %1 » n'est pas une adresse web (http ou https) valide : "
-                                                  "elle n'est pas ouverte.")
-                                       .arg(address.trimmed()));
-        return false;
-    }
-    forms::ShellOpener* opener = context().shellOpener();
-    if (opener && opener->open(*url)) return true;
-    context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                               QStringLiteral("Le navigateur n'a pas pu ouvrir « %1 ».").arg(address.trimmed()));
-    return false;
+    return openAddress(
+        forms::webAddressUrl(address), address,
+        QStringLiteral("« %1 » n'est pas une adresse web (http ou https) valide : elle n'est pas ouverte."),
+        QStringLiteral("Le navigateur n'a pas pu ouvrir « %1 »."));
 }
 
 // ------------------------------------------------------------ printing

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <memory>
 #include <vector>
 
@@ -65,7 +66,7 @@ protected:
                                           const QString& alias,
                                           xbase::Buffering buffering = xbase::Buffering::kTable);
 
-    LookupField* addLookup(LookupSpec spec);
+    LookupField* addLookup(LookupSetup setup);
     PricePair* addPricePair(QLineEdit* francs, QLineEdit* euros, PriceRule rule);
     // A "+" button, shown in edit mode only, running `create` when clicked.
     QPushButton* referenceButton(QWidget* parent, const QString& name, const QRect& geometry,
@@ -118,6 +119,9 @@ private:
         QStringList listFields;
     };
     void reloadQuickFilter(QuickFilterList& quick);
+    // Hands a well-formed address to the desktop; says why when it cannot.
+    bool openAddress(const std::optional<QUrl>& url, const QString& address, const QString& invalid,
+                     const QString& failed);
     report::ReportService* reportsOrSay();
 
     std::vector<std::unique_ptr<LookupField>> m_lookups;

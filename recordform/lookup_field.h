@@ -27,7 +27,7 @@ class RecordPage;
 // row by row, in the view's order.
 std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, xbase::Status* status);
 
-struct LookupSpec {
+struct LookupSetup {
     QLineEdit* codeBox = nullptr;          // bound to the link field (shown or hidden)
     QComboBox* list = nullptr;             // the drop-down list of codes
     std::vector<QLineEdit*> descriptions;  // the related row's fields, disabled
@@ -44,9 +44,9 @@ struct LookupSpec {
 class LookupField : public QObject {
     Q_OBJECT
 public:
-    LookupField(RecordPage& page, LookupSpec spec, forms::Dialogs& dialogs);
+    LookupField(RecordPage& page, LookupSetup setup, forms::Dialogs& dialogs);
 
-    const LookupSpec& spec() const { return m_spec; }
+    const LookupSetup& setup() const { return m_setup; }
     // The code the field holds as the page shows it (trailing blanks dropped).
     QString code() const;
     // Whether the related row of the code exists.
@@ -81,7 +81,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     RecordPage& m_page;
-    LookupSpec m_spec;
+    LookupSetup m_setup;
     forms::Dialogs& m_dialogs;
     bool m_found = false;
     QString m_lastTyped;  // the text the user last typed in the code box

@@ -192,6 +192,14 @@ protected:
     virtual bool beforeCancel() { return true; }
     virtual void afterCancel() {}
     virtual bool beforeDeleteRecord() { return true; }
+    // After the deletion's confirmation: the changes of other views that go
+    // with the record (its rows in another table), staged there and their
+    // views named in `views`, written in the record's own commit. A failure
+    // keeps the record and every staged change is dropped.
+    virtual xbase::Status stageWithDeletion(std::vector<xbase::View*>& views) {
+        static_cast<void>(views);
+        return {};
+    }
     virtual void afterDeleteRecord() {}
     virtual bool beforeNew() { return true; }
     virtual void afterNew(bool made) { static_cast<void>(made); }
@@ -272,7 +280,8 @@ private:
     // The row that was shown before the new rows were dropped.
     void showRowBeforeNew();
     SaveOutcome frameworkSave(const SaveContext& context);
-    SaveOutcome commitMain();
+    // Writes the main view's pending rows, with those of `with`, in one commit.
+    SaveOutcome commitMain(const std::vector<xbase::View*>& with = {});
     void leaveDeletionMode();
     void placeAfterListCommit(uint32_t remembered, int rememberedRow, const std::vector<uint32_t>& before);
     std::vector<uint32_t> shownRowsToDelete();

@@ -21,9 +21,10 @@
 //   read:    IndexCursor for ordered traversal and seeks.
 //   rebuild: CompoundIndex::rebuild(fs, cdxPath, tags) (temporary + rename),
 //            then open the index again: an open one still reads the old file.
-// A crash in the middle of an update may leave the file damaged: the reads
-// that reach the damage, and check(), report kDamaged naming the file (never
-// a hang); a rebuild mends it. Tags with UNIQUE or FOR are read, not updated (kUnsupported).
+// A crash in the middle of an update may leave the file damaged (a table
+// writes its index through its commit journal, journal.h, which undoes
+// that): the reads that reach the damage, and check(), report kDamaged
+// naming the file (never a hang); a rebuild mends it. Tags with UNIQUE or FOR are read, not updated (kUnsupported).
 #pragma once
 
 #include <cstdint>

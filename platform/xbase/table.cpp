@@ -24,8 +24,9 @@ Table::Table(FileSystem& fs, std::string path, OpenOptions options)
 
 Table::~Table() {
     // The journal file stays while other users may commit; alone with the
-    // table, the last one out takes it away.
-    if (m_file && exclusive() && !readOnly()) m_journal->removeSpent();
+    // table (its locks held: an exclusive open refused holds nothing), the
+    // last one out takes it away.
+    if (m_file && m_familyLocks) m_journal->removeSpent();
 }
 
 Status Table::damaged(const std::string& what) const {
@@ -70,7 +71,10 @@ Status Table::openIndexFile() {
     auto index = openTableIndex(*this);
     if (index) {
         m_index = std::move(*index);
-        return mendIndex();
+        // A rebuild that cannot be made (keys held twice) leaves the damage
+        // reported and the writes refused, as a shared user has them.
+        static_cast<void>(mendIndex());
+        return {};
     }
     if (flagged || index.status().code() != Code::kNotFound) m_indexStatus = index.status();
     return {};
@@ -80,7 +84,10 @@ Status Table::openIndexFile() {
 // again at once instead of refusing writes.
 Status Table::mendIndex() {
     if (!m_index || m_index->damage().isOk() || !exclusive() || readOnly()) return {};
-    return buildIndex(m_index->keyedFirstField());
+    const Status damage = m_index->damage();
+    Status rebuilt = buildIndex(m_index->keyedFirstField());
+    if (!rebuilt) m_indexStatus = {damage.code(), damage.message() + " ; reconstruction impossible : " + rebuilt.message()};
+    return rebuilt;
 }
 
 Status Table::indexStatus() const {

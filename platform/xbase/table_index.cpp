@@ -278,36 +278,52 @@ Result<std::unique_ptr<TableIndex>> openTableIndex(Table& table) {
     return std::unique_ptr<TableIndex>(std::move(result));
 }
 
-Result<IndexCheck> checkTableIndex(Table& table) {
-    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), kIndexExtension));
-    if (!found) return Status{Code::kNotFound, "Fichier d'index introuvable pour la table « " + table.path() + " »"};
-    auto opened = CompoundIndex::open(table.fileSystem(), *found, typedOptions(table, true));
-    if (!opened) return opened.status();
-    CompoundIndex& index = **opened;
-    // The keys every checkable tag must hold, from the records.
+namespace {
+
+// What the integrity check compares each tag with: the keys of the
+// records, for the tags on a field; null for the others (`why` says why).
+struct ExpectedKeys {
+    std::vector<KeyList> lists;
+    std::vector<const KeyList*> of;  // per tag
+    std::vector<std::string> why;    // per tag: why it is not compared
+};
+
+Status expectedKeys(Table& table, const CompoundIndex& index, ExpectedKeys& out) {
     const size_t tagCount = index.tags().size();
     std::vector<int> fieldOf(tagCount, -1);
-    std::vector<std::string> why(tagCount);
-    std::vector<KeyList> lists;
-    lists.reserve(tagCount);
+    out.why.assign(tagCount, {});
+    out.lists.clear();
+    out.lists.reserve(tagCount);
     for (size_t t = 0; t < tagCount; ++t) {
         const TagInfo& info = index.tag(static_cast<int>(t));
-        why[t] = info.status.isOk() ? refusalOf(info, table) : std::string();
-        if (info.status.isOk() && why[t].empty()) fieldOf[t] = table.fieldIndex(info.keyExpression);
-        lists.emplace_back(info.keyLength);
+        if (info.status.isOk()) out.why[t] = refusalOf(info, table);
+        if (info.status.isOk() && out.why[t].empty()) fieldOf[t] = table.fieldIndex(info.keyExpression);
+        out.lists.emplace_back(info.keyLength);
     }
     GARDALIS_RETURN_IF_ERROR(table.scan([&](const Record& r) {
         for (size_t t = 0; t < tagCount; ++t) {
             if (fieldOf[t] < 0) continue;
             const FieldInfo& f = table.field(fieldOf[t]);
-            lists[t].add(makeKey(f.type, f.width, f.decimals, table.rawField(r, fieldOf[t])), r.recno);
+            out.lists[t].add(makeKey(f.type, f.width, f.decimals, table.rawField(r, fieldOf[t])), r.recno);
         }
         return true;
     }));
-    std::vector<const KeyList*> expected(tagCount, nullptr);
+    out.of.assign(tagCount, nullptr);
     for (size_t t = 0; t < tagCount; ++t)
-        if (fieldOf[t] >= 0) expected[t] = &lists[t];
-    auto reports = index.checkEach(&expected);
+        if (fieldOf[t] >= 0) out.of[t] = &out.lists[t];
+    return {};
+}
+
+}  // namespace
+
+Result<IndexCheck> checkTableIndex(Table& table) {
+    auto found = findFileAnyCase(table.fileSystem(), withExtension(table.path(), kIndexExtension));
+    if (!found) return Status{Code::kNotFound, "Fichier d'index introuvable pour la table « " + table.path() + " »"};
+    auto opened = CompoundIndex::open(table.fileSystem(), *found, typedOptions(table, true));
+    if (!opened) return opened.status();
+    ExpectedKeys expected;
+    GARDALIS_RETURN_IF_ERROR(expectedKeys(table, **opened, expected));
+    auto reports = (*opened)->checkEach(&expected.of);
     if (!reports) return reports.status();
     IndexCheck out;
     std::vector<std::string> failures;
@@ -315,9 +331,9 @@ Result<IndexCheck> checkTableIndex(Table& table) {
     for (size_t t = 0; t < reports->size(); ++t) {
         const TagCheckReport& r = (*reports)[t];
         TagCheck c{r.tag, r.status, r.entries};
-        if (c.status.isOk() && !why[t].empty())
+        if (c.status.isOk() && !expected.why[t].empty())
             c.status = {Code::kUnsupported, "Étiquette " + r.tag + " du fichier d'index « " + *found +
-                                                " » non comparée à la table : " + why[t]};
+                                                " » non comparée à la table : " + expected.why[t]};
         if (!c.status.isOk()) {
             damaged = damaged || c.status.code() != Code::kUnsupported;
             failures.push_back(c.status.message());

@@ -229,9 +229,6 @@ TEST_F(MachineRecordTest, NewMachineTakesSoftwareAndComponentsOnceSaved) {
     ASSERT_TRUE(form->modify());
     EXPECT_TRUE(recordform::ownEnabled(*form->card().conf.cmdloccomp));
     EXPECT_TRUE(recordform::ownEnabled(*form->card().conf.cmdAjoutLog));
-    h.dialogs.answerMessage();
-    form->addSoftware();
-    EXPECT_TRUE(h.dialogs.messages().back().text.contains(QStringLiteral("(choixlog)")));
     form->cancel();
 }
 

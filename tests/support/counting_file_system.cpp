@@ -17,6 +17,7 @@ public:
         return m_base->read(offset, buf, size, got);
     }
     Status write(uint64_t offset, const void* buf, size_t size) override {
+        m_fs.note("write " + baseName(path()));
         m_fs.change(size, true, [&](size_t part) { static_cast<void>(m_base->write(offset, buf, part)); });
         return m_base->write(offset, buf, size);
     }
@@ -25,7 +26,10 @@ public:
         m_fs.change(0, false, {});
         return m_base->truncate(size);
     }
-    Status sync() override { return m_base->sync(); }
+    Status sync() override {
+        m_fs.note("sync " + baseName(path()));
+        return m_base->sync();
+    }
     Status lock(uint64_t offset, uint64_t length, LockKind kind, bool wait) override {
         return m_base->lock(offset, length, kind, wait);
     }

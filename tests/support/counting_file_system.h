@@ -35,6 +35,10 @@ public:
     int changes() const { return m_changes; }
     const std::vector<size_t>& writeSizes() const { return m_writeSizes; }
     int renames() const { return m_renames; }
+    // What was written and synced, in order: "write materiel.jnl",
+    // "sync materiel.dbf", "syncdir".
+    const std::vector<std::string>& events() const { return m_events; }
+    void note(std::string event) { m_events.push_back(std::move(event)); }
 
     // Called before each change; `partial` writes the first part of a write.
     void change(size_t writeSize, bool isWrite, const std::function<void(size_t)>& partial);
@@ -44,7 +48,10 @@ public:
     xbase::Status remove(const std::string& path) override;
     xbase::Status rename(const std::string& from, const std::string& to) override;
     xbase::Result<std::vector<std::string>> list(const std::string& dir) override { return m_base.list(dir); }
-    xbase::Status syncDir(const std::string& dir) override { return m_base.syncDir(dir); }
+    xbase::Status syncDir(const std::string& dir) override {
+        note("syncdir");
+        return m_base.syncDir(dir);
+    }
 
 private:
     xbase::FileSystem& m_base;
@@ -56,6 +63,7 @@ private:
     int m_changes = 0;
     int m_renames = 0;
     std::vector<size_t> m_writeSizes;
+    std::vector<std::string> m_events;
 };
 
 }  // namespace gardalis::test

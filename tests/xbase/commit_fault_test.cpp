@@ -5,6 +5,7 @@
 // the fault is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/support/counting_file_system.h"
@@ -221,5 +222,38 @@ TEST_F(CommitFaults, ACommitOfTwoTablesFailsWhole) {
         ASSERT_TRUE(readState(b, gotB).isOk());
         EXPECT_EQ(gotA.rows, afterA.rows);
         EXPECT_EQ(gotB.rows, afterB.rows);
+    }
+}
+
+// What each durability syncs: nothing against kills alone; against power
+// cuts the journal before the first change of a file, and every file
+// changed before the commit point (the journal's last write).
+TEST_F(CommitFaults, ThePowerCutSettingSyncsInOrder) {
+    for (Durability d : {Durability::kProcessDeath, Durability::kPowerCut}) {
+        std::string path = freshCopy();
+        CountingFileSystem fs(FileSystem::local());
+        Session s(fs);
+        View* v = *s.open(path, "materiel", {.durability = d});
+        ASSERT_TRUE(v->insert({{"refmat", std::string("0500")}, {"divers", memoOf(500, 300)}}).isOk());
+        ASSERT_TRUE(v->commit().isOk());
+        std::vector<std::string> ev = fs.events();
+        auto at = [&](const std::string& e) { return std::find(ev.begin(), ev.end(), e) - ev.begin(); };
+        auto last = [&](const std::string& e) { return ev.rend() - std::find(ev.rbegin(), ev.rend(), e) - 1; };
+        const bool anySync = std::any_of(ev.begin(), ev.end(), [](const std::string& e) { return e.rfind("sync", 0) == 0; });
+        if (d == Durability::kProcessDeath) {
+            EXPECT_FALSE(anySync);
+            continue;
+        }
+        const auto journalSynced = at("sync materiel.jnl");
+        ASSERT_LT(journalSynced, static_cast<std::ptrdiff_t>(ev.size()));
+        for (const char* file : {"materiel.dbf", "materiel.fpt", "materiel.cdx"}) {
+            SCOPED_TRACE(file);
+            EXPECT_LT(journalSynced, at(std::string("write ") + file));
+            EXPECT_LT(at(std::string("sync ") + file), last("write materiel.jnl"));
+            EXPECT_LT(last(std::string("write ") + file), at(std::string("sync ") + file));
+        }
+        TableState got;
+        ASSERT_TRUE(readState(path, got).isOk());
+        EXPECT_TRUE(wholeIndex(path));
     }
 }

@@ -166,3 +166,33 @@ TEST_F(IndexDamage, AnExclusiveUserRebuildsIt) {
     alone->reset();
     EXPECT_TRUE(wholeIndex(m_path));
 }
+
+// A rebuild that cannot be made (a candidate key held twice) leaves the
+// table open, reading in memory, with the damage and the refusal of writes.
+TEST_F(IndexDamage, ARebuildThatFailsLeavesTheDamageReported) {
+    {
+        auto t = Table::open(FileSystem::local(), m_path, {Access::kExclusive, false, false});
+        Record r;
+        ASSERT_TRUE((*t)->readRecord(2, r).isOk());
+        ASSERT_TRUE((*t)->setValue(r, 0, std::string("0001")).isOk());  // refmat of row 1 again
+        ASSERT_TRUE((*t)->writeRecord(r).isOk());
+        ASSERT_TRUE((*t)->buildIndex(false).isOk());
+    }
+    std::string bytes = fileBytes(indexPathOf(m_path));
+    {
+        // The first field's tag says candidate, as another program may have made it.
+        auto index = CompoundIndex::open(FileSystem::local(), indexPathOf(m_path), {true});
+        bytes[(*index)->tag((*index)->findTag("refmat")).headerOffset + 14] = 0x64;
+        bytes[(*index)->tag((*index)->findTag("pxmat")).headerOffset + 12] = 5;  // and a damaged tag header
+    }
+    writeFile(indexPathOf(m_path), bytes);
+    auto t = Table::open(FileSystem::local(), m_path, {Access::kExclusive});
+    ASSERT_TRUE(t.isOk()) << t.status().message();
+    Status why = (*t)->writeRefusal();
+    EXPECT_EQ(why.code(), Code::kDamaged);
+    EXPECT_NE(why.message().find("PXMAT"), std::string::npos) << why.message();
+    EXPECT_NE(why.message().find("0001"), std::string::npos) << why.message();
+    Record r = (*t)->blankRecord();
+    ASSERT_TRUE((*t)->setValue(r, 0, std::string("0999")).isOk());
+    EXPECT_EQ((*t)->appendRecord(r).code(), Code::kDamaged);
+}

@@ -227,6 +227,28 @@ TEST_F(TwoProcesses, AnExclusiveOpenHoldsTheFamilysLocks) {
     }
 }
 
+// The journal file stays while another user may write through it: an
+// exclusive open refused leaves it; the last exclusive user takes it away.
+TEST_F(TwoProcesses, TheJournalFileGoesOnlyWithTheLastUser) {
+    {
+        auto t = open(Access::kShared);
+        ASSERT_TRUE(t.isOk());
+        ASSERT_TRUE(gardalis::test::appendRow(**t).isOk());
+    }
+    const std::string journal = journalPathOf(m_path);
+    ASSERT_TRUE(FileSystem::local().exists(journal));
+    Peer peer = holder(Access::kShared);
+    ASSERT_TRUE(peer.reached());
+    EXPECT_FALSE(open(Access::kExclusive).isOk());
+    EXPECT_TRUE(FileSystem::local().exists(journal));
+    peer.goOn();
+    ASSERT_TRUE(peer.reached());
+    EXPECT_TRUE(open(Access::kExclusive).isOk());
+    EXPECT_FALSE(FileSystem::local().exists(journal));
+    peer.goOn();
+    EXPECT_EQ(peer.finish(), 0);
+}
+
 TEST_F(TwoProcesses, ALockedRowIsRefusedAtOnce) {
     std::string path = m_path;
     Peer peer([path](const Peer::Step& step) {
