@@ -229,7 +229,6 @@ TEST_F(MachineRecordTest, NewMachineTakesSoftwareAndComponentsOnceSaved) {
     ASSERT_TRUE(form->modify());
     EXPECT_TRUE(recordform::ownEnabled(*form->card().conf.cmdloccomp));
     EXPECT_TRUE(recordform::ownEnabled(*form->card().conf.cmdAjoutLog));
-    // What "Ajouter logiciel" opens on a saved machine is the assignment dialog's own test.
     form->cancel();
 }
 

@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/report/report_service.h"
 #include "core/context/app_context.h"
 #include "core/datafolder.h"
 #include "inventory/choixlog_dialog.h"
 #include "inventory/logivrn_form.h"
 #include "inventory/software_forms.h"
 #include "platform/xbase/memvars.h"
+#include "platform/report/report_service.h"
 #include "recordform/form_services.h"
 #include "tests/grid/table_fixture.h"
 #include "tests/qtsupport/qt_test_support.h"
@@ -38,29 +38,26 @@ inline Row title(const char* ref, const char* titre, const char* type, bool disp
 
 // What the print buttons asked of the report engine.
 struct SoftwareReports : report::ReportService {
-    struct Call {
-        QString prefix;
-        QString key;  // "field=value" for a card
-        int rows = 0;
-    };
     report::PrintOutcome printList(const QString& prefix, report::RowSource& rows) override {
-        calls.push_back({prefix, QString(), countOf(rows)});
+        int n = 0;
+        QString error;
+        const bool read = rows.forEachRow({0}, [&n](const report::RowCells&) { return ++n, true; }, &error);
+        calls.push_back({prefix, QString(), read ? n : -1});
         return report::PrintOutcome::kShown;
     }
-    report::PrintOutcome printCard(const QString& prefix, report::RowSource& rows, const QString& keyField,
+    report::PrintOutcome printCard(const QString& prefix, report::RowSource&, const QString& keyField,
                                    const report::Cell& key, const QString&) override {
         const auto* text = std::get_if<QString>(&key);
-        calls.push_back({prefix, keyField + QLatin1Char('=') + (text ? *text : QString()), countOf(rows)});
+        calls.push_back({prefix, keyField + QLatin1Char('=') + (text ? *text : QString()), 1});
         return report::PrintOutcome::kShown;
     }
     void design() override {}
     report::PrintOutcome editDocument() override { return report::PrintOutcome::kCancelled; }
-    static int countOf(report::RowSource& rows) {
-        int n = 0;
-        QString error;
-        if (!rows.forEachRow({0}, [&n](const report::RowCells&) { return ++n, true; }, &error)) return -1;
-        return n;
-    }
+    struct Call {
+        QString prefix;
+        QString key;
+        int rows = 0;
+    };
     std::vector<Call> calls;
 };
 
