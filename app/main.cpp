@@ -2,10 +2,11 @@
 // program folder, where it remembers its data folder.
 #include <QApplication>
 
+#include "inventory/inventory_forms.h"
 #include "shell/gardavrn.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Gardalis"));
-    return gardalis::shell::gardavrn(app);
+    return gardalis::shell::gardavrn(app, gardalis::inventory::registerInventoryForms);
 }

@@ -25,7 +25,10 @@ QString RowSource::tableName() const {
     return QString::fromStdString(base);
 }
 
-Status RowSource::refresh() { return m_view.refreshRows(); }
+Status RowSource::refresh() {
+    ++m_generation;
+    return m_view.refreshRows();
+}
 
 int RowSource::rowOf(xbase::RowId row) const {
     const auto at = m_view.positionOf(row);
@@ -81,9 +84,15 @@ Status RowSource::moveToRow(int row) {
     return m_view.goTo(m_view.rowIdAt(size_t(row)));
 }
 
-Status RowSource::setFilter(const xbase::Filter& filter) { return m_view.setFilter(filter); }
+Status RowSource::setFilter(const xbase::Filter& filter) {
+    ++m_generation;
+    return m_view.setFilter(filter);
+}
 
-Status RowSource::clearFilter() { return m_view.clearFilter(); }
+Status RowSource::clearFilter() {
+    ++m_generation;
+    return m_view.clearFilter();
+}
 
 xbase::Result<uint32_t> RowSource::countAll() {
     const bool showDeleted = m_view.showDeleted();
@@ -100,6 +109,7 @@ xbase::Result<uint32_t> RowSource::countAll() {
 Status RowSource::setDeleted(int row, bool deleted) {
     if (row < 0 || row >= rowCount())
         return {xbase::Code::kRecordOutOfRange, "Ligne hors de la liste"};
+    ++m_generation;
     return withCurrent(m_view.rowIdAt(size_t(row)), [&] { return m_view.setDeleted(deleted); });
 }
 

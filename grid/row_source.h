@@ -75,6 +75,10 @@ public:
     xbase::Status indexProblem() const;
     // Rows read so far (the list reads only what it shows).
     uint64_t rowsRead() const { return m_rowsRead; }
+    // Grows each time the rows are taken again or may have changed, so
+    // that what is worked out from all of them (a total) is worked out
+    // once per row set.
+    uint64_t generation() const { return m_generation; }
 
 private:
     // Runs `change` with `row` made the view's current row, then puts the
@@ -85,6 +89,7 @@ private:
     xbase::View& m_view;
     uint32_t m_locked = 0;
     uint64_t m_rowsRead = 0;
+    uint64_t m_generation = 0;
 };
 
 }  // namespace gardalis::grid

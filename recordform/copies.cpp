@@ -33,7 +33,7 @@ int QtCopiesChooser::chooseCopies(QWidget* parent, const QPoint& at) {
     return form.quantity();
 }
 
-CopiesForm::CopiesForm(QWidget* parent) : QDialog(parent) {
+CopiesForm::CopiesForm(QWidget* parent) : OkOnlyDialog(parent) {
     setObjectName(QStringLiteral("copies"));
     setProperty(forms::kPromptProperty, true);
     setWindowTitle(QStringLiteral("Saisissez la quantité :"));
@@ -51,7 +51,9 @@ CopiesForm::CopiesForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(ok);
 }
 
-void CopiesForm::keyPressEvent(QKeyEvent* event) {
+// Esc would reject the dialog: a pick-list dialog would leave its form
+// disabled for good.
+void OkOnlyDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
@@ -59,8 +61,8 @@ void CopiesForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CopiesForm::closeEvent(QCloseEvent* event) {
-    // Only "Ok" closes the form (it accepts, which is no close event).
+// "Ok" accepts or hides, which is no close event.
+void OkOnlyDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 

@@ -21,6 +21,18 @@ struct CopiesBar {
 // "1 exemplaire" ... "99 exemplaires", "Autre".
 const std::vector<CopiesBar>& copiesBars();
 
+// A dialog that only its "Ok" closes: Esc and the window's close do
+// nothing, so that nothing is left waiting on an answer never given.
+class OkOnlyDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
+
 class CopiesChooser {
 public:
     virtual ~CopiesChooser() = default;
@@ -37,16 +49,12 @@ public:
 
 // The quantity form: modal, centred, kept on top, no close box; "Ok" is
 // the only way out (Esc and the window's close do nothing).
-class CopiesForm : public QDialog {
+class CopiesForm : public OkOnlyDialog {
     Q_OBJECT
 public:
     explicit CopiesForm(QWidget* parent = nullptr);
     QSpinBox* spinner() const { return m_spinner; }
     int quantity() const { return m_spinner->value(); }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     QSpinBox* m_spinner;

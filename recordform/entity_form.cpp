@@ -4,9 +4,11 @@
 #include <QMouseEvent>
 
 #include "core/context/app_context.h"
+#include "core/definitions.h"
 #include "grid/cell_text.h"
 #include "platform/forms/cursor_files.h"
 #include "platform/forms/shell_opener.h"
+#include "platform/report/view_row_source.h"
 #include "recordform/form_services.h"
 
 namespace gardalis::recordform {
@@ -35,6 +37,11 @@ void DrillLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
+void DrillLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    QLabel::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+}
+
 EntityFormSet::~EntityFormSet() = default;
 
 // ------------------------------------------------------------ data
@@ -54,13 +61,16 @@ xbase::Result<xbase::View*> EntityFormSet::openTable(xbase::Session& session, co
     auto found = xbase::findFileAnyCase(fs, wanted);
     xbase::ViewOptions options;
     options.buffering = buffering;
+    // The key of a keyed table holds even when its orders are built in memory.
+    const core::TableDef* def = core::findTable(table.toStdString());
+    options.keyedFirstField = def && def->keyed;
     return session.open(found ? *found : wanted, alias.toStdString(), options);
 }
 
 // ------------------------------------------------------------ elements
 
-LookupField* EntityFormSet::addLookup(LookupSpec spec) {
-    m_lookups.push_back(std::make_unique<LookupField>(recordPage(), std::move(spec), context().dialogs()));
+LookupField* EntityFormSet::addLookup(LookupSetup setup) {
+    m_lookups.push_back(std::make_unique<LookupField>(recordPage(), std::move(setup), context().dialogs()));
     return m_lookups.back().get();
 }
 
@@ -150,53 +160,52 @@ void EntityFormSet::quickFilter(const QString& field, const QString& code) {
 
 // ------------------------------------------------------------ addresses
 
-bool EntityFormSet::openMailAddress(const QString& address) {
-    const auto url = forms::mailAddressUrl(address);
+bool EntityFormSet::openAddress(const std::optional<QUrl>& url, const QString& address,
+                                const QString& invalid, const QString& failed) {
     if (!url) {
         context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                                   QStringLiteral("« %1 » n'est pas une adresse électronique valide : elle "
-                                                  "n'est pas ouverte.")
-                                       .arg(address.trimmed()));
+                                   invalid.arg(address.trimmed()));
         return false;
     }
     forms::ShellOpener* opener = context().shellOpener();
     if (opener && opener->open(*url)) return true;
-    context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                               QStringLiteral("La messagerie n'a pas pu être ouverte pour « %1 ».")
-                                   .arg(address.trimmed()));
+    context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), failed.arg(address.trimmed()));
     return false;
 }
 
+bool EntityFormSet::openMailAddress(const QString& address) {
+    return openAddress(forms::mailAddressUrl(address), address,
+                       QStringLiteral("« %1 » n'est pas une adresse électronique valide : elle n'est pas ouverte."),
+                       QStringLiteral("La messagerie n'a pas pu être ouverte pour « %1 »."));
+}
+
 bool EntityFormSet::openWebAddress(const QString& address) {
-    const auto url = forms::webAddressUrl(address);
-    if (!url) {
-        context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                                   QStringLiteral("« %1 » n'est pas une adresse web (http ou https) valide : "
-                                                  "elle n'est pas ouverte.")
-                                       .arg(address.trimmed()));
-        return false;
-    }
-    forms::ShellOpener* opener = context().shellOpener();
-    if (opener && opener->open(*url)) return true;
-    context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                               QStringLiteral("Le navigateur n'a pas pu ouvrir « %1 ».").arg(address.trimmed()));
-    return false;
+    return openAddress(
+        forms::webAddressUrl(address), address,
+        QStringLiteral("« %1 » n'est pas une adresse web (http ou https) valide : elle n'est pas ouverte."),
+        QStringLiteral("Le navigateur n'a pas pu ouvrir « %1 »."));
 }
 
 // ------------------------------------------------------------ printing
 
-FormReports* EntityFormSet::reportsOrSay() {
-    FormReports* reports = FormServices::of(context()).reports();
+report::ReportService* EntityFormSet::reportsOrSay() {
+    report::ReportService* reports = context().reports();
     if (!reports)
         context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"),
                                    QStringLiteral("L'impression n'est pas disponible : rien n'est imprimé."));
     return reports;
 }
 
+// The rows of the list: the main table in its order and under its filter.
 void EntityFormSet::printList() {
     const QString prefix = definition().layoutPrefix;
     if (prefix.isEmpty()) return;
-    if (FormReports* reports = reportsOrSay()) reports->printList(prefix, mainView());
+    report::ReportService* reports = reportsOrSay();
+    if (!reports) return;
+    report::ViewRowSource rows(mainView());
+    offerRelatedTables(rows);
+    // A cancelled choice prints nothing; a failure is said by the engine.
+    static_cast<void>(reports->printList(prefix, rows));
 }
 
 // The card is the rows whose key is the one shown: the current record.
@@ -208,9 +217,13 @@ void EntityFormSet::printRecord() {
         showError(key.status());
         return;
     }
-    if (FormReports* reports = reportsOrSay())
-        reports->printCard(prefix, mainView(), QString::fromStdString(mainView().description().field(0).name),
-                           *key);
+    report::ReportService* reports = reportsOrSay();
+    if (!reports) return;
+    report::ViewRowSource rows(mainView());
+    offerRelatedTables(rows);
+    const QString keyField = QString::fromStdString(mainView().description().field(0).name);
+    // As for the list, the outcome is the engine's to tell.
+    static_cast<void>(reports->printCard(prefix, rows, keyField, report::cellOf(*key), cardHeading()));
 }
 
 // ------------------------------------------------------------ hooks

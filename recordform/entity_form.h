@@ -10,9 +10,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <memory>
 #include <vector>
 
+#include "platform/report/report_service.h"
+#include "platform/report/view_row_source.h"
 #include "recordform/form_services.h"
 #include "recordform/lookup_field.h"
 #include "recordform/pick_list_dialogs.h"
@@ -30,9 +33,11 @@ public:
 
 signals:
     void clicked();
+    void doubleClicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 class EntityFormSet : public RecordFormSet {
@@ -61,7 +66,7 @@ protected:
                                           const QString& alias,
                                           xbase::Buffering buffering = xbase::Buffering::kTable);
 
-    LookupField* addLookup(LookupSpec spec);
+    LookupField* addLookup(LookupSetup setup);
     PricePair* addPricePair(QLineEdit* francs, QLineEdit* euros, PriceRule rule);
     // A "+" button, shown in edit mode only, running `create` when clicked.
     QPushButton* referenceButton(QWidget* parent, const QString& name, const QRect& geometry,
@@ -89,6 +94,10 @@ protected:
     virtual void afterEntityInit() {}
     virtual void afterEntityRefresh() {}
     virtual void afterEntityFilterToggle(bool on) { static_cast<void>(on); }
+    // The heading of every page of the card print (none by default).
+    virtual QString cardHeading() const { return {}; }
+    // The related tables a print offers its layouts (types.design...).
+    virtual void offerRelatedTables(report::ViewRowSource& rows) { static_cast<void>(rows); }
 
     // The data folder must hold the machines table, whatever the form's own.
     bool checkDataFolder() final;
@@ -110,7 +119,10 @@ private:
         QStringList listFields;
     };
     void reloadQuickFilter(QuickFilterList& quick);
-    FormReports* reportsOrSay();
+    // Hands a well-formed address to the desktop; says why when it cannot.
+    bool openAddress(const std::optional<QUrl>& url, const QString& address, const QString& invalid,
+                     const QString& failed);
+    report::ReportService* reportsOrSay();
 
     std::vector<std::unique_ptr<LookupField>> m_lookups;
     std::vector<std::unique_ptr<PricePair>> m_pricePairs;

@@ -80,9 +80,20 @@ void FieldBinding::show(const xbase::Value& value) {
         if (combo->isEditable()) combo->setEditText(text);
     } else if (auto* spin = qobject_cast<QSpinBox*>(c)) {
         const auto* d = std::get_if<xbase::Decimal>(&value);
-        spin->setValue(d ? int(d->toDouble()) : 0);
+        const int shown = d ? int(d->toDouble()) : 0;
+        if (m_userRange)
+            spin->setRange(std::min(m_userRange->first, shown), std::max(m_userRange->second, shown));
+        spin->setValue(shown);
     }
     m_dirty = false;
+}
+
+void FieldBinding::setUserRange(int lowest, int highest) {
+    auto* spin = qobject_cast<QSpinBox*>(m_control.data());
+    if (!spin) return;
+    QScopedValueRollback guard(m_showing, true);
+    m_userRange = std::make_pair(lowest, highest);
+    spin->setRange(std::min(lowest, spin->value()), std::max(highest, spin->value()));
 }
 
 QString FieldBinding::controlText() const {

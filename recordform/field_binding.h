@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "platform/xbase/session.h"
 
@@ -26,6 +27,11 @@ public:
 
     // Shows a value (a blank one when the view has no current row).
     void show(const xbase::Value& value);
+    // The values a spinner steps through for the user; a stored value
+    // outside them widens the range while it is shown, so that showing it
+    // never clips it (a spinner that clipped would write back a value the
+    // user never chose).
+    void setUserRange(int lowest, int highest);
     // The value the user typed, or the French message of why it is none.
     xbase::Result<xbase::Value> typedValue() const;
 
@@ -38,6 +44,7 @@ private:
     xbase::FieldInfo m_info;
     bool m_dirty = false;
     bool m_showing = false;  // changes made while showing a value are not the user's
+    std::optional<std::pair<int, int>> m_userRange;
 };
 
 }  // namespace gardalis::recordform

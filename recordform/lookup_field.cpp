@@ -40,23 +40,23 @@ std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, 
     return out;
 }
 
-LookupField::LookupField(RecordPage& page, LookupSpec spec, forms::Dialogs& dialogs)
-    : QObject(&page), m_page(page), m_spec(std::move(spec)), m_dialogs(dialogs) {
-    for (QLineEdit* box : m_spec.descriptions) box->setEnabled(false);
-    if (m_spec.lookup) {
+LookupField::LookupField(RecordPage& page, LookupSetup setup, forms::Dialogs& dialogs)
+    : QObject(&page), m_page(page), m_setup(std::move(setup)), m_dialogs(dialogs) {
+    for (QLineEdit* box : m_setup.descriptions) box->setEnabled(false);
+    if (m_setup.lookup) {
         // The related row is found through the tag of its key.
-        xbase::Status st = m_spec.lookup->setOrder(m_spec.keyField.toStdString());
+        xbase::Status st = m_setup.lookup->setOrder(m_setup.keyField.toStdString());
         static_cast<void>(st);  // without the tag, position() compares row by row
     }
-    if (QComboBox* list = m_spec.list) {
+    if (QComboBox* list = m_setup.list) {
         list->setEditable(false);
         list->installEventFilter(this);
         connect(list, &QComboBox::activated, this, [this](int row) { choose(row); });
     }
-    if (QLineEdit* box = m_spec.codeBox) {
+    if (QLineEdit* box = m_setup.codeBox) {
         connect(box, &QLineEdit::textEdited, this, [this](const QString& text) { m_lastTyped = text; });
         connect(box, &QLineEdit::editingFinished, this, [this] {
-            const bool typed = !m_lastTyped.isNull() && m_spec.codeBox->text() == m_lastTyped;
+            const bool typed = !m_lastTyped.isNull() && m_setup.codeBox->text() == m_lastTyped;
             m_lastTyped = QString();
             if (typed) validateTyped();
         });
@@ -65,17 +65,19 @@ LookupField::LookupField(RecordPage& page, LookupSpec spec, forms::Dialogs& dial
 }
 
 QString LookupField::code() const {
-    return m_spec.codeBox ? trimmedRight(m_spec.codeBox->text()) : QString();
+    return m_setup.codeBox ? trimmedRight(m_setup.codeBox->text()) : QString();
 }
 
 void LookupField::reloadList() {
-    QComboBox* list = m_spec.list;
-    if (!list || !m_spec.listRows) return;
+    QComboBox* list = m_setup.list;
+    if (!list || !m_setup.listRows) return;
     const QSignalBlocker quiet(list);
     list->clear();
     xbase::Status st;
-    for (const QStringList& cells : listRows(*m_spec.listRows, m_spec.listFields, &st))
-        list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
+    for (const QStringList& cells : listRows(*m_setup.listRows, m_setup.listFields, &st)) {
+        // A row without a code offers nothing to choose (Del blanks the field).
+        if (!trimmedRight(cells.value(0)).isEmpty()) list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
+    }
     if (!st)
         m_dialogs.inform(forms::MessageIcon::kStop, QStringLiteral("Gardalis"), QString::fromStdString(st.message()));
     list->setCurrentIndex(list->findData(code()));
@@ -84,12 +86,12 @@ void LookupField::reloadList() {
 // The row whose whole key is the code: a seek finds the first key that
 // begins with it, so the key found is compared too.
 bool LookupField::position(const QString& code) {
-    xbase::View* lookup = m_spec.lookup;
+    xbase::View* lookup = m_setup.lookup;
     if (!lookup) return false;
     const std::string key = code.toStdString();
     bool found = false;
     if (!code.isEmpty() && lookup->seek(xbase::Value(key)).isOk() && !lookup->eof())
-        found = trimmedRight(fieldText(*lookup, m_spec.keyField)) == code;
+        found = trimmedRight(fieldText(*lookup, m_setup.keyField)) == code;
     if (!found) {
         // Past the last row: the description boxes show nothing.
         xbase::Status st = lookup->bottom();
@@ -101,28 +103,39 @@ bool LookupField::position(const QString& code) {
 
 void LookupField::showRelated() {
     m_found = position(code());
-    for (size_t i = 0; i < m_spec.descriptions.size(); ++i) {
-        const QString field = m_spec.descriptionFields.value(qsizetype(i));
-        m_spec.descriptions[i]->setText(m_found ? fieldText(*m_spec.lookup, field) : QString());
-        m_spec.descriptions[i]->setCursorPosition(0);
+    for (size_t i = 0; i < m_setup.descriptions.size(); ++i) {
+        const QString field = m_setup.descriptionFields.value(qsizetype(i));
+        m_setup.descriptions[i]->setText(m_found ? fieldText(*m_setup.lookup, field) : QString());
+        m_setup.descriptions[i]->setCursorPosition(0);
     }
-    if (m_spec.list) {
-        const QSignalBlocker quiet(m_spec.list);
-        m_spec.list->setCurrentIndex(m_spec.list->findData(code()));
+    if (m_setup.list) {
+        const QSignalBlocker quiet(m_setup.list);
+        m_setup.list->setCurrentIndex(m_setup.list->findData(code()));
     }
 }
 
+bool LookupField::refused(const QString& code) {
+    if (code.isEmpty() || !m_setup.refusal) return false;
+    const QString why = m_setup.refusal(code);
+    if (why.isEmpty()) return false;
+    m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"), why);
+    return true;
+}
+
 void LookupField::setCode(const QString& code) {
-    if (!m_spec.codeBox) return;
-    m_spec.codeBox->setText(code);
-    if (FieldBinding* binding = m_page.binding(m_spec.codeBox)) binding->setDirty(true);
+    if (!m_setup.codeBox || refused(code)) {
+        showRelated();
+        return;
+    }
+    m_setup.codeBox->setText(code);
+    if (FieldBinding* binding = m_page.binding(m_setup.codeBox)) binding->setDirty(true);
     showRelated();
     emit codeChanged(code);
 }
 
 void LookupField::choose(int listRow) {
-    if (!m_spec.list || listRow < 0 || listRow >= m_spec.list->count()) return;
-    setCode(m_spec.list->itemData(listRow).toString());
+    if (!m_setup.list || listRow < 0 || listRow >= m_setup.list->count()) return;
+    setCode(m_setup.list->itemData(listRow).toString());
 }
 
 void LookupField::clear() {
@@ -131,24 +144,26 @@ void LookupField::clear() {
 
 bool LookupField::validateTyped() {
     const QString typed = code();
-    if (typed.isEmpty() || position(typed)) {
+    const bool refusedHere = refused(typed);
+    if (!refusedHere && (typed.isEmpty() || !m_setup.lookup || position(typed))) {
         showRelated();
         return true;
     }
-    m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"),
-                     QStringLiteral("Le code « %1 » n'existe pas dans la table « %2 » : choisissez-le dans "
-                                    "la liste ou créez-le avec le bouton +.")
-                         .arg(typed, QString::fromStdString(xbase::baseName(m_spec.lookup->description().path()))));
+    if (!refusedHere)
+        m_dialogs.inform(forms::MessageIcon::kExclamation, QStringLiteral("Gardalis"),
+                         QStringLiteral("Le code « %1 » n'existe pas dans la table « %2 » : choisissez-le "
+                                        "dans la liste ou créez-le avec le bouton +.")
+                             .arg(typed, QString::fromStdString(xbase::baseName(m_setup.lookup->description().path()))));
     // Back to the code the box held before the user typed.
-    while (m_spec.codeBox->isUndoAvailable()) m_spec.codeBox->undo();
+    while (m_setup.codeBox->isUndoAvailable()) m_setup.codeBox->undo();
     m_lastTyped = QString();
     showRelated();
-    m_spec.codeBox->setFocus();
+    m_setup.codeBox->setFocus();
     return false;
 }
 
 bool LookupField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_spec.list && event->type() == QEvent::KeyPress &&
+    if (watched == m_setup.list && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         clear();
         return true;

@@ -27,7 +27,7 @@ class RecordPage;
 // row by row, in the view's order.
 std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, xbase::Status* status);
 
-struct LookupSpec {
+struct LookupSetup {
     QLineEdit* codeBox = nullptr;          // bound to the link field (shown or hidden)
     QComboBox* list = nullptr;             // the drop-down list of codes
     std::vector<QLineEdit*> descriptions;  // the related row's fields, disabled
@@ -36,14 +36,17 @@ struct LookupSpec {
     QStringList descriptionFields;         // shown in the description boxes, in order
     xbase::View* listRows = nullptr;       // the alias the list's rows come from, in its order
     QStringList listFields;                // the list's columns; the code first
+    // Why a code may not be taken (empty: it may), whichever way it comes
+    // (the list, a pick-list dialog, the code box).
+    std::function<QString(const QString& code)> refusal;
 };
 
 class LookupField : public QObject {
     Q_OBJECT
 public:
-    LookupField(RecordPage& page, LookupSpec spec, forms::Dialogs& dialogs);
+    LookupField(RecordPage& page, LookupSetup setup, forms::Dialogs& dialogs);
 
-    const LookupSpec& spec() const { return m_spec; }
+    const LookupSetup& setup() const { return m_setup; }
     // The code the field holds as the page shows it (trailing blanks dropped).
     QString code() const;
     // Whether the related row of the code exists.
@@ -60,6 +63,8 @@ public:
     void clear();
     // A code handed back by a pick-list dialog, as a choice in the list.
     void takeCode(const QString& code) { setCode(code); }
+    // A value list without a lookup alias (systems, memory types) takes any
+    // typed value; a lookup takes only the codes its table has.
     // A code typed into the code box: kept when a related row has it, else
     // refused (said) and the box back to what it held; false when refused.
     bool validateTyped();
@@ -70,11 +75,13 @@ signals:
 
 private:
     void setCode(const QString& code);
+    // Says why `code` may not be taken, if it may not.
+    bool refused(const QString& code);
     bool position(const QString& code);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     RecordPage& m_page;
-    LookupSpec m_spec;
+    LookupSetup m_setup;
     forms::Dialogs& m_dialogs;
     bool m_found = false;
     QString m_lastTyped;  // the text the user last typed in the code box

@@ -3,6 +3,7 @@
 #include <QTabBar>
 
 #include "core/context/app_context.h"
+#include "core/context/named_forms.h"
 #include "recordform/record_form_set.h"
 
 namespace gardalis::recordform {
@@ -61,6 +62,12 @@ Opening Opening::newRecord(const QString& module) {
 RecordFormSet* openForm(core::AppContext& ctx, const Opening& opening) {
     // The key is kept before the opening, as callers always did.
     ctx.vars().filtre = opening.filtre;
+    // A form this build does not have yet is named, not silently missing.
+    if (!ctx.forms().isRegistered(opening.module)) {
+        ctx.dialogs().inform(forms::MessageIcon::kInformation, QStringLiteral("Gardalis"),
+                             core::notAvailableText(opening.module));
+        return nullptr;
+    }
     auto* target = dynamic_cast<RecordFormSet*>(ctx.forms().open(opening.module));
     if (!target) return nullptr;
     target->receiveOpening(opening);

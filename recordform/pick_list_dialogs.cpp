@@ -1,8 +1,6 @@
 #include "recordform/pick_list_dialogs.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -98,19 +96,6 @@ void ChoixModif::refused(const QString& why) {
     m_host.context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Gardalis"), why);
 }
 
-// Esc would reject the dialog and leave FormMatos disabled for good.
-void ChoixModif::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void ChoixModif::closeEvent(QCloseEvent* event) {
-    event->ignore();
-}
-
 // ------------------------------------------------------------ directable
 
 DirecTable::DirecTable(RecordFormSet& host, const QString& name) : ChoixModif(host, name) {
@@ -192,6 +177,20 @@ ChoixTypes::ChoixTypes(RecordFormSet& host, const QString& name, xbase::View& ty
     : ChoixModif(host, name) {
     setWindowTitle(QStringLiteral("Types et Catégories"));
     setKeptOnTop(true);
+    buildLists(types, categories);
+    buildControls();
+    connect(hints.check1, &QPushButton::clicked, this, [this](bool on) { setEditing(on); });
+    connect(command1, &QPushButton::clicked, this, [this] { ok(); });
+    connect(command2, &QPushButton::clicked, this, [this] { newType(); });
+    connect(command3, &QPushButton::clicked, this, [this] { newCategory(); });
+    connect(grdTypes3, &PickListGrid::cellLeft, this, &ChoixTypes::typesCellLeft);
+    connect(grdTypes3, &QAbstractItemView::doubleClicked, this, &ChoixTypes::chooseAt);
+    // Moving in either list redraws the whole dialog.
+    for (PickListGrid* grid : {grdTypes3, grdCategori1})
+        connect(grid, &PickListGrid::cellLeft, this, [this] { update(); });
+}
+
+void ChoixTypes::buildLists(xbase::View& types, xbase::View& categories) {
     auto refusedHere = [this](const QString& why) { refused(why); };
     m_types = std::make_unique<PickListModel>(
         types,
@@ -207,6 +206,9 @@ ChoixTypes::ChoixTypes(RecordFormSet& host, const QString& name, xbase::View& ty
         refusedHere);
     grdTypes3 = new PickListGrid(*m_types, QStringLiteral("grdTypes3"), this);
     grdCategori1 = new PickListGrid(*m_categories, QStringLiteral("grdCategori1"), this);
+}
+
+void ChoixTypes::buildControls() {
     auto* label3 = new QLabel(QStringLiteral("Types"), this);
     label3->setObjectName(QStringLiteral("Label3"));
     auto* label4 = new QLabel(QStringLiteral("Catégories"), this);
@@ -224,15 +226,6 @@ ChoixTypes::ChoixTypes(RecordFormSet& host, const QString& name, xbase::View& ty
     layout->addWidget(command2, 3, 1);
     layout->addWidget(command3, 3, 2);
     layout->addWidget(command1, 3, 3);
-    connect(hints.check1, &QPushButton::clicked, this, [this](bool on) { setEditing(on); });
-    connect(command1, &QPushButton::clicked, this, [this] { ok(); });
-    connect(command2, &QPushButton::clicked, this, [this] { newType(); });
-    connect(command3, &QPushButton::clicked, this, [this] { newCategory(); });
-    connect(grdTypes3, &PickListGrid::cellLeft, this, &ChoixTypes::typesCellLeft);
-    connect(grdTypes3, &QAbstractItemView::doubleClicked, this, &ChoixTypes::chooseAt);
-    // Moving in either list redraws the whole dialog.
-    for (PickListGrid* grid : {grdTypes3, grdCategori1})
-        connect(grid, &PickListGrid::cellLeft, this, [this] { update(); });
 }
 
 bool ChoixTypes::editing() const {

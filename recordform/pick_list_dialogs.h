@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "recordform/copies.h"
 #include "recordform/pick_list_grid.h"
 
 namespace gardalis::recordform {
@@ -22,7 +23,7 @@ namespace gardalis::recordform {
 class RecordFormSet;
 
 // choixmodif: the bare dialog window.
-class ChoixModif : public QDialog {
+class ChoixModif : public OkOnlyDialog {
     Q_OBJECT
 public:
     ChoixModif(RecordFormSet& host, const QString& name);
@@ -48,9 +49,6 @@ protected:
     bool mayChange();
     // A change the tables refused, and why.
     void refused(const QString& why);
-
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     RecordFormSet& m_host;
@@ -145,6 +143,8 @@ protected:
     QString chosenCode() override;
 
 private:
+    void buildLists(xbase::View& types, xbase::View& categories);
+    void buildControls();
     void typesCellLeft(const QModelIndex& left);
     int findCategory(const QString& code);
 

@@ -156,10 +156,12 @@ SaveOutcome RecordFormSet::frameworkSave(const SaveContext&) {
     return outcome;
 }
 
-SaveOutcome RecordFormSet::commitMain() {
+SaveOutcome RecordFormSet::commitMain(const std::vector<xbase::View*>& with) {
     SaveOutcome outcome;
     SaveErrorHandler handler(m_ctx);
-    const xbase::Status st = m_main->commit();
+    std::vector<xbase::View*> views{m_main};
+    views.insert(views.end(), with.begin(), with.end());
+    const xbase::Status st = m_session.commit(views);
     if (st) {
         outcome.saved = true;
         return outcome;
@@ -198,9 +200,17 @@ void RecordFormSet::deleteRecord() {
         showError(st);
         return;
     }
-    if (!commitMain().saved) {
+    // What goes with the record is staged once its deletion is confirmed
+    // and written in the same commit: all of it or nothing.
+    std::vector<xbase::View*> with;
+    const xbase::Status staged = stageWithDeletion(with);
+    if (!staged) showError(staged);
+    if (!staged || !commitMain(with).saved) {
         // Nothing went: the mark is taken back and the page stays as it was.
         if (xbase::Status st = m_main->setDeleted(false); !st) showError(st);
+        for (xbase::View* view : with) {
+            if (xbase::Status st = view->revertAll(); !st) showError(st);
+        }
         return;
     }
     reloadRows();

@@ -84,6 +84,7 @@ void RecordFormSet::buildWindow() {
     hooks.rowMoved = [this] { refresh(); };
     hooks.filterWhileTyping = m_definition.plain;
     m_filter = std::make_unique<FilterPanel>(*m_listPage, *m_rows, m_ctx.dialogs(), hooks);
+    buildListPage(*m_listPage);
     buildRecordPage(*m_recordPage);
     connectControls();
 }

@@ -160,6 +160,9 @@ protected:
     virtual FormDefinition definition() const = 0;
     // Opens the form's tables in its session; the main view is returned.
     virtual xbase::Result<xbase::View*> openDataEnvironment(xbase::Session& session) = 0;
+    // Places the form's own controls on the list page (before the screen
+    // fitting, like the record page's).
+    virtual void buildListPage(ListPage& page) { static_cast<void>(page); }
     // Places and binds the form's own controls on the record page.
     virtual void buildRecordPage(RecordPage& page) = 0;
     virtual void printList() = 0;
@@ -189,6 +192,14 @@ protected:
     virtual bool beforeCancel() { return true; }
     virtual void afterCancel() {}
     virtual bool beforeDeleteRecord() { return true; }
+    // After the deletion's confirmation: the changes of other views that go
+    // with the record (its rows in another table), staged there and their
+    // views named in `views`, written in the record's own commit. A failure
+    // keeps the record and every staged change is dropped.
+    virtual xbase::Status stageWithDeletion(std::vector<xbase::View*>& views) {
+        static_cast<void>(views);
+        return {};
+    }
     virtual void afterDeleteRecord() {}
     virtual bool beforeNew() { return true; }
     virtual void afterNew(bool made) { static_cast<void>(made); }
@@ -269,7 +280,8 @@ private:
     // The row that was shown before the new rows were dropped.
     void showRowBeforeNew();
     SaveOutcome frameworkSave(const SaveContext& context);
-    SaveOutcome commitMain();
+    // Writes the main view's pending rows, with those of `with`, in one commit.
+    SaveOutcome commitMain(const std::vector<xbase::View*>& with = {});
     void leaveDeletionMode();
     void placeAfterListCommit(uint32_t remembered, int rememberedRow, const std::vector<uint32_t>& before);
     std::vector<uint32_t> shownRowsToDelete();

@@ -67,7 +67,7 @@ void ShellWindow::closeEvent(QCloseEvent* event) {
     if (m_closeBoxShown && m_onClose) m_onClose();
 }
 
-int gardavrn(QApplication& app) {
+int gardavrn(QApplication& app, const FormRegistration& registerForms) {
     const QString programFolder = QDir::currentPath();
     QTranslator translator;
     applyRunSettings(app, translator);
@@ -89,6 +89,7 @@ int gardavrn(QApplication& app) {
     ctx.setShellOpener(&opener);
     registerShellForms(ctx);
     registerWelcomeForms(ctx);
+    if (registerForms) registerForms(ctx);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&ctx](QSessionManager&) { quitter(ctx); });
 

@@ -9,6 +9,9 @@
 
 class QApplication;
 
+namespace gardalis::core {
+class AppContext;
+}
 namespace gardalis::forms {
 class FormHost;
 }
@@ -34,7 +37,11 @@ private:
     bool m_closeBoxShown = true;
 };
 
+// The forms of the subsystems above the shell, registered by the program
+// before the start-up runs.
+using FormRegistration = std::function<void(core::AppContext&)>;
+
 // The whole run; returns the program's exit code.
-int gardavrn(QApplication& app);
+int gardavrn(QApplication& app, const FormRegistration& registerForms = {});
 
 }  // namespace gardalis::shell

@@ -1,46 +1,28 @@
 // The forms of the other subsystems that the shell opens by their module
-// names: the ten record forms, the probe and the import forms. Each later
-// part of the program registers its own; one that this build does not have
-// yet gets a message naming it.
+// names; the list and the opening are the core's, shared with the forms
+// that open one another.
 #pragma once
 
-#include <QString>
-
-namespace gardalis::core {
-class AppContext;
-}
-namespace gardalis::forms {
-class Form;
-}
+#include "core/context/named_forms.h"
 
 namespace gardalis::shell {
 
-struct NamedForm {
-    const char* module;   // "panvrn"
-    const char* caption;  // "Pannes"
-};
-
-inline constexpr NamedForm kSallvrn{"sallvrn", "Salles"};
-inline constexpr NamedForm kMaterielvrn{"materielvrn", "Fichier matériel"};
-inline constexpr NamedForm kCompvrn{"compvrn", "Composants"};
-inline constexpr NamedForm kPanvrn{"panvrn", "Pannes"};
-inline constexpr NamedForm kLogivrn{"logivrn", "Logiciels"};
-inline constexpr NamedForm kPretvrn{"pretvrn", "Prêts"};
-inline constexpr NamedForm kFournvrn{"fournvrn", "Fournisseurs"};
-inline constexpr NamedForm kContrvrn{"contrvrn", "Contrats de maintenance"};
-inline constexpr NamedForm kUtilivrn{"utilivrn", "Utilisateurs"};
-inline constexpr NamedForm kReseau{"reseau", "Connections réseau"};
-inline constexpr NamedForm kWaitscan{"waitscan", "Recherche des informations machine"};
-inline constexpr NamedForm kEspiolog{"espiolog", "Recherche d'applications sur cette machine"};
-inline constexpr NamedForm kParc{"parc", "Fichier des PC récupérés par Tovanes"};
-inline constexpr NamedForm kLogscan{"logscan", "Informations sur les logiciels récupérés par Kavrels"};
-
-// What a form this build does not have yet says.
-QString notAvailableText(const NamedForm& form);
-
-// Opens the form by its module name. A form not registered gets the
-// message above (information icon, "Gardalis") and null; so does a form
-// that did not open (its own failure, which it has shown).
-forms::Form* openNamedForm(core::AppContext& ctx, const NamedForm& form);
+using core::NamedForm;
+using core::notAvailableText;
+using core::openNamedForm;
+using core::kSallvrn;
+using core::kMaterielvrn;
+using core::kCompvrn;
+using core::kPanvrn;
+using core::kLogivrn;
+using core::kPretvrn;
+using core::kFournvrn;
+using core::kContrvrn;
+using core::kUtilivrn;
+using core::kReseau;
+using core::kWaitscan;
+using core::kEspiolog;
+using core::kParc;
+using core::kLogscan;
 
 }  // namespace gardalis::shell

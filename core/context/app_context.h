@@ -28,6 +28,7 @@ namespace gardalis::core {
 struct SharedVariables {
     QString filtre;                          // the key a caller keeps while it opens a record form
     QString soncompteur;                     // counter of the record form opened last ("nbmat")
+    QString matos;                           // the machine whose software the assignment dialog edits
     QString etat = QStringLiteral("aucun");  // "aucun" while no report prints
     int hauteur = 0;                         // height and width of a screen at its last fitting
     int largeur = 0;

@@ -29,6 +29,23 @@ int listRowOf(QComboBox* list, const QString& code) {
     return list->findData(code);
 }
 
+// The form open on the record page of `wanted`, in edit mode when asked.
+LienForm* openOn(LinkedHarness& h, const QString& wanted, bool edit) {
+    LienForm* form = h.openLien();
+    if (!form) return nullptr;
+    form->showRecordPage();
+    goToRef(*form, wanted);
+    if (edit && !form->modify()) return nullptr;
+    return form;
+}
+
+// The user replaces a box's text and ends the edit with Enter.
+void type(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
 TEST(EntityForm, LookupsShowTheRelatedRowOfTheWholeCode) {
     LinkedHarness h;
     LienForm* form = h.openLien();
@@ -60,11 +77,8 @@ TEST(EntityForm, LookupsShowTheRelatedRowOfTheWholeCode) {
 
 TEST(EntityForm, AChoiceInTheListIsSavedAndDelBlanksTheField) {
     LinkedHarness h;
-    LienForm* form = h.openLien();
+    LienForm* form = openOn(h, QStringLiteral("0001"), true);
     ASSERT_NE(form, nullptr);
-    form->showRecordPage();
-    goToRef(*form, QStringLiteral("0001"));
-    ASSERT_TRUE(form->modify());
     EXPECT_FALSE(form->cboType->isHidden());
     emit form->cboType->activated(listRowOf(form->cboType, QStringLiteral("imp")));
     EXPECT_EQ(form->txtTypemat->text(), QStringLiteral("imp"));
@@ -81,24 +95,17 @@ TEST(EntityForm, AChoiceInTheListIsSavedAndDelBlanksTheField) {
 
 TEST(EntityForm, ACodeTypedThatNoRowHasIsRefusedAndTheBoxGoesBack) {
     LinkedHarness h;
-    LienForm* form = h.openLien();
+    LienForm* form = openOn(h, QStringLiteral("0001"), true);
     ASSERT_NE(form, nullptr);
-    form->showRecordPage();
-    goToRef(*form, QStringLiteral("0001"));
-    ASSERT_TRUE(form->modify());
     // "000" begins "0001" but is no code of essai.
-    form->txtRefessai->selectAll();
-    QTest::keyClicks(form->txtRefessai, QStringLiteral("000"));
     h.dialogs.answerMessage();
-    QTest::keyClick(form->txtRefessai, Qt::Key_Return);
+    type(form->txtRefessai, QStringLiteral("000"));
     ASSERT_EQ(h.dialogs.messages().size(), 1u);
     EXPECT_TRUE(h.dialogs.messages()[0].text.contains(QStringLiteral("« 000 » n'existe pas")));
     EXPECT_EQ(form->txtRefessai->text(), QStringLiteral("0001"));
     EXPECT_EQ(form->txtDesignEssai->text(), QStringLiteral("Dell Optiplex"));
     // A code that exists is taken.
-    form->txtRefessai->selectAll();
-    QTest::keyClicks(form->txtRefessai, QStringLiteral("0007"));
-    QTest::keyClick(form->txtRefessai, Qt::Key_Return);
+    type(form->txtRefessai, QStringLiteral("0007"));
     EXPECT_EQ(form->txtDesignEssai->text(), QStringLiteral("Compaq"));
     ASSERT_TRUE(form->save().saved);
     EXPECT_EQ(stored(h, "refessai")[0], "0007");
@@ -106,14 +113,9 @@ TEST(EntityForm, ACodeTypedThatNoRowHasIsRefusedAndTheBoxGoesBack) {
 
 TEST(EntityForm, ThePricePairConvertsAtTheHalfWayPointExactly) {
     LinkedHarness h;
-    LienForm* form = h.openLien();
+    LienForm* form = openOn(h, QStringLiteral("0002"), true);  // no price yet
     ASSERT_NE(form, nullptr);
-    form->showRecordPage();
-    goToRef(*form, QStringLiteral("0002"));  // no price yet
-    ASSERT_TRUE(form->modify());
-    form->txtPxeuro->selectAll();
-    QTest::keyClicks(form->txtPxeuro, QStringLiteral("500"));
-    QTest::keyClick(form->txtPxeuro, Qt::Key_Return);
+    type(form->txtPxeuro, QStringLiteral("500"));
     EXPECT_EQ(form->txtPxfranc->text(), QStringLiteral("3279,79"));
     ASSERT_TRUE(form->save().saved);
     EXPECT_EQ(stored(h, "pxfranc")[1], "3279.79");
@@ -189,10 +191,10 @@ TEST(EntityForm, PrintButtonsCallTheReportEngineByTheLayoutPrefix) {
     EXPECT_EQ(h.reports.calls[0].rows, 4);  // the list's rows under its filter
     EXPECT_EQ(h.reports.calls[1].prefix, QStringLiteral("LIEN"));
     EXPECT_EQ(h.reports.calls[1].keyField, QStringLiteral("ref"));
-    EXPECT_EQ(h.reports.calls[1].key, QStringLiteral("A1"));
+    EXPECT_EQ(h.reports.calls[1].key.trimmed(), QStringLiteral("A1"));
     EXPECT_EQ(h.ctx.vars().etat, QStringLiteral("aucun"));
     // Without a report engine the user is told, and nothing else happens.
-    recordform::FormServices::of(h.ctx).setReports(nullptr);
+    h.ctx.setReports(nullptr);
     h.dialogs.answerMessage();
     form->recordPage().cmdImpr->click();
     EXPECT_EQ(h.dialogs.messages().size(), 1u);

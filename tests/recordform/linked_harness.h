@@ -30,24 +30,32 @@ inline std::vector<Row> lienRows() {
             row("A10", "Clé longue", "0003", "pc", "DELL", "0", "0")};
 }
 
-// What the print buttons asked of the report engine.
-struct ScriptedReports : recordform::FormReports {
+// The report engine of the tests: what the print buttons asked of it.
+struct ScriptedReports : report::ReportService {
     struct Call {
         QString prefix;
-        int rows = 0;  // the rows the view lets through
+        int rows = 0;  // the rows it was given
         QString keyField;
         QString key;
+        QString heading;  // the card's page heading
     };
-    void printList(const QString& prefix, xbase::View& view) override {
-        calls.push_back({prefix, countOf(view), {}, {}});
+    report::PrintOutcome printList(const QString& prefix, report::RowSource& rows) override {
+        calls.push_back({prefix, countOf(rows), {}, {}});
+        return report::PrintOutcome::kShown;
     }
-    void printCard(const QString& prefix, xbase::View& view, const QString& keyField,
-                   const xbase::Value& key) override {
-        calls.push_back({prefix, countOf(view), keyField, QString::fromStdString(xbase::toDisplayText(key))});
+    report::PrintOutcome printCard(const QString& prefix, report::RowSource& rows, const QString& keyField,
+                                   const report::Cell& key, const QString& pageHeading) override {
+        const auto* text = std::get_if<QString>(&key);
+        calls.push_back({prefix, countOf(rows), keyField, text ? *text : QString(), pageHeading});
+        return report::PrintOutcome::kShown;
     }
-    static int countOf(xbase::View& view) {
-        auto n = view.count();
-        return n ? int(*n) : -1;
+    void design() override {}
+    report::PrintOutcome editDocument() override { return report::PrintOutcome::kCancelled; }
+    static int countOf(report::RowSource& rows) {
+        int n = 0;
+        QString error;
+        if (!rows.forEachRow({0}, [&n](const report::RowCells&) { return ++n, true; }, &error)) return -1;
+        return n;
     }
     std::vector<Call> calls;
 };
@@ -66,7 +74,7 @@ struct LinkedHarness {
         recordform::registerRecordForm<EssaiForm>(ctx.forms(), QStringLiteral("essai"), ctx);
         ctx.forms().registerForm(QStringLiteral("lien"),
                                  [this, rule] { return std::make_unique<LienForm>(ctx, rule); });
-        recordform::FormServices::of(ctx).setReports(&reports);
+        ctx.setReports(&reports);
     }
     ~LinkedHarness() {
         EXPECT_EQ(dialogs.pendingAnswers(), 0u) << "scripted answers left unused";

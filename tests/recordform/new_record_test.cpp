@@ -201,32 +201,30 @@ TEST(NewRecord, ACancelledLocateCreatesNothingAndSaysSo) {
 }
 
 TEST(NewRecord, ADamagedCounterSaysWhyAndNothingIsWritten) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"not four digits", "A001"},
-        {"too short", "42"},
+    struct Damage {
+        const char* name;
+        std::string nbmat;  // the counter; empty: the file is junk
+        const char* said;
     };
-    for (const auto& [name, value] : cases) {
-        SCOPED_TRACE(name);
-        NewHarness h(value);
+    const Damage cases[] = {
+        {"not four digits", "A001", "quatre chiffres"},
+        {"too short", "42", "quatre chiffres"},
+        {"a damaged file", "", "compteurs.mem"},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewHarness h(c.nbmat.empty() ? "0001" : c.nbmat);
+        if (c.nbmat.empty()) std::ofstream(countersPath(h), std::ios::binary) << std::string(40, '\x7f');
         const std::string before = bytesOf(countersPath(h));
         test::EssaiForm* form = h.openOnRecordPage();
         ASSERT_NE(form, nullptr);
         h.dialogs.answerMessage();
         EXPECT_FALSE(form->newRecord());
         ASSERT_EQ(h.dialogs.messages().size(), 1u);
-        EXPECT_TRUE(h.dialogs.messages()[0].text.contains(QStringLiteral("quatre chiffres")));
+        EXPECT_TRUE(h.dialogs.messages()[0].text.contains(QString::fromLatin1(c.said)));
         EXPECT_EQ(form->mode(), Mode::kView);
         EXPECT_EQ(bytesOf(countersPath(h)), before);
     }
-    NewHarness h("0001");
-    std::ofstream(countersPath(h), std::ios::binary) << std::string(40, '\x7f');
-    test::EssaiForm* form = h.openOnRecordPage();
-    ASSERT_NE(form, nullptr);
-    h.dialogs.answerMessage();
-    EXPECT_FALSE(form->newRecord());
-    ASSERT_EQ(h.dialogs.messages().size(), 1u);
-    EXPECT_TRUE(h.dialogs.messages()[0].text.contains(QStringLiteral("compteurs.mem")));
-    EXPECT_EQ(form->mode(), Mode::kView);
 }
 
 TEST(NewRecord, WithoutFullAccessNothingIsNumbered) {

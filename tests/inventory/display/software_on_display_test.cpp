@@ -1,0 +1,108 @@
+// The software form and the assignment dialog on a real X display with a
+// window manager (see tests/recordform/display/run_on_display.sh), driven by
+// key presses and mouse clicks that go through the X server, as a user's
+// do. Each window is grabbed by its id and saved as a PNG in the build
+// folder (display/).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+
+#include "tests/inventory/software_harness.h"
+
+namespace gardalis::test {
+namespace {
+
+const QString kPictures = QStringLiteral(GARDALIS_BINARY_DIR "/display");
+
+void xdotool(const QStringList& args) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(QLatin1Char(' ')).toStdString();
+}
+
+void moveTo(const QPoint& at) {
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+}
+
+void clickAt(QWidget* w, int clicks = 1) {
+    moveTo(w->mapToGlobal(w->rect().center()));
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks), QStringLiteral("1")});
+}
+
+void typeText(const QString& text) {
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+void pressKey(const QString& key) {
+    xdotool({QStringLiteral("key"), key});
+}
+
+bool grab(QWidget* window, const QString& name) {
+    runEvents();
+    QDir().mkpath(kPictures);
+    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
+    EXPECT_TRUE(image.save(kPictures + QLatin1Char('/') + name + QStringLiteral(".png")));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+    return !image.isNull() && colours.size() > 8;
+}
+
+bool shown(QWidget* w) {
+    return QTest::qWaitForWindowExposed(w) && QTest::qWaitForWindowActive(w);
+}
+
+TEST(SoftwareOnADisplay, TheCardTakesAPriceAndTheToggleFromTheUser) {
+    SoftwareHarness h;
+    inventory::LogivrnForm* form = h.openLogivrn();
+    ASSERT_NE(form, nullptr);
+    QWidget* w = form->window();
+    ASSERT_TRUE(shown(w));
+    EXPECT_TRUE(grab(w, QStringLiteral("logivrn_liste")));
+    // A double-click on the title 0001 (third in type order) opens its card.
+    grid::RecordGrid& grid = form->grid();
+    const QRect cell = grid.visualRect(grid.model()->index(2, 2));
+    moveTo(grid.viewport()->mapToGlobal(cell.center()));
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    ASSERT_TRUE(runEventsUntil([&] { return form->recordPage().txtref->text() == QStringLiteral("0001"); }));
+    clickAt(form->recordPage().cmdModif);
+    ASSERT_TRUE(runEventsUntil([&] { return form->mode() == recordform::Mode::kEdit; }));
+    clickAt(form->txtPrix);
+    ASSERT_TRUE(runEventsUntil([&] { return QApplication::focusWidget() == form->txtPrix; }));
+    pressKey(QStringLiteral("ctrl+a"));
+    typeText(QStringLiteral("1000"));
+    pressKey(QStringLiteral("Tab"));
+    EXPECT_TRUE(runEventsUntil([&] { return form->txtPxeuro->text() == QStringLiteral("152,45"); }))
+        << form->txtPxeuro->text().toStdString();
+    clickAt(form->chkDispo);
+    EXPECT_TRUE(runEventsUntil([&] { return form->chkDispo->text() == QStringLiteral("Indisponible"); }));
+    EXPECT_TRUE(grab(w, QStringLiteral("logivrn_fiche")));
+    clickAt(form->recordPage().cmdValid);
+    ASSERT_TRUE(runEventsUntil([&] { return form->mode() == recordform::Mode::kView; }));
+    EXPECT_EQ(storedTexts(h.path("logiciel"), "pxeuro")[0], "152.45");
+    EXPECT_EQ(storedTexts(h.path("logiciel"), "dispo")[0], "F");
+}
+
+TEST(SoftwareOnADisplay, TheDialogAssignsByDoubleClickAndOkWrites) {
+    SoftwareHarness h;
+    inventory::ChoixlogDialog* d = h.openChoixlog(QStringLiteral("0045"));
+    ASSERT_NE(d, nullptr);
+    QWidget* w = d->window();
+    ASSERT_TRUE(shown(w));
+    const QRect cell = d->grdLogiciel->visualRect(d->titles()->index(1, 1));
+    moveTo(d->grdLogiciel->viewport()->mapToGlobal(cell.center()));
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    ASSERT_TRUE(runEventsUntil([&] { return d->text1->text() == QStringLiteral("1"); }));
+    EXPECT_TRUE(grab(w, QStringLiteral("choixlog")));
+    clickAt(d->command1);
+    ASSERT_TRUE(runEventsUntil([&] { return h.ctx.forms().find(QStringLiteral("choixlog")) == nullptr; }));
+    const auto written = h.installations();
+    EXPECT_EQ(std::count(written.begin(), written.end(), Pair{"0002", "0045"}), 1);
+}
+
+}  // namespace
+}  // namespace gardalis::test
