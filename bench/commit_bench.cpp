@@ -13,10 +13,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/ratio_reporter.h"
 #include "core/definitions.h"
 #include "platform/xbase/session.h"
 
@@ -184,41 +184,6 @@ void sqliteAppend(benchmark::State& state) {
     sqlite3_finalize(ins);
 }
 
-// Collects the times and prints the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions, the medians.
-        for (const auto& r : runs) {
-            std::string name = r.benchmark_name();
-            const std::string median = "_median";
-            if (r.run_type == Run::RT_Aggregate) {
-                if (name.size() <= median.size() || name.compare(name.size() - median.size(), median.size(), median) != 0)
-                    continue;
-                name.resize(name.size() - median.size());
-            }
-            m_time[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto ratio = [&](const char* a, const char* b) {
-            if (m_time.count(a) && m_time.count(b) && m_time[b] > 0)
-                std::printf("ratio %-24s / %-24s = %.2f\n", a, b, m_time[a] / m_time[b]);
-        };
-        ratio("change/journal", "change/none");
-        ratio("append/journal", "append/none");
-        ratio("change/journal", "change/sqlite");
-        ratio("append/journal", "append/sqlite");
-        ratio("change/powercut", "change/sqlite");
-        ratio("append/powercut", "append/sqlite");
-    }
-
-private:
-    std::map<std::string, double> m_time;
-};
-
 }  // namespace
 
 BENCHMARK_CAPTURE(commitChange, none, Durability::kNone)->Name("change/none");
@@ -233,7 +198,12 @@ BENCHMARK(sqliteAppend)->Name("append/sqlite");
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     data();
-    RatioReporter reporter;
+    gardalis::bench::RatioReporter reporter({{"change/journal", "change/none"},
+                                             {"append/journal", "append/none"},
+                                             {"change/journal", "change/sqlite"},
+                                             {"append/journal", "append/sqlite"},
+                                             {"change/powercut", "change/sqlite"},
+                                             {"append/powercut", "append/sqlite"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     sqlite3_close(data().db);
     std::filesystem::remove_all(data().dir);

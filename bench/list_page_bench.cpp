@@ -7,6 +7,9 @@
 // counts, so the SQLite side counts its rows too (SELECT COUNT(*)), where
 // QSqlTableModel alone would not. Prints each ratio (ours / SQLite's) and
 // how much the process grows when the list opens.
+// The machines form itself (its twenty-one views, lookups, related grids
+// and fleet value) takes the same steps over a data folder of 10,000
+// machines, beside SQLite over the same rows.
 // GARDALIS_LIST_BENCH_DIR keeps the generated files between runs.
 #include <benchmark/benchmark.h>
 
@@ -26,7 +29,9 @@
 
 #include "bench/bench_support.h"
 #include "core/context/app_context.h"
+#include "core/datafolder.h"
 #include "core/definitions.h"
+#include "inventory/inventory_forms.h"
 #include "platform/forms/clock.h"
 #include "platform/xbase/session.h"
 #include "recordform/record_form_set.h"
@@ -36,6 +41,7 @@ using namespace gardalis;
 namespace {
 
 constexpr int kSizes[] = {100'000, 1'000'000};
+constexpr int kMachines = 10'000;  // the machines form's folder
 const char* const kPrefix = "Poste K";  // about one row in 26
 constexpr int kDesignColumn = 3;        // designmat, from 1
 constexpr int kSerialColumn = 5;        // refconstr
@@ -146,31 +152,36 @@ struct Dataset {
     std::string dir;  // data folder: materiel.dbf and its index; materiel.sqlite
 };
 
-const Dataset& dataset(int rows) {
-    static std::map<int, Dataset> made;
-    if (auto it = made.find(rows); it != made.end()) return it->second;
+void fillMachines(const std::string& dbf, int rows, bool keyed) {
+    auto t = bench::must(xbase::Table::open(xbase::FileSystem::local(), dbf, {xbase::Access::kExclusive, false, false}));
+    for (int i = 1; i <= rows; ++i) {
+        xbase::Record r = rowOf(*t, i);
+        bench::must(t->appendRecord(r));
+    }
+    bench::must(t->buildIndex(keyed));
+}
+
+// `rows` machines, alone (a materiel table) or in a whole data folder (the
+// fifteen tables the machines form opens, references all different).
+const Dataset& dataset(int rows, bool wholeFolder = false) {
+    static std::map<std::pair<int, bool>, Dataset> made;
+    if (auto it = made.find({rows, wholeFolder}); it != made.end()) return it->second;
     const char* keep = std::getenv("GARDALIS_LIST_BENCH_DIR");
     const std::filesystem::path base = keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path() /
                                                                              ("gardalis-list-bench-" + std::to_string(getpid()));
-    Dataset d{(base / std::to_string(rows)).string()};
+    Dataset d{(base / (std::to_string(rows) + (wholeFolder ? "-folder" : ""))).string()};
     const std::string dbf = d.dir + "/materiel.dbf";
     if (!std::filesystem::exists(d.dir + "/ready")) {
         std::filesystem::remove_all(d.dir);
         std::filesystem::create_directories(d.dir);
         std::fprintf(stderr, "making %d rows in %s...\n", rows, d.dir.c_str());
-        bench::must(xbase::Table::create(xbase::FileSystem::local(), dbf, core::findTable("materiel")->fields));
-        {
-            auto t = bench::must(xbase::Table::open(xbase::FileSystem::local(), dbf, {xbase::Access::kExclusive, false, false}));
-            for (int i = 1; i <= rows; ++i) {
-                xbase::Record r = rowOf(*t, i);
-                bench::must(t->appendRecord(r));
-            }
-            bench::must(t->buildIndex(false));
-        }
+        if (wholeFolder) bench::must(core::createDataFolder(xbase::FileSystem::local(), d.dir));
+        else bench::must(xbase::Table::create(xbase::FileSystem::local(), dbf, core::findTable("materiel")->fields));
+        fillMachines(dbf, rows, wholeFolder);
         writeSqlite(dbf, d.dir + "/materiel.sqlite");
         std::ofstream(d.dir + "/ready") << "ok\n";
     }
-    return made[rows] = d;
+    return made[{rows, wholeFolder}] = d;
 }
 
 long statusKb(const char* field) {
@@ -182,24 +193,26 @@ long statusKb(const char* field) {
     return 0;
 }
 
-// The record form as the program holds it, on one data folder.
+// The record form as the program holds it, on one data folder: the
+// framework's list of the machines ("materiel"), or the machines form.
 struct Program {
     explicit Program(const Dataset& d)
         : ctx(xbase::FileSystem::local(), dialogs, screen, clock, QString::fromStdString(d.dir)) {
         ctx.setChoix(QString::fromStdString(d.dir) + QLatin1Char('/'));
         ctx.forms().registerForm(QStringLiteral("materiel"), [this] { return std::make_unique<MaterielList>(ctx); });
+        inventory::registerInventoryForms(ctx);
     }
     // Opened, and its activation run.
-    MaterielList* open() {
-        auto* form = dynamic_cast<MaterielList*>(ctx.forms().open(QStringLiteral("materiel")));
+    recordform::RecordFormSet* open(const char* module = "materiel") {
+        auto* form = dynamic_cast<recordform::RecordFormSet*>(ctx.forms().open(QString::fromLatin1(module)));
         if (!form) bench::fail("the form did not open");
         QCoreApplication::processEvents();
         return form;
     }
     // Opened as the user has it a moment later: what follows the first
     // screen (a large table's count) done.
-    MaterielList* openSettled() {
-        MaterielList* form = open();
+    recordform::RecordFormSet* openSettled(const char* module) {
+        recordform::RecordFormSet* form = open(module);
         QCoreApplication::processEvents();
         return form;
     }
@@ -209,12 +222,20 @@ struct Program {
     core::AppContext ctx;
 };
 
+// Which form a step measures, over which rows.
+struct Subject {
+    const char* module;
+    bool wholeFolder;
+};
+const Subject kFrameworkList{"materiel", false};
+const Subject kMachinesForm{"materielvrn", true};
+
 void paint(QWidget& w) {
     benchmark::DoNotOptimize(w.grab());
 }
 
 // Checks the count the list shows and closes it.
-void closeForm(benchmark::State& state, MaterielList* form) {
+void closeForm(benchmark::State& state, recordform::RecordFormSet* form) {
     if (form->counts().shown != state.range(0)) state.SkipWithError("wrong count");
     form->release();
     QCoreApplication::processEvents();
@@ -225,13 +246,13 @@ void closeForm(benchmark::State& state, MaterielList* form) {
 
 std::map<int, std::pair<long, long>> g_growth;  // rows: RSS and anonymous memory grown, in kB
 
-void openOurs(benchmark::State& state) {
-    const Dataset& d = dataset(int(state.range(0)));
+void openOurs(benchmark::State& state, Subject subject) {
+    const Dataset& d = dataset(int(state.range(0)), subject.wholeFolder);
     Program program(d);
     bool first = true;
     for (auto _ : state) {
         const long rss = statusKb("VmRSS"), anon = statusKb("RssAnon");
-        MaterielList* form = program.open();
+        recordform::RecordFormSet* form = program.open(subject.module);
         paint(form->grid());
         state.PauseTiming();
         if (first) g_growth[int(state.range(0))] = {statusKb("VmRSS") - rss, statusKb("RssAnon") - anon};
@@ -241,9 +262,9 @@ void openOurs(benchmark::State& state) {
     }
 }
 
-void sortOurs(benchmark::State& state) {
-    Program program(dataset(int(state.range(0))));
-    MaterielList* form = program.openSettled();
+void sortOurs(benchmark::State& state, Subject subject) {
+    Program program(dataset(int(state.range(0)), subject.wholeFolder));
+    recordform::RecordFormSet* form = program.openSettled(subject.module);
     int column = kDesignColumn;
     for (auto _ : state) {
         form->grid().headerClick(column);
@@ -252,9 +273,9 @@ void sortOurs(benchmark::State& state) {
     }
 }
 
-void filterOurs(benchmark::State& state) {
-    Program program(dataset(int(state.range(0))));
-    MaterielList* form = program.openSettled();
+void filterOurs(benchmark::State& state, Subject subject) {
+    Program program(dataset(int(state.range(0)), subject.wholeFolder));
+    recordform::RecordFormSet* form = program.openSettled(subject.module);
     const std::string prefix(kPrefix);
     for (auto _ : state) {
         form->handConditions({{QStringLiteral("designmat"), xbase::CompareOp::kEqual, prefix}});
@@ -265,9 +286,9 @@ void filterOurs(benchmark::State& state) {
     state.counters["rows"] = form->counts().shown;
 }
 
-void lastOurs(benchmark::State& state) {
-    Program program(dataset(int(state.range(0))));
-    MaterielList* form = program.openSettled();
+void lastOurs(benchmark::State& state, Subject subject) {
+    Program program(dataset(int(state.range(0)), subject.wholeFolder));
+    recordform::RecordFormSet* form = program.openSettled(subject.module);
     for (auto _ : state) {
         state.PauseTiming();
         form->goFirst();
@@ -318,12 +339,12 @@ struct SqliteList {
 // The grid's size, as the form lays it out on a 1024 x 768 screen.
 QSize gridSize(const Dataset& d) {
     Program program(d);
-    MaterielList* form = program.open();
+    recordform::RecordFormSet* form = program.open();
     return form->grid().size();
 }
 
-void openSqlite(benchmark::State& state) {
-    const Dataset& d = dataset(int(state.range(0)));
+void openSqlite(benchmark::State& state, Subject subject) {
+    const Dataset& d = dataset(int(state.range(0)), subject.wholeFolder);
     const QSize size = gridSize(d);
     for (auto _ : state) {
         SqliteList list(d);
@@ -335,8 +356,8 @@ void openSqlite(benchmark::State& state) {
     }
 }
 
-void sortSqlite(benchmark::State& state) {
-    const Dataset& d = dataset(int(state.range(0)));
+void sortSqlite(benchmark::State& state, Subject subject) {
+    const Dataset& d = dataset(int(state.range(0)), subject.wholeFolder);
     SqliteList list(d);
     list.open(gridSize(d));
     int column = kDesignColumn - 1;
@@ -348,8 +369,8 @@ void sortSqlite(benchmark::State& state) {
     }
 }
 
-void filterSqlite(benchmark::State& state) {
-    const Dataset& d = dataset(int(state.range(0)));
+void filterSqlite(benchmark::State& state, Subject subject) {
+    const Dataset& d = dataset(int(state.range(0)), subject.wholeFolder);
     SqliteList list(d);
     list.open(gridSize(d));
     // A prefix, letter case counting, that the column's index serves.
@@ -365,8 +386,8 @@ void filterSqlite(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
-void lastSqlite(benchmark::State& state) {
-    const Dataset& d = dataset(int(state.range(0)));
+void lastSqlite(benchmark::State& state, Subject subject) {
+    const Dataset& d = dataset(int(state.range(0)), subject.wholeFolder);
     SqliteList list(d);
     list.open(gridSize(d));
     for (auto _ : state) {
@@ -391,18 +412,21 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n");
-        for (int rows : kSizes) {
+        const std::pair<const char*, int> runs[] = {{"gardalis", kSizes[0]}, {"gardalis", kSizes[1]},
+                                                    {"materielvrn", kMachines}};
+        for (const auto& [who, rows] : runs) {
             for (const char* step : {"open", "sort", "filter", "last"}) {
-                const std::string a = std::string(step) + "/gardalis/" + std::to_string(rows) + "/iterations:";
-                const std::string b = std::string(step) + "/sqlite/" + std::to_string(rows) + "/iterations:";
+                const std::string suffix = "/" + std::to_string(rows) + "/iterations:";
+                const std::string a = std::string(step) + "/" + who + suffix;
+                const std::string b = std::string(step) + "/sqlite" + (rows == kMachines ? "-folder" : "") + suffix;
                 double ours = 0, theirs = 0;
                 for (const auto& [name, t] : m_time) {
                     if (name.rfind(a, 0) == 0) ours = t;
                     if (name.rfind(b, 0) == 0) theirs = t;
                 }
                 if (ours > 0 && theirs > 0)
-                    std::printf("ratio %-7s %8d rows: gardalis / sqlite = %.2f (%.1f ms / %.1f ms)\n", step, rows,
-                                ours / theirs, ours, theirs);
+                    std::printf("ratio %-7s %-11s %8d rows: ours / sqlite = %.2f (%.1f ms / %.1f ms)\n", step, who,
+                                rows, ours / theirs, ours, theirs);
             }
         }
         for (const auto& [rows, grown] : g_growth)
@@ -418,21 +442,28 @@ private:
 void registerSteps() {
     struct Step {
         const char* name;
-        void (*ours)(benchmark::State&);
-        void (*theirs)(benchmark::State&);
+        void (*ours)(benchmark::State&, Subject);
+        void (*theirs)(benchmark::State&, Subject);
         int iterations;
     };
     const Step steps[] = {{"open", openOurs, openSqlite, 3},
                           {"sort", sortOurs, sortSqlite, 4},
                           {"filter", filterOurs, filterSqlite, 5},
                           {"last", lastOurs, lastSqlite, 3}};
+    auto add = [](const std::string& name, void (*fn)(benchmark::State&, Subject), Subject subject, int rows,
+                  int iterations) {
+        benchmark::RegisterBenchmark(name.c_str(), fn, subject)
+            ->Arg(rows)->Iterations(iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
     for (int rows : kSizes) {
         for (const Step& s : steps) {
-            benchmark::RegisterBenchmark((std::string(s.name) + "/gardalis").c_str(), s.ours)
-                ->Arg(rows)->Iterations(s.iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
-            benchmark::RegisterBenchmark((std::string(s.name) + "/sqlite").c_str(), s.theirs)
-                ->Arg(rows)->Iterations(s.iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+            add(std::string(s.name) + "/gardalis", s.ours, kFrameworkList, rows, s.iterations);
+            add(std::string(s.name) + "/sqlite", s.theirs, kFrameworkList, rows, s.iterations);
         }
+    }
+    for (const Step& s : steps) {
+        add(std::string(s.name) + "/materielvrn", s.ours, kMachinesForm, kMachines, 2 * s.iterations);
+        add(std::string(s.name) + "/sqlite-folder", s.theirs, kMachinesForm, kMachines, 2 * s.iterations);
     }
 }
 
@@ -445,15 +476,20 @@ int main(int argc, char** argv) {
     // The data first, and the memory its making used given back, so that
     // the growth measured is the list's.
     for (int rows : kSizes) dataset(rows);
+    dataset(kMachines, true);
     {
         // What the first form or view of a process pays once (styles,
         // fonts, icons, the SQL driver) is left out of both sides.
         Program program(dataset(kSizes[0]));
-        MaterielList* form = program.open();
+        recordform::RecordFormSet* form = program.open();
         paint(form->grid());
         SqliteList list(dataset(kSizes[0]));
         list.open(form->grid().size());
         paint(*list.view);
+        // The machines form's own kinds of widgets (page frames, spinners,
+        // small grids, pick-list dialogs) likewise.
+        Program machines(dataset(kMachines, true));
+        paint(machines.open(kMachinesForm.module)->grid());
     }
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

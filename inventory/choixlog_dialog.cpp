@@ -7,8 +7,10 @@
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
+#include "core/definitions.h"
 #include "inventory/key_lookup.h"
 #include "recordform/data_folder_step.h"
+#include "recordform/record_form_set.h"
 
 namespace gardalis::inventory {
 
@@ -147,7 +149,18 @@ void ChoixlogDialog::opened() {
         release();
         return;
     }
-    if (!recordform::runDataFolderStep(m_ctx) || !openTables()) {
+    if (!recordform::runDataFolderStep(m_ctx)) {
+        release();
+        return;
+    }
+    // Assigning changes the machines' software: a run without full access
+    // to this data folder cannot, whoever opens the dialog.
+    if (!m_ctx.fullAccess()) {
+        m_ctx.dialogs().inform(MessageIcon::kStop, QString(), recordform::kNoAccess);
+        release();
+        return;
+    }
+    if (!openTables()) {
         release();
         return;
     }
@@ -157,8 +170,12 @@ void ChoixlogDialog::opened() {
 
 bool ChoixlogDialog::openTables() {
     auto open = [this](const char* table, const char* alias, const char* order) -> xbase::View* {
-        auto found = xbase::findFileAnyCase(m_ctx.fileSystem(), m_ctx.dataFile(std::string(table) + ".dbf"));
-        auto view = m_session.open(found ? *found : m_ctx.dataFile(std::string(table) + ".dbf"), alias, {});
+        const std::string wanted = m_ctx.dataFile(std::string(table) + ".dbf");
+        auto found = xbase::findFileAnyCase(m_ctx.fileSystem(), wanted);
+        xbase::ViewOptions options;
+        const core::TableDef* def = core::findTable(table);
+        options.keyedFirstField = def && def->keyed;
+        auto view = m_session.open(found ? *found : wanted, alias, options);
         xbase::Status st = view.status();
         if (view && *order) st = (*view)->setOrder(order);
         if (!st) {
@@ -180,6 +197,11 @@ bool ChoixlogDialog::openTables() {
         showError(st);
         return false;
     }
+    makeLists();
+    return true;
+}
+
+void ChoixlogDialog::makeLists() {
     m_titles = std::make_unique<ViewRowsModel>(
         *m_logiciel,
         std::vector<RowsColumn>{
@@ -208,7 +230,6 @@ bool ChoixlogDialog::openTables() {
         firstAssignedRow();
     });
     connect(m_assigned.get(), &ViewRowsModel::markRefused, this, [this](const xbase::Status& st) { showError(st); });
-    return true;
 }
 
 void ChoixlogDialog::activated() {

@@ -79,6 +79,7 @@ protected:
 
 private:
     bool openTables();
+    void makeLists();
     void buildWindow();
     void connectControls();
     void centre();

@@ -14,8 +14,8 @@ namespace {
 using xbase::Buffering;
 using xbase::CompareOp;
 
-constexpr Buffering kTable = Buffering::kTable;
-constexpr Buffering kNone = Buffering::kNone;
+constexpr Buffering kTable = kBuffered;
+constexpr Buffering kNone = kUnbuffered;
 const ViewSpec<ComponentViews> kViews[] = {
     {&ComponentViews::composan, "composan", "composan", "", kTable},
     {&ComponentViews::types, "types", "types", "", kTable},
@@ -60,11 +60,9 @@ recordform::FormDefinition CompvrnForm::definition() const {
 }
 
 xbase::Result<xbase::View*> CompvrnForm::openDataEnvironment(xbase::Session& session) {
-    GARDALIS_RETURN_IF_ERROR(openViews(kViews, m_views, [&](const QString& table, const QString& alias,
-                                                            Buffering buffering) {
-        return openTable(session, table, alias, buffering);
-    }));
-    GARDALIS_RETURN_IF_ERROR(relateViews(kRelations, m_views));
+    GARDALIS_RETURN_IF_ERROR(openAndRelate(
+        kViews, kRelations, m_views,
+        [&](const QString& table, const QString& alias, Buffering b) { return openTable(session, table, alias, b); }));
     GARDALIS_RETURN_IF_ERROR(m_views.types1->setFilter({{"categ", CompareOp::kEqual, std::string("comp"), {}}}));
     return m_views.composan;
 }
@@ -108,28 +106,18 @@ void CompvrnForm::bindCard() {
         if (xbase::Status st = recordPage().bind(control, mainView(), QString::fromLatin1(field)); !st) showError(st);
 }
 
-namespace {
-
-QStringList fields(std::initializer_list<const char*> names) {
-    QStringList out;
-    for (const char* n : names) out << QString::fromLatin1(n);
-    return out;
-}
-
-}  // namespace
-
 void CompvrnForm::makeLookups() {
     const ComponentCard& c = m_card;
     const ComponentViews& v = m_views;
     m_lookups.type = addLookup({c.txtTypemat, c.combo4, {c.txtDesign}, v.types, QStringLiteral("type"),
-                                fields({"design"}), v.types1, fields({"type", "design"})});
+                                fieldNames({"design"}), v.types1, fieldNames({"type", "design"})});
     m_lookups.brand = addLookup({c.txtMarque, c.combo3, {c.txtDetail}, v.marques, QStringLiteral("marque"),
-                                 fields({"detail"}), v.marques1, fields({"marque", "detail"})});
+                                 fieldNames({"detail"}), v.marques1, fieldNames({"marque", "detail"})});
     m_lookups.supplier = addLookup({c.txtReffour, c.combo1, {c.txtNomfour}, v.fourniss, QStringLiteral("reffour"),
-                                    fields({"nomfour"}), v.fourniss1, fields({"reffour", "nomfour"})});
+                                    fieldNames({"nomfour"}), v.fourniss1, fieldNames({"reffour", "nomfour"})});
     m_lookups.host = addLookup({c.txtRefpc, c.combo2, {c.txtMachine, c.text1}, v.materiel, QStringLiteral("refmat"),
-                                fields({"designmat", "numsalle"}), v.materiel1,
-                                fields({"refmat", "typemat", "designmat"})});
+                                fieldNames({"designmat", "numsalle"}), v.materiel1,
+                                fieldNames({"refmat", "typemat", "designmat"})});
 }
 
 void CompvrnForm::connectCard() {

@@ -11,6 +11,10 @@
 
 namespace gardalis::inventory {
 
+// The two kinds of views: changes pending until a commit, or written at once.
+inline constexpr xbase::Buffering kBuffered = xbase::Buffering::kTable;
+inline constexpr xbase::Buffering kUnbuffered = xbase::Buffering::kNone;
+
 template <class Views>
 struct ViewSpec {
     xbase::View* Views::*slot;
@@ -47,6 +51,14 @@ xbase::Status relateViews(const RelationSpec<Views> (&relations)[N], Views& view
     for (const RelationSpec<Views>& r : relations)
         GARDALIS_RETURN_IF_ERROR((views.*r.parent)->relate(r.field, *(views.*r.child), r.tag));
     return {};
+}
+
+// Both: the views opened, then related.
+template <class Views, size_t N, size_t M, class Open>
+xbase::Status openAndRelate(const ViewSpec<Views> (&specs)[N], const RelationSpec<Views> (&relations)[M],
+                                  Views& views, Open open) {
+    GARDALIS_RETURN_IF_ERROR(openViews(specs, views, open));
+    return relateViews(relations, views);
 }
 
 }  // namespace gardalis::inventory

@@ -10,16 +10,16 @@
 
 namespace gardalis::inventory {
 
-// A text or logical field of a row or of a view's current row; blank or
-// false when it cannot be read.
+// The stored text of a field of a row or of a view's current row (a key
+// as it is compared, not as the forms show it); blank when it cannot be read.
 template <class Source>
 std::string textOf(Source& source, std::string_view field) {
     auto text = source.text(field);
     return text ? *text : std::string();
 }
-template <class Source>
-bool flagOf(Source& source, std::string_view field) {
-    auto flag = source.logical(field);
+// A logical field of a row; false when it cannot be read.
+inline bool flagOf(const xbase::Row& row, std::string_view field) {
+    auto flag = row.logical(field);
     return flag && *flag;
 }
 

@@ -8,6 +8,7 @@
 #include "core/context/named_forms.h"
 #include "inventory/key_lookup.h"
 #include "inventory/logivrn_form.h"
+#include "inventory/view_text.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
@@ -69,9 +70,9 @@ void LogivrnForm::buildIdentity(recordform::RecordPage& page) {
     label(&page, QStringLiteral("lblNbsupport"), QStringLiteral("Qté :"), {210, 44, 36, 18});
     txtNbsupport = textBox(&page, QStringLiteral("txtNbsupport"), {246, 42, 44, 20});
     label(&page, QStringLiteral("lblNumlicence"), QStringLiteral("Licence N°:"), {300, 44, 76, 18});
-    txtNumlicence = textBox(&page, QStringLiteral("txtNumlicence"), {376, 42, 100, 20});
-    label(&page, QStringLiteral("lblTypelicenc"), QStringLiteral("de type"), {480, 44, 46, 18});
-    txtTypelicenc = textBox(&page, QStringLiteral("txtTypelicenc"), {526, 42, 98, 20});
+    txtNumlicence = textBox(&page, QStringLiteral("txtNumlicence"), {376, 42, 96, 20});
+    label(&page, QStringLiteral("lblTypelicenc"), QStringLiteral("de type"), {476, 44, 50, 18});
+    txtTypelicenc = textBox(&page, QStringLiteral("txtTypelicenc"), {530, 42, 94, 20});
 }
 
 void LogivrnForm::buildLookups(recordform::RecordPage& page) {
@@ -171,7 +172,7 @@ void LogivrnForm::buildInstallations(recordform::RecordPage& page) {
     grdInstallations->setModel(m_installations.get());
     grdInstallations->setColumnWidth(0, 60);
     grdInstallations->setToolTip(tip);
-    grdInstallations->setCursor(Qt::WhatsThisCursor);
+    grdInstallations->viewport()->setCursor(lblFournisseur->cursor());  // the help pointer
     connect(grdInstallations, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { openMachine(index.row()); });
 }
@@ -239,7 +240,7 @@ void LogivrnForm::afterEntityRefresh() {
 }
 
 void LogivrnForm::showAvailability() {
-    const bool dispo = mainView().eof() ? false : flagOf(mainView(), "dispo");
+    const bool dispo = currentFlag(mainView(), "dispo");
     chkDispo->setText(dispo ? QStringLiteral("Disponible") : QStringLiteral("Indisponible"));
     const QString colour = dispo ? QStringLiteral("rgb(0,255,0)") : QStringLiteral("rgb(255,0,0)");
     // The same colour whether the toggle is enabled or not.
@@ -263,8 +264,11 @@ void LogivrnForm::showInstallations() {
 
 // ------------------------------------------------------------ edit mode
 
+// The edit-mode switch makes the network box a tab stop; it is reached by
+// the mouse alone, as the availability toggle is.
 void LogivrnForm::setAvailabilityEnabled(bool enabled) {
     chkDispo->setEnabled(enabled);
+    if (enabled) chkReseau->setFocusPolicy(Qt::ClickFocus);
 }
 
 void LogivrnForm::afterModify() {
@@ -290,7 +294,7 @@ void LogivrnForm::afterNew(bool made) {
 
 void LogivrnForm::toggleAvailability() {
     if (mode() != recordform::Mode::kEdit || mainView().eof()) return;
-    const bool dispo = flagOf(mainView(), "dispo");
+    const bool dispo = currentFlag(mainView(), "dispo");
     if (xbase::Status st = mainView().set("dispo", xbase::Value(!dispo)); !st) showError(st);
     refresh();
 }

@@ -7,6 +7,7 @@
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
+#include "inventory/data_environment.h"
 #include "inventory/key_lookup.h"
 #include "recordform/picture_button.h"
 
@@ -15,7 +16,6 @@ namespace gardalis::inventory {
 namespace {
 
 using forms::MessageIcon;
-using xbase::Buffering;
 
 const QColor kLentOut(192, 192, 192);
 const QColor kWhite(255, 255, 255);
@@ -39,29 +39,21 @@ QStringList softwareCaptions() {
             QStringLiteral("Réseau"),      QStringLiteral("Disponible")};
 }
 
-struct ViewSpec {
-    xbase::View* SoftwareViews::*slot;
-    const char* table;
-    const char* alias;
-    const char* order;  // a tag; "": record order
-    Buffering buffering;
-};
-
 // In the order the form opens them, the main table first.
-constexpr ViewSpec kViews[] = {
-    {&SoftwareViews::logiciel, "logiciel", "logiciel", "type", Buffering::kTable},
-    {&SoftwareViews::marques, "marques", "marques", "", Buffering::kTable},
-    {&SoftwareViews::fourniss, "fourniss", "fourniss", "", Buffering::kTable},
-    {&SoftwareViews::types, "types", "types", "", Buffering::kTable},
-    {&SoftwareViews::instalog, "instalog", "instalog", "", Buffering::kTable},
-    {&SoftwareViews::materiel, "materiel", "materiel", "refmat", Buffering::kNone},
-    {&SoftwareViews::types1, "types", "types1", "type", Buffering::kTable},
-    {&SoftwareViews::fourniss1, "fourniss", "fourniss1", "", Buffering::kTable},
-    {&SoftwareViews::marques1, "marques", "marques1", "detail", Buffering::kNone},
-    {&SoftwareViews::categori, "categori", "categori", "", Buffering::kNone},
-    {&SoftwareViews::types2, "types", "types2", "type", Buffering::kNone},
-    {&SoftwareViews::marques2, "marques", "marques2", "detail", Buffering::kTable},
-    {&SoftwareViews::instalog1, "instalog", "instalog1", "", Buffering::kTable},
+constexpr ViewSpec<SoftwareViews> kViews[] = {
+    {&SoftwareViews::logiciel, "logiciel", "logiciel", "type", kBuffered},
+    {&SoftwareViews::marques, "marques", "marques", "", kBuffered},
+    {&SoftwareViews::fourniss, "fourniss", "fourniss", "", kBuffered},
+    {&SoftwareViews::types, "types", "types", "", kBuffered},
+    {&SoftwareViews::instalog, "instalog", "instalog", "", kBuffered},
+    {&SoftwareViews::materiel, "materiel", "materiel", "refmat", kUnbuffered},
+    {&SoftwareViews::types1, "types1", "types", "type", kBuffered},
+    {&SoftwareViews::fourniss1, "fourniss1", "fourniss", "", kBuffered},
+    {&SoftwareViews::marques1, "marques1", "marques", "detail", kUnbuffered},
+    {&SoftwareViews::categori, "categori", "categori", "", kUnbuffered},
+    {&SoftwareViews::types2, "types2", "types", "type", kUnbuffered},
+    {&SoftwareViews::marques2, "marques2", "marques", "detail", kBuffered},
+    {&SoftwareViews::instalog1, "instalog1", "instalog", "", kBuffered},
 };
 
 }  // namespace
@@ -80,13 +72,10 @@ recordform::FormDefinition LogivrnForm::definition() const {
 }
 
 xbase::Result<xbase::View*> LogivrnForm::openDataEnvironment(xbase::Session& session) {
-    for (const ViewSpec& spec : kViews) {
-        auto view = openTable(session, QString::fromLatin1(spec.table), QString::fromLatin1(spec.alias),
-                              spec.buffering);
-        if (!view) return view.status();
-        m_views.*spec.slot = *view;
-        if (*spec.order) GARDALIS_RETURN_IF_ERROR((*view)->setOrder(spec.order));
-    }
+    GARDALIS_RETURN_IF_ERROR(openViews(kViews, m_views, [&](const QString& table, const QString& alias,
+                                                            xbase::Buffering buffering) {
+        return openTable(session, table, alias, buffering);
+    }));
     // The card's type list and the type quick filter offer software types alone.
     GARDALIS_RETURN_IF_ERROR(
         m_views.types1->setFilter({{"categ", xbase::CompareOp::kEqual, std::string("logi"), {}}}));

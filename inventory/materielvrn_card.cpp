@@ -13,8 +13,8 @@ using recordform::label;
 using recordform::textBox;
 
 constexpr int kLabelX = 8;    // the captions of the Administration page
-constexpr int kLabelW = 148;
-constexpr int kFieldX = 160;  // its boxes
+constexpr int kLabelW = 160;
+constexpr int kFieldX = 170;  // its boxes
 constexpr int kLine = 24;     // one line of a page
 constexpr int kFirstLine = 34;
 
@@ -51,7 +51,7 @@ void buildBrandAndSerial(AdministrationPage& a) {
     a.txtMarque = textBox(a.page, QStringLiteral("txtMarque"), {kFieldX, line(0), 40, 20});
     a.txtMarque->hide();
     a.txtDetail = shownBox(a.page, QStringLiteral("txtDetail"), {kFieldX, line(0), 200, 20});
-    a.combo3 = dropDown(a.page, QStringLiteral("Combo3"), {364, line(0), 140, 20});
+    a.combo3 = dropDown(a.page, QStringLiteral("Combo3"), {374, line(0), 130, 20});
     a.cmdPlus2 = plusButton(a.page, QStringLiteral("CmdPlus2"), {508, line(0), 20, 20});
     a.lblRefconstr = label(a.page, QStringLiteral("lblRefconstr"), QStringLiteral("N° de série :"), caption(1));
     a.txtRefconstr = textBox(a.page, QStringLiteral("txtRefconstr"), {kFieldX, line(1), 200, 20});
@@ -62,7 +62,7 @@ void buildSupplier(AdministrationPage& a) {
     a.txtReffour = textBox(a.page, QStringLiteral("txtReffour"), {kFieldX, line(2), 40, 20});
     a.txtReffour->hide();
     a.txtNomfour = shownBox(a.page, QStringLiteral("txtNomfour"), {kFieldX, line(2), 200, 20});
-    a.combo5 = dropDown(a.page, QStringLiteral("Combo5"), {364, line(2), 140, 20});
+    a.combo5 = dropDown(a.page, QStringLiteral("Combo5"), {374, line(2), 130, 20});
     a.cmdPlus3 = plusButton(a.page, QStringLiteral("CmdPlus3"), {508, line(2), 20, 20});
 }
 
@@ -86,8 +86,8 @@ void buildContract(AdministrationPage& a) {
     a.label8 = drillLabel(a.page, QStringLiteral("Label8"), QStringLiteral("Contrat de maintenance :"),
                                   caption(7));
     a.txtRefmaint = textBox(a.page, QStringLiteral("txtRefmaint"), {kFieldX, line(7), 140, 20});
-    a.label5 = label(a.page, QStringLiteral("Label5"), QStringLiteral("avec :"), {304, line(7) + 2, 40, 18});
-    a.txtNomfour2 = shownBox(a.page, QStringLiteral("txtNomfour2"), {346, line(7), 160, 20});
+    a.label5 = label(a.page, QStringLiteral("Label5"), QStringLiteral("avec :"), {314, line(7) + 2, 40, 18});
+    a.txtNomfour2 = shownBox(a.page, QStringLiteral("txtNomfour2"), {356, line(7), 150, 20});
     a.combo2 = dropDown(a.page, QStringLiteral("Combo2"), {510, line(7), 76, 20});
     a.cmdPlus5 = plusButton(a.page, QStringLiteral("CmdPlus5"), {588, line(7), 20, 20});
 }
@@ -95,12 +95,12 @@ void buildContract(AdministrationPage& a) {
 void buildRoomAndUser(AdministrationPage& a) {
     a.label7 = drillLabel(a.page, QStringLiteral("Label7"), QStringLiteral("Lieu :"), caption(8));
     a.txtNumsalle = textBox(a.page, QStringLiteral("txtNumsalle"), {kFieldX, line(8), 60, 20});
-    a.txtDetsalle = shownBox(a.page, QStringLiteral("txtDetsalle"), {224, line(8), 220, 20});
+    a.txtDetsalle = shownBox(a.page, QStringLiteral("txtDetsalle"), {234, line(8), 210, 20});
     a.combo1 = dropDown(a.page, QStringLiteral("Combo1"), {448, line(8), 136, 20});
     a.cmdPlus4 = plusButton(a.page, QStringLiteral("CmdPlus4"), {588, line(8), 20, 20});
     a.label2 = drillLabel(a.page, QStringLiteral("Label2"), QStringLiteral("Utilisateur :"), caption(9));
     a.txtUtilisateu = textBox(a.page, QStringLiteral("txtUtilisateu"), {kFieldX, line(9), 50, 20});
-    a.text1 = shownBox(a.page, QStringLiteral("Text1"), {214, line(9), 150, 20});
+    a.text1 = shownBox(a.page, QStringLiteral("Text1"), {224, line(9), 140, 20});
     a.text3 = shownBox(a.page, QStringLiteral("Text3"), {368, line(9), 120, 20});
     a.combo6 = dropDown(a.page, QStringLiteral("Combo6"), {492, line(9), 92, 20});
     a.command1 = plusButton(a.page, QStringLiteral("Command1"), {588, line(9), 20, 20});

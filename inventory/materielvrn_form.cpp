@@ -12,8 +12,8 @@ using xbase::Buffering;
 using xbase::CompareOp;
 
 // The form's private set of views: the main table first.
-constexpr Buffering kTable = Buffering::kTable;
-constexpr Buffering kNone = Buffering::kNone;
+constexpr Buffering kTable = kBuffered;
+constexpr Buffering kNone = kUnbuffered;
 const ViewSpec<MachineViews> kViews[] = {
     {&MachineViews::materiel, "materiel", "materiel", "typemat", kTable},
     {&MachineViews::types, "types", "types", "type", kTable},
@@ -77,11 +77,9 @@ recordform::FormDefinition MaterielvrnForm::definition() const {
 // ------------------------------------------------------------ data
 
 xbase::Result<xbase::View*> MaterielvrnForm::openDataEnvironment(xbase::Session& session) {
-    GARDALIS_RETURN_IF_ERROR(openViews(kViews, m_views, [&](const QString& table, const QString& alias,
-                                                            Buffering buffering) {
-        return openTable(session, table, alias, buffering);
-    }));
-    GARDALIS_RETURN_IF_ERROR(relateViews(kRelations, m_views));
+    GARDALIS_RETURN_IF_ERROR(openAndRelate(
+        kViews, kRelations, m_views,
+        [&](const QString& table, const QString& alias, Buffering b) { return openTable(session, table, alias, b); }));
     // Machine types only: a component or a software type is never a machine's.
     GARDALIS_RETURN_IF_ERROR(m_views.types3->setFilter(
         {{"categ", CompareOp::kNotEqual, std::string("comp"), {}},
@@ -113,6 +111,7 @@ void MaterielvrnForm::afterEntityInit() {
     connectButtons();
     connectCard();
     connectLinks();
+    colourInnerTabs(m_card.pageframe->currentIndex());
 }
 
 void MaterielvrnForm::afterEntityRefresh() {

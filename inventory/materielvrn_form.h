@@ -139,6 +139,7 @@ private:
     void connectButtons();
     void reloadLists();
     void updateFleetValue();
+    void colourInnerTabs(int shown);
     void applyConfigurationState();
     void applyBreakdownState();
     void applyEditAdditions(bool edit);

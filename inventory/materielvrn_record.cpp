@@ -55,42 +55,32 @@ void MaterielvrnForm::makeLookups() {
     makeConfigurationLookups();
 }
 
-namespace {
-
-QStringList fields(std::initializer_list<const char*> names) {
-    QStringList out;
-    for (const char* n : names) out << QString::fromLatin1(n);
-    return out;
-}
-
-}  // namespace
-
 void MaterielvrnForm::makeAdministrationLookups() {
     const AdministrationPage& a = m_card.adm;
     const MachineViews& v = m_views;
     recordform::LookupSetup type{a.txtTypemat, a.combo4, {a.txtDesign, m_card.conf.txtDesign, m_card.div.txtDesign},
-                                v.types, QStringLiteral("type"), fields({"design", "design", "design"}),
-                                v.types3, fields({"type", "design"})};
+                                v.types, QStringLiteral("type"), fieldNames({"design", "design", "design"}),
+                                v.types3, fieldNames({"type", "design"})};
     type.refusal = [this](const QString& code) { return typeRefusal(code); };
     m_lookups.type = addLookup(std::move(type));
     m_lookups.brand = addLookup({a.txtMarque, a.combo3, {a.txtDetail}, v.marques, QStringLiteral("marque"),
-                                 fields({"detail"}), v.marques4, fields({"marque", "detail"})});
+                                 fieldNames({"detail"}), v.marques4, fieldNames({"marque", "detail"})});
     m_lookups.supplier = addLookup({a.txtReffour, a.combo5, {a.txtNomfour}, v.fourniss, QStringLiteral("reffour"),
-                                    fields({"nomfour"}), v.fourniss2, fields({"reffour", "nomfour"})});
+                                    fieldNames({"nomfour"}), v.fourniss2, fieldNames({"reffour", "nomfour"})});
     m_lookups.contract = addLookup({a.txtRefmaint, a.combo2, {}, v.ctrmaint, QStringLiteral("numcontrt"), {},
-                                    v.ctrmaint1, fields({"numcontrt", "detail"})});
+                                    v.ctrmaint1, fieldNames({"numcontrt", "detail"})});
     m_lookups.room = addLookup({a.txtNumsalle, a.combo1, {a.txtDetsalle}, v.salles, QStringLiteral("numsalle"),
-                                fields({"detsalle"}), v.salles1, fields({"numsalle", "detsalle"})});
+                                fieldNames({"detsalle"}), v.salles1, fieldNames({"numsalle", "detsalle"})});
     m_lookups.user = addLookup({a.txtUtilisateu, a.combo6, {a.text1, a.text3}, v.utilisat,
-                                QStringLiteral("matricule"), fields({"utilisateu", "prenom"}), v.utilisat1,
-                                fields({"matricule", "utilisateu", "prenom"})});
+                                QStringLiteral("matricule"), fieldNames({"utilisateu", "prenom"}), v.utilisat1,
+                                fieldNames({"matricule", "utilisateu", "prenom"})});
 }
 
 // Value lists: what the user picks or types is kept as it is.
 void MaterielvrnForm::makeConfigurationLookups() {
     const ConfigurationPage& c = m_card.conf;
-    m_lookups.system = addLookup({c.txtSysexpl, c.combo2, {}, nullptr, {}, {}, m_views.sysex, fields({"sysex"})});
-    m_lookups.memory = addLookup({c.txtTypram, c.combo1, {}, nullptr, {}, {}, m_views.sysex, fields({"typram"})});
+    m_lookups.system = addLookup({c.txtSysexpl, c.combo2, {}, nullptr, {}, {}, m_views.sysex, fieldNames({"sysex"})});
+    m_lookups.memory = addLookup({c.txtTypram, c.combo1, {}, nullptr, {}, {}, m_views.sysex, fieldNames({"typram"})});
 }
 
 void MaterielvrnForm::makePickLists() {
@@ -167,15 +157,23 @@ void MaterielvrnForm::connectCard() {
             if (recordform::FieldBinding* b = recordPage().binding(spin); b && b->dirty())
                 shown->setText(QString::number(value));
         });
-    recordform::setTip(m_card.adm.combo4, QStringLiteral("Type de matériel"));
+    // A choice validated refreshes the form: the type decides the
+    // Configuration page.
+    for (const auto& lookup : lookups())
+        connect(lookup.get(), &recordform::LookupField::codeChanged, this, [this] { refresh(); });
 }
 
 void MaterielvrnForm::showInnerPage(int index) {
-    QTabBar* bar = m_card.pageframe->tabBar();
-    for (int i = 0; i < bar->count(); ++i)
-        bar->setTabTextColor(i, i == index ? QColor(255, 255, 0) : QColor(0, 0, 0));
+    colourInnerTabs(index);
     if (m_card.pageframe->currentIndex() != index) m_card.pageframe->setCurrentIndex(index);
     if (index != kDivers) refresh();
+}
+
+// The page shown has its caption in yellow, the others in black.
+void MaterielvrnForm::colourInnerTabs(int shown) {
+    QTabBar* bar = m_card.pageframe->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        bar->setTabTextColor(i, i == shown ? QColor(255, 255, 0) : QColor(0, 0, 0));
 }
 
 // ------------------------------------------------------------ states of the card

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <initializer_list>
 
 #include "grid/cell_text.h"
 #include "platform/xbase/session.h"
@@ -15,6 +17,13 @@ inline QString currentText(xbase::View& view, const char* field) {
     if (f < 0 || view.eof()) return {};
     auto value = view.get(f);
     return value ? grid::valueText(view.description().field(f), *value).trimmed() : QString();
+}
+
+// Field names given as ASCII literals.
+inline QStringList fieldNames(std::initializer_list<const char*> names) {
+    QStringList out;
+    for (const char* n : names) out << QString::fromLatin1(n);
+    return out;
 }
 
 // Whether the current row's logical field is true.

@@ -2,7 +2,8 @@
 
 #include "core/context/app_context.h"
 #include "platform/xbase/memvars.h"
-#include "platform/xbase/table.h"
+#include "platform/xbase/file.h"
+#include "recordform/entity_form.h"
 
 namespace gardalis::recordform {
 
@@ -47,10 +48,10 @@ void askForChoix(core::AppContext& ctx) {
 }  // namespace
 
 bool runDataFolderStep(core::AppContext& ctx) {
-    if (!restoreChoix(ctx)) askForChoix(ctx);
+    if (ctx.choix().isEmpty() && !restoreChoix(ctx)) askForChoix(ctx);
     if (!ctx.choix().isEmpty() && xbase::findFileAnyCase(ctx.fileSystem(), ctx.dataFile(kMachinesTable)))
         return true;
-    ctx.dialogs().inform(MessageIcon::kNone, QString(), QStringLiteral("Mauvais répertoire !"));
+    ctx.dialogs().inform(MessageIcon::kNone, QString(), kWrongFolder);
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/forms/cursor_files.h"
 #include "platform/forms/shell_opener.h"
 #include "platform/report/view_row_source.h"
+#include "recordform/data_folder_step.h"
 #include "recordform/form_services.h"
 
 namespace gardalis::recordform {
@@ -46,12 +47,11 @@ EntityFormSet::~EntityFormSet() = default;
 
 // ------------------------------------------------------------ data
 
+// choix as repertoire.mem holds it (asked for when that file is missing),
+// and the machines table in it; else the form does not open, while the
+// other forms and their edits stay.
 bool EntityFormSet::checkDataFolder() {
-    xbase::FileSystem& fs = context().fileSystem();
-    if (xbase::findFileAnyCase(fs, context().dataFile("materiel.dbf"))) return true;
-    // The form does not open; the other forms and their edits stay.
-    context().dialogs().inform(MessageIcon::kNone, QString(), kWrongFolder);
-    return false;
+    return runDataFolderStep(context());
 }
 
 xbase::Result<xbase::View*> EntityFormSet::openTable(xbase::Session& session, const QString& table,

@@ -16,7 +16,8 @@ namespace {
 //   per file:  u8 flags (1: cut back to its length on rollback), u64 length
 //              before the commit, u16 name length, the name (in the table's folder)
 //   per range: u16 file, u64 offset, u32 length, the original bytes
-//   "GRDJNLOK", u64 length of everything before it, u64 FNV-1a of the same
+//   "GRDJNLOK", u64 length of everything before it, u64 checksum of the
+//   same (FNV-1a of its little-endian 8-byte words, then of its last bytes)
 // Bytes past the length are what a longer journal left. A journal whose
 // end does not check out was cut short before any file changed; one whose
 // first eight bytes are zero is spent (its commit is done or undone).
@@ -28,10 +29,19 @@ constexpr char kSpent[8] = {};
 constexpr uint8_t kShrinkFlag = 0x01;
 constexpr size_t kMaxName = 255;
 
+// FNV-1a over the bytes taken eight at a time (little-endian words), then
+// the last few one by one: a journal is checked whole at every commit.
 uint64_t fnv1a(std::string_view bytes) {
     uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word = 0;
+        for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]);
+        h ^= word;
+        h *= 0x100000001b3ull;
+    }
+    for (; i < bytes.size(); ++i) {
+        h ^= static_cast<unsigned char>(bytes[i]);
         h *= 0x100000001b3ull;
     }
     return h;

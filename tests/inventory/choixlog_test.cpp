@@ -267,13 +267,47 @@ TEST(Choixlog, ACancelledFolderDialogWritesNothingAndTheDialogDoesNotOpen) {
     EXPECT_FALSE(h.ctx.ended()) << "the other forms and their edits stay";
 }
 
+TEST(Choixlog, WithoutAFolderInTheRunRepertoireNamesIt) {
+    SoftwareHarness h;
+    h.ctx.setChoix(QString());
+    ChoixlogDialog* d = h.openChoixlog(QStringLiteral("0042"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.ctx.choix(), h.choix());
+    EXPECT_EQ(d->text1->text(), QStringLiteral("2"));
+}
+
+TEST(Choixlog, TheRunsFolderHoldsWhateverRepertoireSaysSince) {
+    SoftwareHarness h;
+    TempDir other;
+    ASSERT_TRUE(core::createDataFolder(xbase::FileSystem::local(), other.path()).isOk());
+    // Another run of the program has moved to another data folder.
+    h.rememberFolder(QString::fromStdString(other.path()) + QLatin1Char('/'));
+    ChoixlogDialog* d = h.openChoixlog(QStringLiteral("0042"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(h.ctx.choix(), h.choix());
+    d->assign(0);
+    ASSERT_TRUE(d->ok());
+    runEvents();
+    EXPECT_EQ(h.installations().size(), 5u) << "written where the machine is";
+    EXPECT_TRUE(storedTexts(other.file("instalog.dbf"), "ref_log").empty());
+}
+
 TEST(Choixlog, AFolderWithoutTheMachinesTableIsRefused) {
     SoftwareHarness h;
     TempDir other;
+    h.ctx.setChoix(QString());
     h.rememberFolder(QString::fromStdString(other.path()) + QLatin1Char('/'));
     h.dialogs.answerMessage();
     EXPECT_EQ(h.openChoixlog(QStringLiteral("0042")), nullptr);
     EXPECT_EQ(h.dialogs.messageTexts(), QStringList{QStringLiteral("Mauvais répertoire !")});
+}
+
+TEST(Choixlog, ARunWithoutFullAccessAssignsNothing) {
+    SoftwareHarness h;
+    h.ctx.access().revokeAdministrator();
+    h.dialogs.answerMessage();
+    EXPECT_EQ(h.openChoixlog(QStringLiteral("0042")), nullptr);
+    EXPECT_EQ(h.dialogs.messageTexts(), QStringList{recordform::kNoAccess});
 }
 
 TEST(Choixlog, ABlankMachineIsRefused) {

@@ -235,5 +235,16 @@ TEST_F(ComponentsFormTest, ComponentInNoMachineOpensAnEmptySelection) {
     EXPECT_EQ(machine->counts().shown, 0);
 }
 
+// A folder with the components but without the machines table is not a
+// data folder: the form says so and does not open.
+TEST(ComponentsFolder, FolderWithoutMachinesIsRefused) {
+    InventoryHarness h;
+    std::filesystem::remove(h.table("materiel"));
+    h.dialogs.answerMessage();
+    EXPECT_EQ(h.components(), nullptr);
+    EXPECT_EQ(h.dialogs.messages().back().text, QStringLiteral("Mauvais répertoire !"));
+    EXPECT_TRUE(h.ctx.forms().openForms().empty());
+}
+
 }  // namespace
 }  // namespace gardalis::test

@@ -60,6 +60,32 @@ inline Fixture fleetComponents() {
               {"panne", "T"}, {"reffour", "0003"}}}};
 }
 
+// The fleet of the tests in the data folder `dir`: its types, machines,
+// components, brands, suppliers, rooms, contract, user, software and
+// installations, and the value lists of systems and memory types.
+inline xbase::Status fillFleet(xbase::FileSystem& fs, const std::string& dir, const Fixture& machines = fleetMachines()) {
+    const std::pair<const char*, Fixture> tables[] = {
+        {"types", fleetTypes()},
+        {"materiel", machines},
+        {"composan", fleetComponents()},
+        {"marques", {{{{"marque", "del"}, {"detail", "Dell"}}}, {{{"marque", "hp"}, {"detail", "Hewlett"}}}}},
+        {"fourniss", {{{{"reffour", "0003"}, {"nomfour", "Bureau Plus"}}}, {{{"reffour", "0004"}, {"nomfour", "Info Sud"}}}}},
+        {"salles", {{{{"numsalle", "B12"}, {"detsalle", "Comptabilité"}}}, {{{"numsalle", "A01"}, {"detsalle", "Accueil"}}}}},
+        {"ctrmaint", {{{{"numcontrt", "C-2001"}, {"detail", "Sur site"}, {"numfour", "0004"}}}}},
+        {"utilisat", {{{{"matricule", "0007"}, {"utilisateu", "Martin"}, {"prenom", "Anne"}}}}},
+        {"logiciel", {{{{"reflog", "0201"}, {"titre", "Tableur"}, {"version", "5.1"}, {"type", "bure"}}},
+                      {{{"reflog", "0202"}, {"titre", "Traitement"}, {"version", "2.0"}, {"type", "bure"}}}}},
+        {"instalog", {{{{"ref_log", "0201"}, {"ref_matos", "0042"}}},
+                      {{{"ref_log", "0202"}, {"ref_matos", "0042"}}},
+                      {{{"ref_log", "0201"}, {"ref_matos", "0043"}}},
+                      {{{"ref_log", "0202"}, {"ref_matos", "0045"}}}}},
+        {"sysex", {{{{"sysex", "Debian"}, {"typram", "DDR"}}}, {{{"sysex", "Windows 98"}, {"typram", ""}}}}},
+    };
+    for (const auto& [name, rows] : tables)
+        GARDALIS_RETURN_IF_ERROR(appendFixtureRows(fs, dir + "/" + name + ".dbf", rows));
+    return {};
+}
+
 // A new data folder, made once for the test program (making one syncs
 // every file it writes) and copied for each test.
 inline const std::string& newDataFolder() {
@@ -80,22 +106,13 @@ struct InventoryHarness {
         ctx.setChoix(choix());
         if (fullAccess) ctx.access().grantAdministrator(choix());
         copyNewDataFolder(dataDir.path());
-        fill("types", fleetTypes());
-        fill("materiel", machines);
-        fill("composan", fleetComponents());
-        fill("marques", {{{{"marque", "del"}, {"detail", "Dell"}}}, {{{"marque", "hp"}, {"detail", "Hewlett"}}}});
-        fill("fourniss", {{{{"reffour", "0003"}, {"nomfour", "Bureau Plus"}}}, {{{"reffour", "0004"}, {"nomfour", "Info Sud"}}}});
-        fill("salles", {{{{"numsalle", "B12"}, {"detsalle", "Comptabilité"}}}, {{{"numsalle", "A01"}, {"detsalle", "Accueil"}}}});
-        fill("ctrmaint", {{{{"numcontrt", "C-2001"}, {"detail", "Sur site"}, {"numfour", "0004"}}}});
-        fill("utilisat", {{{{"matricule", "0007"}, {"utilisateu", "Martin"}, {"prenom", "Anne"}}}});
-        fill("logiciel", {{{{"reflog", "0201"}, {"titre", "Tableur"}, {"version", "5.1"}, {"type", "bure"}}},
-                          {{{"reflog", "0202"}, {"titre", "Traitement"}, {"version", "2.0"}, {"type", "bure"}}}});
-        fill("instalog", {{{{"ref_log", "0201"}, {"ref_matos", "0042"}}},
-                          {{{"ref_log", "0202"}, {"ref_matos", "0042"}}},
-                          {{{"ref_log", "0201"}, {"ref_matos", "0043"}}},
-                          {{{"ref_log", "0202"}, {"ref_matos", "0045"}}}});
-        fill("sysex", {{{{"sysex", "Debian"}, {"typram", "DDR"}}}, {{{"sysex", "Windows 98"}, {"typram", ""}}}});
+        const xbase::Status filled = fillFleet(fs, dataDir.path(), machines);
+        EXPECT_TRUE(filled.isOk()) << filled.message();
         writeCounters({{"nbmat", "0050"}, {"nbcomp", "0108"}, {"nbpan", "0015"}});
+        // The data folder as the start-up remembered it, for the forms that read it.
+        EXPECT_TRUE(xbase::writeMemVars(fs, programDir.file("repertoire.mem"),
+                                        {xbase::MemVar::ofText("choix", choix().toStdString())})
+                        .isOk());
         inventory::registerInventoryForms(ctx);
         ctx.setReports(&reports);
     }
@@ -108,10 +125,6 @@ struct InventoryHarness {
     QString choix() const { return QString::fromStdString(dataDir.path()) + QLatin1Char('/'); }
     std::string table(const char* name) const { return dataDir.file(std::string(name) + ".dbf"); }
 
-    void fill(const char* name, const Fixture& rows) {
-        xbase::Status st = appendFixtureRows(fs, table(name), rows);
-        EXPECT_TRUE(st.isOk()) << name << ": " << st.message();
-    }
 
     // Changes one stored field of the row whose key is `key`, or deletes
     // the row, as another workstation would (written at once).

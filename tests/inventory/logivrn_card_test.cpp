@@ -15,16 +15,6 @@ namespace {
 using forms::Answer;
 using inventory::LogivrnForm;
 
-void showTitle(LogivrnForm& form, const char* ref) {
-    for (int r = 0; r < form.rows().rowCount(); ++r) {
-        if (form.rows().read(r).values.at(0) == xbase::Value(std::string(ref))) {
-            ASSERT_TRUE(form.rows().moveToRow(r).isOk());
-            form.refresh();
-            return;
-        }
-    }
-    FAIL() << "no title " << ref;
-}
 
 // The decimal a field of title `ref` holds on disk, as "1000.00".
 std::string storedPrice(const SoftwareHarness& h, const char* ref, const char* field) {
@@ -84,7 +74,7 @@ TEST_P(PricePairs, TheBoxesGiveTheStoredPair) {
     setStoredPrices(h, "0004", c.francsBefore, c.eurosBefore);
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0004");
+    goToKey(*form, "0004");
     ASSERT_TRUE(form->modify());
     for (const Step& step : c.steps) {
         QLineEdit* box = boxOf(*form, step.box);
@@ -142,7 +132,7 @@ TEST(LogivrnCard, TheToggleFollowsDispoAndIsEnabledInEditModeOnly) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0002");  // lent out
+    goToKey(*form, "0002");  // lent out
     EXPECT_EQ(form->chkDispo->text(), QStringLiteral("Indisponible"));
     EXPECT_TRUE(colourOf(form->chkDispo).contains(QStringLiteral("rgb(255,0,0)")));
     EXPECT_FALSE(form->chkDispo->isEnabled());
@@ -163,7 +153,7 @@ TEST(LogivrnCard, CancellingAnEditLeavesTheToggleDisabledAndDispoAsItWas) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     ASSERT_TRUE(form->modify());
     form->toggleAvailability();
     EXPECT_EQ(form->chkDispo->text(), QStringLiteral("Indisponible"));
@@ -213,7 +203,7 @@ TEST(LogivrnCard, TheTypesDialogListsEveryCategoryButHandsBackSoftwareTypesAlone
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     ASSERT_TRUE(form->modify());
     // The card's list offers software types alone; the dialog every category.
     EXPECT_EQ(form->cboType->count(), 3);
@@ -250,7 +240,7 @@ TEST(LogivrnCard, LookupsShowTheBrandSupplierAndType) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     EXPECT_EQ(form->txtDetail->text().trimmed(), QStringLiteral("Microsoft"));
     EXPECT_EQ(form->txtNomfour->text().trimmed(), QStringLiteral("Bureau Plus"));
     EXPECT_EQ(form->txtDesign->text().trimmed(), QStringLiteral("Texte"));
@@ -267,7 +257,7 @@ TEST(LogivrnCard, TheMachinesGridListsTheTitlesMachinesBrokenDownInPaleRed) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     inventory::ViewRowsModel* m = form->installations();
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Ref."));
@@ -276,7 +266,7 @@ TEST(LogivrnCard, TheMachinesGridListsTheTitlesMachinesBrokenDownInPaleRed) {
     EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 255));
     EXPECT_EQ(m->data(m->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("PC comptable"));
     EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(255, 128, 128));
-    showTitle(*form, "0004");
+    goToKey(*form, "0004");
     EXPECT_EQ(form->installations()->rowCount(), 0);
 }
 
@@ -284,7 +274,7 @@ TEST(LogivrnCard, LinksToFormsNotBuiltYetSayWhich) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     h.dialogs.answerMessage();
     h.dialogs.answerMessage();
     form->openMachine(0);
@@ -299,11 +289,100 @@ TEST(LogivrnCard, TheCardPrintsTheTitleShownAlone) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0003");
+    goToKey(*form, "0003");
     QTest::mouseClick(form->recordPage().cmdImpr, Qt::LeftButton);
     ASSERT_EQ(h.reports.calls.size(), 1u);
     EXPECT_EQ(h.reports.calls[0].prefix, QStringLiteral("LOGI"));
-    EXPECT_EQ(h.reports.calls[0].key, QStringLiteral("reflog=0003"));
+    EXPECT_EQ(h.reports.calls[0].keyField, QStringLiteral("reflog"));
+    EXPECT_EQ(h.reports.calls[0].key, QStringLiteral("0003"));
+}
+
+}  // namespace
+}  // namespace gardalis::test
+
+namespace gardalis::test {
+namespace {
+
+// ------------------------------------------------------------ the card's controls, by path
+
+struct ControlCase {
+    const char* path;
+    const char* text;     // caption or tooltip; nullptr: not checked
+    bool shownInView;
+    bool shownInEdit;
+};
+
+const ControlCase kControls[] = {
+    {"Page3/txtTitre", nullptr, true, true},
+    {"Page3/txtVersion", nullptr, true, true},
+    {"Page3/lblVersion", "Version :", true, true},
+    {"Page3/lblSupport", "Support :", true, true},
+    {"Page3/lblNbsupport", "Qté :", true, true},
+    {"Page3/txtMarque", nullptr, false, false},
+    {"Page3/txtDetail", nullptr, true, true},
+    {"Page3/lblMarque", "Marque :", true, true},
+    {"Page3/Combo1", nullptr, false, true},
+    {"Page3/Command1", "+", false, true},
+    {"Page3/lblNumlicence", "Licence N°:", true, true},
+    {"Page3/lblTypelicenc", "de type", true, true},
+    {"Page3/txtReffour", nullptr, false, false},
+    {"Page3/lblFournisseur", "Fournisseur :", true, true},
+    {"Page3/Combo3", nullptr, false, true},
+    {"Page3/Command2", "+", false, true},
+    {"Page3/lblPrix", "Prix :", true, true},
+    {"Page3/txtPrix", nullptr, true, true},
+    {"Page3/txtPxeuro", nullptr, true, true},
+    {"Page3/lblDatachat", "Date d'achat :", true, true},
+    {"Page3/lblPrixmaj", "Prix M.à.J. :", true, true},
+    {"Page3/lblDescriptio", "Description :", true, true},
+    {"Page3/edtDescriptio", nullptr, true, true},
+    {"Page3/lblDatemaj", "Dernière M.à.J. :", true, true},
+    {"Page3/lblProtection", "Type de protection :", true, true},
+    {"Page3/txtType", nullptr, false, false},
+    {"Page3/lblType", "Type :", true, true},
+    {"Page3/Combo2", nullptr, false, true},
+    {"Page3/CmdPlus5", "+", false, true},
+    {"Page3/chkReseau", "Reseau", true, true},
+    {"Page3/chkDispo", nullptr, true, true},
+    {"Page3/lblInstallations", "Liste des machines équipées :", true, true},
+    {"Page3/grdInstallations", nullptr, true, true},
+    {"Page1/Listypes", nullptr, true, true},
+    {"Page1/Combo1", "Logiciels disponibles", true, true},
+    {"Page1/Command1", nullptr, true, true},
+};
+
+QString textOfControl(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+    return {};
+}
+
+TEST(LogivrnControls, EachControlByPathWithItsCaptionAndModes) {
+    SoftwareHarness h;
+    LogivrnForm* form = h.openLogivrn();
+    ASSERT_NE(form, nullptr);
+    goToKey(*form, "0001");
+    for (bool edit : {false, true}) {
+        if (edit) {
+            ASSERT_TRUE(form->modify());
+        }
+        for (const ControlCase& c : kControls) {
+            auto* w = control<QWidget>(*form, QString::fromUtf8(c.path));
+            if (!w) continue;
+            if (c.text) {
+                EXPECT_EQ(textOfControl(w), QString::fromUtf8(c.text)) << c.path;
+            }
+            EXPECT_EQ(!w->isHidden(), edit ? c.shownInEdit : c.shownInView) << c.path << (edit ? " edit" : " view");
+        }
+    }
+    EXPECT_EQ(form->txtNomfour->parentWidget()->findChild<QLabel*>(QStringLiteral("lblFournisseur"))->toolTip(),
+              QStringLiteral("Cliquez pour en voir plus"));
+    EXPECT_FALSE(form->txtPxeuro->focusPolicy() & Qt::TabFocus) << "not in the tab order";
+    EXPECT_FALSE(form->txtMajeuro->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(form->chkReseau->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(form->chkDispo->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(form->grdInstallations->focusPolicy() & Qt::TabFocus);
+    form->cancel();
 }
 
 }  // namespace

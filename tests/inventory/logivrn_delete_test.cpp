@@ -17,17 +17,6 @@ const QString kRemoveQuestion =
     QStringLiteral("Voulez-vous enlever ce logiciel\nde toutes les machines\ndans lesquelles il est affecté ?");
 const QString kConfirm = QStringLiteral("Etes vous certain de vouloir supprimer cette fiche ?");
 
-// Shows the title `ref` on the record page.
-void showTitle(LogivrnForm& form, const char* ref) {
-    for (int r = 0; r < form.rows().rowCount(); ++r) {
-        if (form.rows().read(r).values.at(0) == xbase::Value(std::string(ref))) {
-            ASSERT_TRUE(form.rows().moveToRow(r).isOk());
-            form.refresh();
-            return;
-        }
-    }
-    FAIL() << "no title " << ref;
-}
 
 struct CardCase {
     const char* name;
@@ -44,7 +33,7 @@ TEST_P(CardDeletion, AsksBothQuestionsBeforeAnythingGoes) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
-    showTitle(*form, "0001");
+    goToKey(*form, "0001");
     ASSERT_TRUE(form->modify());
     h.dialogs.answerMessage(c.removeRows);
     h.dialogs.answerMessage(c.confirm);

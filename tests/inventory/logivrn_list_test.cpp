@@ -83,6 +83,10 @@ TEST(LogivrnList, TheTypeQuickFilterKeepsTheTypesThatBeginWithTheCode) {
     EXPECT_TRUE(form->listypes->isHidden());
     EXPECT_TRUE(form->combo1->isHidden());
     EXPECT_EQ(form->listPage().filterToggle->toolTip(), QStringLiteral("Cliquez pour supprimer le filtre"));
+    // A header that changes the filter brings neither back.
+    form->grid().headerClick(2);
+    EXPECT_TRUE(form->listypes->isHidden());
+    EXPECT_TRUE(form->combo1->isHidden());
     form->toggleFilterMode();
     EXPECT_FALSE(form->listypes->isHidden());
     EXPECT_FALSE(form->combo1->isHidden());

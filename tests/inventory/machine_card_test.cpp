@@ -19,6 +19,7 @@ enum class Look {
     kShownBox,    // shown and disabled: read-only in both
     kHiddenBox,   // a hidden code box
     kEditOnly,    // hidden in view mode, shown in edit mode (lists, spinners, "+", "Ajou...")
+    kViewOnly,    // shown in view mode, hidden in edit mode (Modifier, New)
 };
 
 struct CardCase {
@@ -45,6 +46,13 @@ const CardCase kCard[] = {
     {"Page3/BtnSuiv", Look::kAlways, "", "", "Enregistrement  suivant"},
     {"Page3/BtnFin", Look::kAlways, "", "", "Dernier enregistrement "},
     {"Page3/CmdImpr", Look::kAlways, "", "", "Imprimer cette fiche"},
+    {"Page3/CmdModif", Look::kViewOnly, "", "", "Modifier"},
+    {"Page3/CmdNelleFiche", Look::kViewOnly, "", "",
+     "Nouvelle Fiche (cliquez avec le bouton droit pour faire une copie de la fiche courante)"},
+    {"Page3/CmdValid", Look::kEditOnly, "", "", "Valider"},
+    {"Page3/CmdAnnul", Look::kEditOnly, "", "", "Annuler"},
+    {"Page3/CmdSupprFiche", Look::kEditOnly, "", "", "Supprimer Fiche"},
+    {"Command1", Look::kAlways, "", "", "Fermer"},
     // The machines form's own, on the record page.
     {"Page3/Lbltype", Look::kEditOnly, "Type :"},
     {"Page3/Lbldesign", Look::kEditOnly, "Identification :"},
@@ -161,6 +169,9 @@ void checkLook(const CardCase& c, QWidget* w, bool edit) {
         case Look::kEditOnly:
             EXPECT_EQ(w->isHidden(), !edit);
             break;
+        case Look::kViewOnly:
+            EXPECT_EQ(w->isHidden(), edit);
+            break;
     }
 }
 
@@ -217,6 +228,7 @@ TEST_F(MachineCardTest, CaptionAndInnerPages) {
     EXPECT_EQ(inner->tabText(0), QStringLiteral("Administration"));
     EXPECT_EQ(inner->tabText(1), QStringLiteral("Configuration"));
     EXPECT_EQ(inner->tabText(2), QStringLiteral("Divers"));
+    EXPECT_EQ(inner->tabBar()->tabTextColor(inner->currentIndex()), QColor(255, 255, 0));
     form->showInnerPage(inventory::kDivers);
     EXPECT_EQ(inner->tabBar()->tabTextColor(inventory::kDivers), QColor(255, 255, 0));
     EXPECT_EQ(inner->tabBar()->tabTextColor(inventory::kConfiguration), QColor(0, 0, 0));

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "inventory/choixlog_dialog.h"
 #include "tests/inventory/inventory_harness.h"
 
 namespace gardalis::test {
@@ -229,7 +230,11 @@ TEST_F(MachineRecordTest, NewMachineTakesSoftwareAndComponentsOnceSaved) {
     ASSERT_TRUE(form->modify());
     EXPECT_TRUE(recordform::ownEnabled(*form->card().conf.cmdloccomp));
     EXPECT_TRUE(recordform::ownEnabled(*form->card().conf.cmdAjoutLog));
-    // What "Ajouter logiciel" opens on a saved machine is the assignment dialog's own test.
+    form->addSoftware();
+    auto* assignment = dynamic_cast<inventory::ChoixlogDialog*>(h.ctx.forms().find(QStringLiteral("choixlog")));
+    ASSERT_NE(assignment, nullptr);
+    EXPECT_EQ(assignment->machine(), QStringLiteral("0051"));
+    assignment->closeWithoutWriting();
     form->cancel();
 }
 

@@ -19,10 +19,6 @@ using inventory::MaterielvrnForm;
 
 struct FromMachine : ::testing::Test {
     void SetUp() override {
-        // The data-folder step of the dialog reads the folder the start-up remembered.
-        ASSERT_TRUE(xbase::writeMemVars(h.fs, h.programDir.file("repertoire.mem"),
-                                        {xbase::MemVar::ofText("choix", h.choix().toStdString())})
-                        .isOk());
         machines = h.machines();
         ASSERT_NE(machines, nullptr);
         goToKey(*machines, "0042");  // its titles: "Tableur", "Traitement"

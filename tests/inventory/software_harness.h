@@ -2,7 +2,8 @@
 // made as a new one is, with four titles, three machines (one broken down),
 // their installation rows and the code tables; a program folder with its
 // repertoire.mem; scripted dialogs that fail the test on any dialog not
-// expected; a scripted report engine; full access.
+// expected; the scripted report engine of the record form tests; full
+// access.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,15 +11,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/report/report_service.h"
 #include "core/context/app_context.h"
 #include "core/datafolder.h"
 #include "inventory/choixlog_dialog.h"
 #include "inventory/logivrn_form.h"
 #include "inventory/software_forms.h"
 #include "platform/xbase/memvars.h"
-#include "recordform/form_services.h"
 #include "tests/grid/table_fixture.h"
+#include "tests/inventory/inventory_harness.h"
 #include "tests/qtsupport/qt_test_support.h"
 #include "tests/support/forms/fixed_clock.h"
 #include "tests/support/forms/fixed_screen.h"
@@ -35,34 +35,6 @@ inline Row title(const char* ref, const char* titre, const char* type, bool disp
             {"type", std::string(type)},  {"dispo", dispo},               {"prix", dec(prix)},
             {"pxeuro", dec(euro)},        {"marque", std::string("MISO")}, {"reffour", std::string("F001")}};
 }
-
-// What the print buttons asked of the report engine.
-struct SoftwareReports : report::ReportService {
-    struct Call {
-        QString prefix;
-        QString key;  // "field=value" for a card
-        int rows = 0;
-    };
-    report::PrintOutcome printList(const QString& prefix, report::RowSource& rows) override {
-        calls.push_back({prefix, QString(), countOf(rows)});
-        return report::PrintOutcome::kShown;
-    }
-    report::PrintOutcome printCard(const QString& prefix, report::RowSource& rows, const QString& keyField,
-                                   const report::Cell& key, const QString&) override {
-        const auto* text = std::get_if<QString>(&key);
-        calls.push_back({prefix, keyField + QLatin1Char('=') + (text ? *text : QString()), countOf(rows)});
-        return report::PrintOutcome::kShown;
-    }
-    void design() override {}
-    report::PrintOutcome editDocument() override { return report::PrintOutcome::kCancelled; }
-    static int countOf(report::RowSource& rows) {
-        int n = 0;
-        QString error;
-        if (!rows.forEachRow({0}, [&n](const report::RowCells&) { return ++n, true; }, &error)) return -1;
-        return n;
-    }
-    std::vector<Call> calls;
-};
 
 struct SoftwareHarness {
     explicit SoftwareHarness(bool withTitles = true) : m_withTitles(withTitles) {
@@ -168,7 +140,7 @@ struct SoftwareHarness {
     FixedClock clock{QDate(2024, 5, 17), 0.0};
     core::AppContext ctx{xbase::FileSystem::local(), dialogs, screen, clock,
                          QString::fromStdString(programDir.path())};
-    SoftwareReports reports;
+    ScriptedReports reports;
 
 private:
     bool m_withTitles;

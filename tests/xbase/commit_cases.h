@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "platform/xbase/session.h"
 #include "platform/xbase/table_index.h"
+#include "tests/support/temp_dir.h"
 #include "tests/xbase/index_check.h"
 
 namespace gardalis::test {
@@ -197,6 +199,33 @@ inline testing::AssertionResult beforeOrAfter(const TableState& got, const Table
     if (got.index != after.index) return testing::AssertionFailure() << "index file differs from after";
     return testing::AssertionSuccess();
 }
+
+// Tests on copies of one commit table, made once for the suite.
+class CommitTableTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_pristine = new TempDir;
+        makeCommitTable(s_pristine->file("materiel.dbf"));
+    }
+    static void TearDownTestSuite() {
+        delete s_pristine;
+        s_pristine = nullptr;
+    }
+
+    // A fresh copy of the table, in a folder of its own; its path.
+    std::string freshCopy() {
+        namespace fsys = std::filesystem;
+        std::string dir = m_work.file("t" + std::to_string(m_copies++));
+        fsys::create_directory(dir);
+        for (const auto& e : fsys::directory_iterator(s_pristine->path()))
+            fsys::copy_file(e.path(), dir + "/" + e.path().filename().string());
+        return dir + "/materiel.dbf";
+    }
+
+    TempDir m_work;
+    int m_copies = 0;
+    static inline TempDir* s_pristine = nullptr;
+};
 
 // The integrity check, every tag typed from the table's fields.
 inline testing::AssertionResult wholeIndex(const std::string& path) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "tests/support/counting_file_system.h"
 #include "tests/support/faulty_file_system.h"
@@ -15,28 +14,11 @@
 
 using namespace gardalis::xbase;
 using namespace gardalis::test;
-namespace fsys = std::filesystem;
 
 namespace {
 
-class CommitFaults : public testing::Test {
+class CommitFaults : public CommitTableTest {
 protected:
-    static void SetUpTestSuite() {
-        s_pristine = new TempDir;
-        makeCommitTable(s_pristine->file("materiel.dbf"));
-    }
-    static void TearDownTestSuite() {
-        delete s_pristine;
-        s_pristine = nullptr;
-    }
-
-    std::string freshCopy() {
-        std::string dir = m_work.file("t" + std::to_string(m_copies++));
-        fsys::create_directory(dir);
-        for (const auto& e : fsys::directory_iterator(s_pristine->path()))
-            fsys::copy_file(e.path(), dir + "/" + e.path().filename().string());
-        return dir + "/materiel.dbf";
-    }
 
     // The state after an uninterrupted run, and the sizes of its writes.
     void afterRun(const CommitCase& c, TableState& after, std::vector<size_t>& writes) {
@@ -48,12 +30,7 @@ protected:
         ASSERT_TRUE(readState(path, after).isOk());
     }
 
-    TempDir m_work;
-    int m_copies = 0;
-    static TempDir* s_pristine;
 };
-
-TempDir* CommitFaults::s_pristine = nullptr;
 
 // Budgets that stop each write of a commit before its first byte and halfway.
 std::vector<int64_t> budgetsOf(const std::vector<size_t>& writes) {

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <utility>
 
 #include "tests/support/counting_file_system.h"
@@ -19,7 +18,6 @@
 
 using namespace gardalis::xbase;
 using namespace gardalis::test;
-namespace fsys = std::filesystem;
 
 namespace {
 
@@ -67,24 +65,8 @@ bool liveJournal(const std::string& path) {
     return fileBytes(journalPathOf(path)).compare(0, 8, "GRDJNL01") == 0;
 }
 
-class CommitKills : public testing::Test {
+class CommitKills : public CommitTableTest {
 protected:
-    static void SetUpTestSuite() {
-        s_pristine = new TempDir;
-        makeCommitTable(s_pristine->file("materiel.dbf"));
-    }
-    static void TearDownTestSuite() {
-        delete s_pristine;
-        s_pristine = nullptr;
-    }
-
-    std::string freshCopy() {
-        std::string dir = m_work.file("t" + std::to_string(m_copies++));
-        fsys::create_directory(dir);
-        for (const auto& e : fsys::directory_iterator(s_pristine->path()))
-            fsys::copy_file(e.path(), dir + "/" + e.path().filename().string());
-        return dir + "/materiel.dbf";
-    }
 
     // Runs the case in a child that dies at change `killAt`; returns its wait status.
     static int runInChild(const std::string& path, const CommitCase& c, int killAt, bool torn) {
@@ -99,12 +81,7 @@ protected:
         return status;
     }
 
-    TempDir m_work;
-    int m_copies = 0;
-    static TempDir* s_pristine;
 };
-
-TempDir* CommitKills::s_pristine = nullptr;
 
 // The keys of the table's rows can none of them be appended again.
 testing::AssertionResult keysRefused(const std::string& path) {

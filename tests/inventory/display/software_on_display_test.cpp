@@ -6,23 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QImage>
-#include <QProcess>
-#include <QScreen>
-#include <QSet>
 #include <QTest>
 
 #include "tests/inventory/software_harness.h"
+#include "tests/qtsupport/display_support.h"
 
 namespace gardalis::test {
 namespace {
-
-const QString kPictures = QStringLiteral(GARDALIS_BINARY_DIR "/display");
-
-void xdotool(const QStringList& args) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0) << args.join(QLatin1Char(' ')).toStdString();
-}
 
 void moveTo(const QPoint& at) {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
@@ -39,17 +29,6 @@ void typeText(const QString& text) {
 
 void pressKey(const QString& key) {
     xdotool({QStringLiteral("key"), key});
-}
-
-bool grab(QWidget* window, const QString& name) {
-    runEvents();
-    QDir().mkpath(kPictures);
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-    EXPECT_TRUE(image.save(kPictures + QLatin1Char('/') + name + QStringLiteral(".png")));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-    return !image.isNull() && colours.size() > 8;
 }
 
 bool shown(QWidget* w) {
@@ -102,6 +81,43 @@ TEST(SoftwareOnADisplay, TheDialogAssignsByDoubleClickAndOkWrites) {
     ASSERT_TRUE(runEventsUntil([&] { return h.ctx.forms().find(QStringLiteral("choixlog")) == nullptr; }));
     const auto written = h.installations();
     EXPECT_EQ(std::count(written.begin(), written.end(), Pair{"0002", "0045"}), 1);
+}
+
+// The software form opened from the dialog takes the user's input while
+// the dialog waits; the title made there is listed when it closes.
+TEST(SoftwareOnADisplay, ATitleCreatedFromTheDialogIsAssignedThere) {
+    SoftwareHarness h;
+    inventory::ChoixlogDialog* d = h.openChoixlog(QStringLiteral("0045"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(shown(d->window()));
+    clickAt(d->command2);
+    inventory::LogivrnForm* form = nullptr;
+    ASSERT_TRUE(runEventsUntil([&] {
+        form = dynamic_cast<inventory::LogivrnForm*>(h.ctx.forms().find(QStringLiteral("logivrn")));
+        return form != nullptr;
+    }));
+    ASSERT_TRUE(shown(form->window()));
+    EXPECT_TRUE(d->window()->isHidden());
+    form->showRecordPage();
+    clickAt(form->recordPage().cmdNelleFiche);
+    ASSERT_TRUE(runEventsUntil([&] { return QApplication::focusWidget() == form->txtTitre; }));
+    typeText(QStringLiteral("Logiciel neuf"));
+    ASSERT_TRUE(runEventsUntil([&] { return form->txtTitre->text() == QStringLiteral("Logiciel neuf"); }));
+    EXPECT_TRUE(grab(form->window(), QStringLiteral("logivrn_nouveau")));
+    clickAt(form->recordPage().cmdValid);
+    ASSERT_TRUE(runEventsUntil([&] { return form->mode() == recordform::Mode::kView; }));
+    clickAt(form->formWindow()->closeButton());
+    ASSERT_TRUE(runEventsUntil([&] { return !d->window()->isHidden() && d->titles()->rowCount() == 5; }));
+    ASSERT_TRUE(shown(d->window()));
+    const QRect cell = d->grdLogiciel->visualRect(d->titles()->index(4, 1));
+    moveTo(d->grdLogiciel->viewport()->mapToGlobal(cell.center()));
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    ASSERT_TRUE(runEventsUntil([&] { return d->text1->text() == QStringLiteral("1"); }));
+    EXPECT_TRUE(grab(d->window(), QStringLiteral("choixlog_nouveau")));
+    clickAt(d->command1);
+    ASSERT_TRUE(runEventsUntil([&] { return h.ctx.forms().find(QStringLiteral("choixlog")) == nullptr; }));
+    const auto written = h.installations();
+    EXPECT_EQ(std::count(written.begin(), written.end(), Pair{"0021", "0045"}), 1);
 }
 
 }  // namespace
