@@ -325,6 +325,9 @@ struct SqliteList {
         view->setModel(model.get());
         view->resize(size);
         view->show();
+        // The event loop shows it, as it shows the list page of the form:
+        // on both sides the first screen is painted there, then grabbed.
+        QCoreApplication::processEvents();
     }
     int count(const QString& where) {
         QSqlQuery q(db);
