@@ -315,6 +315,35 @@ WalkStep View::walkStored(const StoredWalk& plan, const WalkVisitor& visit) {
     return Visit::kContinue;
 }
 
+namespace {
+
+// Visits the set bits of `bits` (record numbers) going up from `from`, or
+// down from below `below`, until `visit` stops.
+template <class Visitor>
+WalkStep visitBits(const std::vector<uint64_t>& bits, bool ascending, size_t from, size_t below, Visitor&& visit) {
+    if (ascending) {
+        for (size_t w = from / 64; w < bits.size(); ++w) {
+            uint64_t word = bits[w] & (w == from / 64 ? ~uint64_t(0) << (from % 64) : ~uint64_t(0));
+            for (; word; word &= word - 1) {
+                WalkStep r = visit(uint32_t(w * 64 + size_t(std::countr_zero(word))));
+                if (r.stops()) return r;
+            }
+        }
+        return Visit::kContinue;
+    }
+    for (size_t w = std::min(bits.size(), (below + 63) / 64); w-- > 0;) {
+        const size_t used = below - w * 64;
+        uint64_t word = bits[w] & (used >= 64 ? ~uint64_t(0) : (uint64_t(1) << used) - 1);
+        for (; word; word &= ~(uint64_t(1) << (63 - std::countl_zero(word)))) {
+            WalkStep r = visit(uint32_t(w * 64 + size_t(63 - std::countl_zero(word))));
+            if (r.stops()) return r;
+        }
+    }
+    return Visit::kContinue;
+}
+
+}  // namespace
+
 // Record order under a filter a tag serves: the rows of the tag's key range
 // (and the pending rows, which may have come into it), by record number.
 // The record numbers are kept as bits, read in either direction: no sort.
@@ -334,32 +363,12 @@ WalkStep View::walkRecordsOfRange(Order& serving, const StoredWalk& plan, const 
     StoredWalk ranged = plan;
     ranged.filterCovered = rangeCoversFilter(&serving, range);
     WalkRow row;
-    auto visitRecord = [&](uint32_t n) {
-        row.reset(RowId::stored(n));
-        return visitIfListed(row, ranged, visit);
-    };
-    const uint32_t current = m_current.recno();
-    if (plan.ascending) {
-        const size_t from = plan.fromCurrent ? size_t(current) + 1 : 0;
-        for (size_t w = from / 64; w < bits.size(); ++w) {
-            uint64_t word = bits[w] & (w == from / 64 ? ~uint64_t(0) << (from % 64) : ~uint64_t(0));
-            for (; word; word &= word - 1) {
-                auto r = visitRecord(uint32_t(w * 64 + size_t(std::countr_zero(word))));
-                if (r.stops()) return r;
-            }
-        }
-        return Visit::kContinue;
-    }
-    const size_t below = plan.fromCurrent ? size_t(current) : bits.size() * 64;  // records before this one
-    for (size_t w = std::min(bits.size(), (below + 63) / 64); w-- > 0;) {
-        const size_t used = below - w * 64;
-        uint64_t word = bits[w] & (used >= 64 ? ~uint64_t(0) : (uint64_t(1) << used) - 1);
-        for (; word; word &= ~(uint64_t(1) << (63 - std::countl_zero(word)))) {
-            auto r = visitRecord(uint32_t(w * 64 + size_t(63 - std::countl_zero(word))));
-            if (r.stops()) return r;
-        }
-    }
-    return Visit::kContinue;
+    const size_t current = m_current.recno();
+    return visitBits(bits, plan.ascending, plan.fromCurrent ? current + 1 : 0,
+                     plan.fromCurrent ? current : bits.size() * 64, [&](uint32_t n) {
+                         row.reset(RowId::stored(n));
+                         return visitIfListed(row, ranged, visit);
+                     });
 }
 
 WalkStep View::walkRecordOrder(const StoredWalk& plan, const WalkVisitor& visit) {

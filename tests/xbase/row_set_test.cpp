@@ -79,6 +79,20 @@ std::vector<uint32_t> moves(View& v) {
     return out;
 }
 
+// The same from the bottom, going back, put in list order.
+std::vector<uint32_t> movesBack(View& v) {
+    std::vector<uint32_t> out;
+    Status st = v.bottom();
+    while (st && !v.eof()) {
+        out.push_back(v.recno());
+        st = v.previous();
+        if (v.bof()) break;
+    }
+    EXPECT_TRUE(st.isOk()) << st.message();
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
 class RowSetTest : public SessionTest {
 protected:
     void SetUp() override {
@@ -153,6 +167,9 @@ TEST_F(RowSetTest, MatchesAPlainScanUnderOrdersFiltersAndDeletedRows) {
             {"the order's own key range",
              "typemat", false, false, {{"typemat", CompareOp::kEqual, std::string("pc")}}, byType(),
              [](const Plain& r) { return !r.deleted && r.type.starts_with("pc"); }},
+            {"record order, the key range of a tag",
+             "", false, false, {{"typemat", CompareOp::kEqual, std::string("pc")}}, nullptr,
+             [](const Plain& r) { return !r.deleted && r.type.starts_with("pc"); }},
             {"a key range of another tag, in this order",
              "designmat", true, false, {{"typemat", CompareOp::kEqual, std::string("pc  ")}}, byDesign(),
              [](const Plain& r) { return !r.deleted && r.type == "pc"; }},
@@ -179,6 +196,7 @@ TEST_F(RowSetTest, MatchesAPlainScanUnderOrdersFiltersAndDeletedRows) {
             ASSERT_FALSE(want.empty());
             EXPECT_EQ(rowSet(*v), want);
             EXPECT_EQ(moves(*v), want);
+            EXPECT_EQ(movesBack(*v), want);
             EXPECT_EQ(*v->count(), want.size());
             // Positions and rows by position, without moving the current row.
             ASSERT_TRUE(v->goTo(want[want.size() / 2]).isOk());
