@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev
+  qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libsqlite3-dev sqlite3
   python3-dbf python3-dbfread libdbd-xbase-perl libtime-parsedate-perl pgdbf
   clang xvfb xauth poppler-utils openbox xdotool x11-utils
 )

@@ -1,6 +1,7 @@
 // Memo reader: a valid table whose memo pointers go to many places, with
-// any bytes as its memo file (the first byte picks the table variant). Each
-// memo reads or is refused with a message.
+// any bytes as its memo file (the first byte picks the table variant, and
+// whether the files are mapped or read). Each memo reads or is refused with
+// a message, and reads the same twice.
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Variant& v = all[data[0] % all.size()];
     static MemoryFileSystem fs;
     fs.clear();
+    fs.setMappable((data[0] / all.size()) % 2 != 0);
     const std::string dbf = "/fuzz/t.dbf";
     fs.put(dbf, v.table);
     fs.put(std::string("/fuzz/t") + v.memoExt, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
@@ -117,11 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Table& table = **t;
     if (table.recordCount() != sizeof kPointers / sizeof kPointers[0]) std::abort();
+    // Each memo as valueInto reads it (nullopt: refused).
+    std::vector<std::vector<std::optional<std::string>>> texts;
     Value value;
     Status st = table.scan([&](const Record& rec) {
+        auto& row = texts.emplace_back();
         for (int i = 1; i < table.fieldCount(); ++i) {
             Status one = table.valueInto(rec, i, value);
             if (!one && one.message().empty()) std::abort();
+            row.push_back(one ? std::optional(std::get<std::string>(value)) : std::nullopt);
         }
         return true;
     });
@@ -131,7 +138,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t b = 0; b < 40; ++b) {
             auto r = m->read(b);
             if (!r && r.status().message().empty()) std::abort();
+            auto again = m->view(b);
+            if (r.isOk() != again.isOk() || (r && *r != *again)) std::abort();
         }
     }
+    // Rows decoded with their memo texts: the same texts, and the scan ends
+    // at the first row with a memo refused.
+    size_t rows = 0;
+    st = table.scanRows(
+        [&](const FlatRow& row) {
+            for (int i = 1; i < table.fieldCount(); ++i)
+                if (texts[rows][size_t(i - 1)] != std::string(row.text(i))) std::abort();
+            ++rows;
+            return true;
+        },
+        {.helpers = 0, .memoTexts = true});
+    size_t firstRefused = 0;
+    while (firstRefused < texts.size() &&
+           std::all_of(texts[firstRefused].begin(), texts[firstRefused].end(), [](const auto& t) { return t.has_value(); }))
+        ++firstRefused;
+    if (rows != firstRefused || st.isOk() != (firstRefused == texts.size())) std::abort();
+    if (!st && st.message().empty()) std::abort();
     return 0;
 }

@@ -12,9 +12,22 @@
 
 namespace gardalis::xbase {
 
+// A file of MemoryFileSystem that can be mapped: nothing writes to it, so
+// a view of its bytes stays valid as long as the file is open.
+class MappableMemoryFile : public MemoryFile {
+public:
+    using MemoryFile::MemoryFile;
+    const char* map(uint64_t length) override {
+        return length != 0 && length <= bytes().size() ? bytes().data() : nullptr;
+    }
+};
+
 class MemoryFileSystem : public FileSystem {
 public:
     void put(const std::string& path, std::string bytes) { m_files[path] = std::move(bytes); }
+    // Whether the files opened next can be mapped (readers then take their
+    // mapped path) or are read only through read().
+    void setMappable(bool mappable) { m_mappable = mappable; }
     void clear() { m_files.clear(); }
 
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
@@ -22,6 +35,7 @@ public:
             return Status{Code::kAccessDenied, "Accès refusé : « " + path + " » en lecture seule"};
         auto it = m_files.find(path);
         if (it == m_files.end()) return Status{Code::kNotFound, "Fichier introuvable : « " + path + " »"};
+        if (m_mappable) return std::unique_ptr<File>(new MappableMemoryFile(path, it->second));
         return std::unique_ptr<File>(new MemoryFile(path, it->second));
     }
     bool exists(const std::string& path) override { return m_files.count(path) != 0; }
@@ -41,6 +55,7 @@ public:
 
 private:
     std::map<std::string, std::string> m_files;
+    bool m_mappable = false;
 };
 
 }  // namespace gardalis::xbase

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/xbase/bytes.h"
+#include "platform/xbase/field_scan.h"
 
 namespace gardalis::xbase {
 namespace {
@@ -30,10 +31,45 @@ void encodeInteger(int32_t v, char* out) {
     putBe32(out, bits);
 }
 
+// The usual form of N/F text at once: blanks around, an optional minus, at
+// most fifteen digits with at most one point. The units and the power of ten
+// are both exact in a double, so their quotient, rounded once, is the value
+// from_chars gives for the text. False for any other form.
+bool plainNumber(std::string_view text, double* out) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0, n = text.size();
+    while (i < n && text[i] == ' ') ++i;
+    while (n > i && text[n - 1] == ' ') --n;
+    if (i == n) return false;
+    const bool negative = text[i] == '-';
+    i += negative ? 1 : 0;
+    uint64_t units = 0;
+    int digits = 0, fraction = -1;  // digits after the point, -1 without one
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            units = units * 10 + static_cast<uint64_t>(c - '0');
+            ++digits;
+            fraction += fraction >= 0 ? 1 : 0;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15) return false;
+    const double v = static_cast<double>(units) / kPowersOfTen[fraction < 0 ? 0 : fraction];
+    *out = negative ? -v : v;
+    return true;
+}
+
 // The value of N/F text: spaces around, an optional sign (blanks may follow
 // it), digits with one '.' or ',', an optional exponent. Anything else,
 // including the all-'*' of a value that did not fit, reads as 0.
 double numberFromText(std::string_view text) {
+    double plain = 0;
+    if (plainNumber(text, &plain)) return plain;
     size_t i = 0, n = text.size();
     while (i < n && (text[i] == ' ' || text[i] == '\0')) ++i;
     while (n > i && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
@@ -62,6 +98,8 @@ double numberFromText(std::string_view text) {
 
 int32_t julianDayFromText(std::string_view text) {
     if (text.size() != kDateTextLength) return 0;
+    int32_t jdn = 0;
+    if (fieldscan::julianDay(text.data(), &jdn)) return jdn;  // the usual form at once
     auto d = Date::parseDbf(text);
     return d ? d->julianDay() : 0;
 }

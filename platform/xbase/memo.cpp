@@ -26,6 +26,14 @@ constexpr uint32_t kDbt2ValueHeader = 8;  // FF FF 08 00, LE32 length including 
 // users appending values never get the same blocks.
 constexpr uint64_t kAllocationLock = 0x7FFFFFFE;
 
+// Bytes read at once with a value's header when the file is not mapped:
+// most values fit, and take one read.
+constexpr size_t kFirstRead = 4096;
+// Bytes viewed through the mapping before its pages are given back.
+constexpr uint64_t kMappedBytesKept = uint64_t(1) << 20;
+// Bytes of values appended in bulk gathered before they are written.
+constexpr size_t kBulkWrite = 1 << 20;
+
 uint32_t ceilDiv(uint64_t a, uint32_t b) { return static_cast<uint32_t>((a + b - 1) / b); }
 
 class AllocationGuard {
@@ -91,6 +99,9 @@ Status MemoFile::readHeader() {
     size_t got = 0;
     GARDALIS_RETURN_IF_ERROR(m_file->read(0, head, sizeof head, &got));
     if (got < sizeof head) return damaged("en-tête incomplet");
+    auto size = m_file->size();
+    if (!size) return size.status();
+    m_knownSize = *size;
     switch (m_kind) {
         case MemoKind::kBlocks: {
             m_blockSize = be16(head + kFptBlockSizeOffset);
@@ -123,64 +134,124 @@ Status MemoFile::writeNextFree(uint32_t next) {
     return m_file->write(0, b, 4);
 }
 
-Result<std::string> MemoFile::read(uint32_t block) {
+Result<bool> MemoFile::reaches(uint64_t end) {
+    if (end <= m_knownSize) return true;
     auto size = m_file->size();
     if (!size) return size.status();
-    uint64_t fileSize = *size;
-    uint64_t start = uint64_t(block) * m_blockSize;
-    if (start >= fileSize)
-        return damaged("le bloc " + std::to_string(block) + " est au-delà de la fin du fichier");
-    switch (m_kind) {
-        case MemoKind::kBlocks: {
-            if (start + kFptValueHeader > fileSize)
-                return damaged("le bloc " + std::to_string(block) + " est tronqué");
-            unsigned char h[kFptValueHeader];
-            GARDALIS_RETURN_IF_ERROR(m_file->readExact(start, h, sizeof h));
-            uint32_t type = be32(h), length = be32(h + 4);
-            if (type > 2) return damaged("type de bloc inconnu au bloc " + std::to_string(block));
-            if (length > fileSize - start - kFptValueHeader)
-                return damaged("la valeur du bloc " + std::to_string(block) +
-                               " dépasse la fin du fichier");
-            std::string data(length, '\0');
-            GARDALIS_RETURN_IF_ERROR(m_file->readExact(start + kFptValueHeader, data.data(), length));
-            return data;
-        }
-        case MemoKind::kDbt1: {
-            std::string data;
-            uint64_t pos = start;
-            char buf[kDbt1BlockSize];
-            while (pos < fileSize) {
-                size_t got = 0;
-                GARDALIS_RETURN_IF_ERROR(m_file->read(pos, buf, sizeof buf, &got));
-                if (got == 0) break;
-                const void* end = std::memchr(buf, 0x1A, got);
-                if (end) {
-                    data.append(buf, static_cast<size_t>(static_cast<const char*>(end) - buf));
-                    return data;
-                }
-                data.append(buf, got);
-                pos += got;
-            }
-            return data;  // no terminator: the value runs to the end of the file
-        }
-        case MemoKind::kDbt2: {
-            if (start + kDbt2ValueHeader > fileSize)
-                return damaged("le bloc " + std::to_string(block) + " est tronqué");
-            unsigned char h[kDbt2ValueHeader];
-            GARDALIS_RETURN_IF_ERROR(m_file->readExact(start, h, sizeof h));
-            if (h[0] != 0xFF || h[1] != 0xFF || h[2] != 0x08 || h[3] != 0x00)
-                return damaged("en-tête de valeur inattendu au bloc " + std::to_string(block));
-            uint32_t length = le32(h + 4);
-            if (length < kDbt2ValueHeader || length - kDbt2ValueHeader > fileSize - start - kDbt2ValueHeader)
-                return damaged("la valeur du bloc " + std::to_string(block) +
-                               " dépasse la fin du fichier");
-            std::string data(length - kDbt2ValueHeader, '\0');
-            GARDALIS_RETURN_IF_ERROR(
-                m_file->readExact(start + kDbt2ValueHeader, data.data(), data.size()));
-            return data;
-        }
+    m_knownSize = std::max(m_knownSize, *size);
+    return end <= m_knownSize;
+}
+
+Status MemoFile::load(uint64_t at, size_t length) {
+    if (m_mappable && at + length > m_mapped) {
+        m_map = m_file->map(m_knownSize);
+        m_mapped = m_map ? m_knownSize : 0;
+        m_mappable = m_map != nullptr;
     }
-    return damaged("format inconnu");
+    if (m_map) {
+        m_view = m_map + at;
+        return {};
+    }
+    const size_t have = m_loadedAt == at ? m_loaded : 0;
+    if (have < length) {
+        if (m_buffer.size() < length) m_buffer.resize(length);
+        m_loaded = 0;
+        GARDALIS_RETURN_IF_ERROR(m_file->readExact(at + have, m_buffer.data() + have, length - have));
+        m_loadedAt = at;
+        m_loaded = length;
+    }
+    m_view = m_buffer.data();
+    return {};
+}
+
+size_t MemoFile::firstLoad(uint64_t start, size_t header) const {
+    if (m_map) return header;
+    return static_cast<size_t>(std::max<uint64_t>(header, std::min<uint64_t>(kFirstRead, m_knownSize - start)));
+}
+
+Result<std::string> MemoFile::read(uint32_t block) {
+    auto v = view(block);
+    if (!v) return v.status();
+    return std::string(*v);
+}
+
+Result<std::string_view> MemoFile::view(uint32_t block) {
+    GARDALIS_RETURN_IF_ERROR(flushBulk());
+    m_loaded = 0;  // the file may have changed since the last call
+    if (m_map && m_mappedSinceDrop >= kMappedBytesKept) {
+        // Pages viewed leave this process's memory: a long scan stays small.
+        m_file->doneReading(m_viewedFrom, m_viewedTo - m_viewedFrom);
+        m_mappedSinceDrop = 0;
+    }
+    const uint64_t start = uint64_t(block) * m_blockSize;
+    auto inside = reaches(start + 1);
+    if (!inside) return inside.status();
+    if (!*inside) return damaged("le bloc " + std::to_string(block) + " est au-delà de la fin du fichier");
+    Result<std::string_view> value = std::string_view();
+    switch (m_kind) {
+        case MemoKind::kBlocks: value = viewBlocks(start, block); break;
+        case MemoKind::kDbt1: value = viewDbt1(start); break;
+        case MemoKind::kDbt2: value = viewDbt2(start, block); break;
+    }
+    if (value && m_map) {
+        const uint64_t from = start, to = uint64_t(value->data() + value->size() - m_map);
+        m_viewedFrom = m_mappedSinceDrop == 0 ? from : std::min(m_viewedFrom, from);
+        m_viewedTo = m_mappedSinceDrop == 0 ? to : std::max(m_viewedTo, to);
+        m_mappedSinceDrop += to - from;
+    }
+    return value;
+}
+
+Status MemoFile::loadHeader(uint64_t start, uint32_t block, size_t header) {
+    auto whole = reaches(start + header);
+    if (!whole) return whole.status();
+    if (!*whole) return damaged("le bloc " + std::to_string(block) + " est tronqué");
+    return load(start, firstLoad(start, header));
+}
+
+Status MemoFile::loadValue(uint64_t start, uint32_t block, uint64_t end) {
+    auto fits = reaches(start + end);
+    if (!fits) return fits.status();
+    if (!*fits) return damaged("la valeur du bloc " + std::to_string(block) + " dépasse la fin du fichier");
+    return load(start, static_cast<size_t>(end));
+}
+
+Result<std::string_view> MemoFile::viewBlocks(uint64_t start, uint32_t block) {
+    GARDALIS_RETURN_IF_ERROR(loadHeader(start, block, kFptValueHeader));
+    const auto* h = reinterpret_cast<const unsigned char*>(m_view);
+    const uint32_t type = be32(h), length = be32(h + 4);
+    if (type > 2) return damaged("type de bloc inconnu au bloc " + std::to_string(block));
+    GARDALIS_RETURN_IF_ERROR(loadValue(start, block, kFptValueHeader + uint64_t(length)));
+    return std::string_view(m_view + kFptValueHeader, length);
+}
+
+// The value runs to its first 0x1A, or to the end of the file.
+Result<std::string_view> MemoFile::viewDbt1(uint64_t start) {
+    size_t searched = 0;
+    for (;;) {
+        const auto available = static_cast<size_t>(m_knownSize - start);
+        // Read in growing steps: the end is not known in advance.
+        const size_t want = m_map ? available : std::min(available, std::max<size_t>(kFirstRead, 2 * searched));
+        GARDALIS_RETURN_IF_ERROR(load(start, want));
+        if (const void* end = std::memchr(m_view + searched, 0x1A, want - searched))
+            return std::string_view(m_view, static_cast<size_t>(static_cast<const char*>(end) - m_view));
+        searched = want;
+        if (want < available) continue;
+        auto grown = reaches(m_knownSize + 1);  // other users may have written on since
+        if (!grown) return grown.status();
+        if (!*grown) return std::string_view(m_view, want);
+    }
+}
+
+Result<std::string_view> MemoFile::viewDbt2(uint64_t start, uint32_t block) {
+    GARDALIS_RETURN_IF_ERROR(loadHeader(start, block, kDbt2ValueHeader));
+    const auto* h = reinterpret_cast<const unsigned char*>(m_view);
+    if (h[0] != 0xFF || h[1] != 0xFF || h[2] != 0x08 || h[3] != 0x00)
+        return damaged("en-tête de valeur inattendu au bloc " + std::to_string(block));
+    const uint32_t length = le32(h + 4);  // the 8 header bytes included
+    // A length shorter than its own header reads as one past the end of the file.
+    GARDALIS_RETURN_IF_ERROR(loadValue(start, block, length < kDbt2ValueHeader ? ~uint64_t(0) >> 1 : length));
+    return std::string_view(m_view + kDbt2ValueHeader, length - kDbt2ValueHeader);
 }
 
 Result<uint32_t> MemoFile::blocksOfValueAt(uint32_t block) {
@@ -247,7 +318,7 @@ Result<uint32_t> MemoFile::write(std::string_view data, uint32_t oldBlock, uint3
         uint32_t at = m_bulkNext;
         // Classic files keep whole blocks; the memo file of blocks leaves its last value unpadded.
         if (m_kind != MemoKind::kBlocks) image.resize(uint64_t(blocks) * m_blockSize, '\0');
-        GARDALIS_RETURN_IF_ERROR(m_file->write(uint64_t(at) * m_blockSize, image));
+        GARDALIS_RETURN_IF_ERROR(appendBulk(uint64_t(at) * m_blockSize, image));
         m_bulkNext = at + blocks;
         return at;
     }
@@ -273,12 +344,31 @@ Result<uint32_t> MemoFile::write(std::string_view data, uint32_t oldBlock, uint3
         GARDALIS_RETURN_IF_ERROR(m_file->write(*size, pad));
     }
     GARDALIS_RETURN_IF_ERROR(m_file->write(startByte, image));
+    noteWritten(startByte + image.size());
     GARDALIS_RETURN_IF_ERROR(writeNextFree(at + blocks));
     return at;
 }
 
+// Values appended in bulk go out in large writes; the zeros between an
+// unpadded value and the next block are written as the gap would read.
+Status MemoFile::appendBulk(uint64_t at, std::string_view image) {
+    if (m_bulkBytes.empty()) m_bulkAt = at;
+    m_bulkBytes.resize(static_cast<size_t>(at - m_bulkAt), '\0');
+    m_bulkBytes.append(image);
+    noteWritten(at + image.size());
+    return m_bulkBytes.size() >= kBulkWrite ? flushBulk() : Status{};
+}
+
+Status MemoFile::flushBulk() {
+    if (m_bulkBytes.empty()) return {};
+    Status st = m_file->write(m_bulkAt, m_bulkBytes);
+    m_bulkBytes.clear();
+    return st;
+}
+
 Status MemoFile::finishBulk() {
     m_bulk = false;
+    GARDALIS_RETURN_IF_ERROR(flushBulk());
     if (m_bulkNext == 0) return {};
     Status st = writeNextFree(m_bulkNext);
     m_bulkNext = 0;

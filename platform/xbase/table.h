@@ -37,6 +37,9 @@ struct FieldInfo {
     int lengthBit = -1;    // bit of _NullFlags saying "length in the last byte" (V, Q)
 
     bool isMemo() const { return type == FieldType::kMemo || type == FieldType::kGeneral || type == FieldType::kBlob || type == FieldType::kPicture; }
+    // Whether the value lies in the memo file: memo fields, and the B field
+    // of the classic tables (a binary memo; B of 8 bytes is a double).
+    bool inMemoFile() const { return isMemo() || (type == FieldType::kDouble && width != 8); }
     bool isBinary() const { return (flags & 0x04) != 0; }
     // Types the engine writes; the others are read only (shown, not edited).
     bool isWritable() const;
@@ -68,6 +71,16 @@ struct CreateOptions {
     uint8_t typeByte = kTypeFox;
     CodePage codePage = CodePage::k1252;
     uint16_t memoBlockSize = kDefaultMemoBlockSize;
+};
+
+// How Table::scanRows reads the rows.
+struct ScanOptions {
+    // Threads reading and decoding ahead: -1 as the table's size and the
+    // machine make worth it (none for small and medium tables), 0 none,
+    // n at most n.
+    int helpers = -1;
+    // Memo fields read into text cells; otherwise left as kMemoRef cells.
+    bool memoTexts = false;
 };
 
 // A record image: the stored bytes (deletion byte first) and the memo
@@ -145,14 +158,17 @@ public:
     // visitor, called inline, gets a view valid during its call only.
     template <class Visit>
     Status scanInPlace(Visit&& visit);
-    // Every record decoded (memo texts not read), in file order, until
-    // `visit` returns false; deleted rows too (FlatRow::deleted). A large
-    // table is read and decoded ahead by up to `helpers` threads
-    // (-1: as the machine allows); `visit` is called on this thread all the
-    // same, in order. Records appended during the scan are not visited. A
-    // row that cannot be decoded ends the scan with its status, after the
-    // rows before it. `visit` must not rewrite the table (pack, fields).
-    Status scanRows(const std::function<bool(const FlatRow&)>& visit, int helpers = -1);
+    // Every record decoded, in file order, until `visit` returns false;
+    // deleted rows too (FlatRow::deleted). A large table is read and
+    // decoded ahead by helper threads (ScanOptions); `visit` is called on
+    // this thread all the same, in order. Records appended during the scan
+    // are not visited. A row that cannot be decoded ends the scan with its
+    // status, after the rows before it. `visit` must not rewrite the table
+    // (pack, fields).
+    Status scanRows(const std::function<bool(const FlatRow&)>& visit, const ScanOptions& options);
+    Status scanRows(const std::function<bool(const FlatRow&)>& visit, int helpers = -1) {
+        return scanRows(visit, ScanOptions{.helpers = helpers});
+    }
 
     // -- Field values of a record image
     Result<Value> value(const Record& rec, int field);
@@ -288,6 +304,7 @@ private:
     Status rewrite(const std::vector<FieldSpec>& newFields, bool dropDeleted);
     std::optional<bool> indexFileKeyed(const std::string& indexPath);
     Status copyConverted(const Record& src, int j, Table& shape, Record& dst, int i, MemoFile* memo);
+    Status copyMemo(const char* bytes, uint32_t recno, const Record* src, int j, MemoFile* memo, char* to, int width);
     Status reopenAfterRewrite(std::unique_ptr<File> newFile);
     std::vector<FieldSpec> fieldSpecs() const;
     uint32_t scanChunkRecords() const;
@@ -307,6 +324,15 @@ private:
     static void valuesOf(const FlatRow& row, std::vector<Value>& out);
     Status decodeSlowCells(const char* bytes, uint32_t recno, const Record* rec, FlatRow& out, size_t used,
                            RowScratch& scratch);
+    // The memo text of a field of the record at `bytes` (the pending text
+    // of `rec` when set), valid until the next memo read. Memo reads are
+    // made on the table's own thread only (not by the helpers of scanRows).
+    Result<std::string_view> memoView(const char* bytes, uint32_t recno, const Record* rec, int field);
+    // Reads a memo field's text into its cell, at `used` in the row's buffer.
+    Status memoCell(const char* bytes, uint32_t recno, const Record* rec, int field, FlatRow& out, size_t& used);
+    // The memo texts of a row decoded without them (record at `bytes`);
+    // `memoFields` lists the fields in the memo file.
+    Status addMemoTexts(const char* bytes, const std::vector<int>& memoFields, FlatRow& row);
     Status damaged(const std::string& what) const;
 
     FileSystem& m_fs;

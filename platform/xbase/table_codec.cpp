@@ -24,21 +24,28 @@ std::string_view Table::rawField(const RecordView& rec, int field) const {
 }
 
 Result<std::string> Table::memoBytes(const Record& rec, int field) {
-    for (const auto& pm : rec.pendingMemos)
-        if (pm.field == field) return pm.bytes;
+    auto data = memoView(rec.bytes.data(), rec.recno, &rec, field);
+    if (!data) return data.status();
+    return std::string(*data);
+}
+
+Result<std::string_view> Table::memoView(const char* bytes, uint32_t recno, const Record* rec, int field) {
+    if (rec)
+        for (const auto& pm : rec->pendingMemos)
+            if (pm.field == field) return std::string_view(pm.bytes);
     const FieldInfo& f = m_fields[static_cast<size_t>(field)];
-    const int64_t pointer = memoPointer(rec.bytes.data() + f.offset, f.width);
+    const int64_t pointer = memoPointer(bytes + f.offset, f.width);
     if (pointer == kUnreadablePointer)
         return damaged("pointeur mémo illisible dans le champ " + fieldLabel(f) + ", enregistrement " +
-                       std::to_string(rec.recno));
+                       std::to_string(recno));
     if (pointer == kImpossiblePointer) return damaged("pointeur mémo impossible dans le champ " + fieldLabel(f));
     const auto block = static_cast<uint32_t>(pointer);
-    if (block == 0) return std::string();
+    if (block == 0) return std::string_view();
     if (!m_memo) return damaged(messages::kNoMemoFile);
-    auto data = m_memo->read(block);
+    auto data = m_memo->view(block);
     if (!data)
         return Status{data.status().code(), data.status().message() + " (champ " + fieldLabel(f) +
-                                                ", enregistrement " + std::to_string(rec.recno) + ")"};
+                                                ", enregistrement " + std::to_string(recno) + ")"};
     return data;
 }
 

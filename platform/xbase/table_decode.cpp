@@ -222,11 +222,12 @@ Status Table::decodeFlatBytes(const char* bytes, uint32_t recno, const Record* r
                 std::memcpy(&c.a, p, 8);
                 continue;
             case kDecodeMemo: {
-                if (memoTexts) break;
                 // A pointer we cannot read counts as a memo: reading it reports the damage.
                 const int64_t pointer = memoPointer(p, static_cast<int>(f.width));
-                c.kind = Kind::kMemoRef;
+                if (memoTexts && (pointer != 0 || (rec && !rec->pendingMemos.empty()))) break;
+                c.kind = memoTexts ? Kind::kText : Kind::kMemoRef;  // no memo: an empty text
                 c.a = pointer < 0 ? int64_t(UINT32_MAX) : pointer;
+                c.b = 0;
                 continue;
             }
             default:
@@ -246,6 +247,10 @@ Status Table::decodeSlowCells(const char* bytes, uint32_t recno, const Record* r
     for (uint32_t i : scratch.declined) {
         const FieldPlan& f = m_plan[i];
         FlatRow::Cell& c = out.m_cells[f.index];
+        if (f.kind == kDecodeMemo) {
+            GARDALIS_RETURN_IF_ERROR(memoCell(bytes, recno, rec, static_cast<int>(f.index), out, used));
+            continue;
+        }
         if (!rec) {
             scratch.viewCopy.recno = recno;
             scratch.viewCopy.bytes.assign(bytes, m_recordLength);

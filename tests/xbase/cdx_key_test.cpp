@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "platform/xbase/cdx.h"
@@ -71,6 +72,25 @@ TEST(CdxKey, NumericAndDateExamples) {
     EXPECT_EQ(keyFillByte('C'), 0x20);
     EXPECT_EQ(keyFillByte('N'), 0x00);
     EXPECT_EQ(keyFillByte('D'), 0x00);
+}
+
+// A number's key is that of the double nearest to its text, whatever the
+// form: plain texts (read at once), texts near the limits of a double's
+// digits, and the unusual forms.
+TEST(CdxKey, NumberKeysHoldTheNearestDouble) {
+    const char* const texts[] = {
+        "0.1",      "  0.10", "-0.30",  "1.",      ".5",      "  12  ",  "3.14159", "-2.675",
+        "999999999999999",    "123456789012.345",  "0.000000000000001",  "9007199254740993",
+        "1234567890123456.7", "6470832125744.2331", "1,5",    "  - 12.5", "+4",     "1e3",     "-.25",    "0.3000000000000000166",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::string_view t(text);
+        std::string forStrtod;
+        for (char c : t) forStrtod += c == ',' ? '.' : c;
+        forStrtod.erase(std::remove(forStrtod.begin(), forStrtod.end(), ' '), forStrtod.end());
+        EXPECT_EQ(hex(makeKey('N', 20, 0, t)), hex(numericKey(std::strtod(forStrtod.c_str(), nullptr))));
+    }
 }
 
 // Byte order of keys must be the order of the values, for every encoding.

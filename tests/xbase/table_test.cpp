@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/memo.h"
@@ -97,6 +99,12 @@ TEST(Table, CreateAppendReadBack) {
     EXPECT_EQ(memos[1], std::make_pair(0u, std::string()));
     EXPECT_EQ(withTexts.text(0), "");
     EXPECT_TRUE(withTexts.decimal(t->fieldIndex("pxmat")).isZero());
+    // A record's memo text set and not written yet is the one decoded.
+    Record pending;
+    ASSERT_TRUE(t->readRecord(1, pending).isOk());
+    ASSERT_TRUE(t->setValue(pending, memo, std::string("à écrire")).isOk());
+    ASSERT_TRUE(t->decodeFlat(pending, withTexts, true).isOk());
+    EXPECT_EQ(withTexts.text(memo), "à écrire");
 }
 
 TEST(Table, RefusesValuesThatDoNotFit) {
