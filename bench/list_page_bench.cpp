@@ -209,6 +209,13 @@ struct Program {
         QCoreApplication::processEvents();
         return form;
     }
+    // Opened as the user has it a moment later: what follows the first
+    // screen (a large table's count) done.
+    recordform::RecordFormSet* openSettled(const char* module = "materiel") {
+        recordform::RecordFormSet* form = open(module);
+        QCoreApplication::processEvents();
+        return form;
+    }
     QuietDialogs dialogs;
     Screen1024 screen;
     forms::SystemClock clock;
@@ -257,7 +264,7 @@ void openOurs(benchmark::State& state, Subject subject) {
 
 void sortOurs(benchmark::State& state, Subject subject) {
     Program program(dataset(int(state.range(0)), subject.wholeFolder));
-    recordform::RecordFormSet* form = program.open(subject.module);
+    recordform::RecordFormSet* form = program.openSettled(subject.module);
     int column = kDesignColumn;
     for (auto _ : state) {
         form->grid().headerClick(column);
@@ -268,7 +275,7 @@ void sortOurs(benchmark::State& state, Subject subject) {
 
 void filterOurs(benchmark::State& state, Subject subject) {
     Program program(dataset(int(state.range(0)), subject.wholeFolder));
-    recordform::RecordFormSet* form = program.open(subject.module);
+    recordform::RecordFormSet* form = program.openSettled(subject.module);
     const std::string prefix(kPrefix);
     for (auto _ : state) {
         form->handConditions({{QStringLiteral("designmat"), xbase::CompareOp::kEqual, prefix}});
@@ -281,7 +288,7 @@ void filterOurs(benchmark::State& state, Subject subject) {
 
 void lastOurs(benchmark::State& state, Subject subject) {
     Program program(dataset(int(state.range(0)), subject.wholeFolder));
-    recordform::RecordFormSet* form = program.open(subject.module);
+    recordform::RecordFormSet* form = program.openSettled(subject.module);
     for (auto _ : state) {
         state.PauseTiming();
         form->goFirst();

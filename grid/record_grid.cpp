@@ -183,7 +183,8 @@ xbase::Status RecordGrid::reload() {
 void RecordGrid::showCurrentRow() {
     if (!m_model || !selectionModel()) return;
     QScopedValueRollback guard(m_syncing, true);
-    m_model->contentsChanged();
+    // Rows counted meanwhile (a move to the last row counts them).
+    if (!m_model->takeCount()) m_model->contentsChanged();
     const int row = m_source->currentRow();
     if (row < 0) {
         selectionModel()->clearSelection();
@@ -194,6 +195,24 @@ void RecordGrid::showCurrentRow() {
     const QModelIndex at = m_model->index(row, column);
     selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(at);
+}
+
+// A large table's rows are counted once the first screen is painted: the
+// count, posted, comes after it.
+void RecordGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (m_source && !m_source->counted() && !m_countPosted) {
+        m_countPosted = true;
+        QMetaObject::invokeMethod(this, &RecordGrid::countRows, Qt::QueuedConnection);
+    }
+}
+
+void RecordGrid::countRows() {
+    m_countPosted = false;
+    if (!m_source) return;
+    if (xbase::Status st = m_source->count(); !st) m_host.reportError(st);
+    showCurrentRow();
+    emit rowsCounted();
 }
 
 void RecordGrid::keyPressEvent(QKeyEvent* event) {

@@ -57,7 +57,12 @@ public:
     // The field a column shows.
     QString fieldName(int column) const;
 
+signals:
+    // The rows of a large table were counted, after the list's first screen.
+    void rowsCounted();
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -66,6 +71,7 @@ private:
     void sort(int column, bool descending);
     bool refuseMemo(int column);
     void applyColumnWidths();
+    void countRows();
 
     GridHost& m_host;
     GridHeader* m_header;
@@ -74,6 +80,7 @@ private:
     int m_shownColumns = 0;
     double m_widthScale = 1.0;
     bool m_syncing = false;  // the selection follows the view, not the reverse
+    bool m_countPosted = false;
     std::map<int, std::function<void()>> m_overrides;
 };
 

@@ -30,6 +30,8 @@ Status RowSource::refresh() {
     return m_view.refreshRows();
 }
 
+Status RowSource::count() { return m_view.countRows(); }
+
 int RowSource::rowOf(xbase::RowId row) const {
     const auto at = m_view.positionOf(row);
     return at ? int(*at) : -1;
@@ -43,7 +45,8 @@ std::vector<uint32_t> RowSource::recnos() const {
 
 RowData RowSource::read(int row) {
     RowData out;
-    if (row < 0 || row >= rowCount()) {
+    // Past the end is the view's to say: the rows may not be counted yet.
+    if (row < 0) {
         out.status = {xbase::Code::kRecordOutOfRange, "Ligne hors de la liste"};
         return out;
     }
@@ -95,6 +98,10 @@ Status RowSource::clearFilter() {
 }
 
 xbase::Result<uint32_t> RowSource::countAll() {
+    // With no filter the list just taken holds exactly those rows.
+    if (!m_view.filtered() && !m_view.showDeleted() && m_view.rowsTaken() && !m_view.rowsStale() &&
+        m_view.changedRows().empty())
+        return uint32_t(m_view.rowCount());
     const bool showDeleted = m_view.showDeleted();
     const xbase::Filter filter = m_view.filter();
     GARDALIS_RETURN_IF_ERROR(m_view.clearFilter());

@@ -40,7 +40,17 @@ public:
     // Takes the rows of the view's order and filter again (deleted rows
     // as the view shows them). The current row does not move.
     xbase::Status refresh();
+    // Counts the rows first when they are not counted yet: a large table's
+    // rows are counted after the list's first screen (counted(), count()).
     int rowCount() const { return int(m_view.rowCount()); }
+    bool counted() const { return m_view.rowsCounted(); }
+    // rowCount() once counted; before, an upper bound that reads nothing.
+    int rowCountSoFar() const { return int(counted() ? m_view.rowCount() : m_view.rowCountBound()); }
+    // Counts the rows now (nothing when they are counted); the failure of
+    // the reads when they could not be.
+    xbase::Status count();
+    // Whether the list has a row (reads at most the first one).
+    bool hasRows() const { return !m_view.rowIdAt(0).isNone(); }
     // Record number of a listed row (0 for a new row not yet written).
     uint32_t recnoAt(int row) const { return m_view.rowIdAt(size_t(row)).recno(); }
     // Position of a record in the list, -1 when it is not listed.

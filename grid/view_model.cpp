@@ -40,8 +40,20 @@ xbase::Status ViewModel::reload() {
     beginResetModel();
     m_cache.clear();
     xbase::Status st = m_source.refresh();
+    m_uncounted = !m_source.counted();
+    m_bound = m_source.rowCountSoFar();
     endResetModel();
     return st;
+}
+
+bool ViewModel::takeCount() {
+    if (!m_uncounted || !m_source.counted()) return false;
+    m_uncounted = false;
+    if (m_source.rowCount() == m_bound) return false;
+    beginResetModel();
+    m_cache.clear();
+    endResetModel();
+    return true;
 }
 
 void ViewModel::contentsChanged() {
@@ -57,7 +69,7 @@ const RowData& ViewModel::row(int r) const {
 }
 
 int ViewModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_source.rowCount();
+    return parent.isValid() ? 0 : m_source.rowCountSoFar();
 }
 
 int ViewModel::columnCount(const QModelIndex& parent) const {

@@ -30,8 +30,13 @@ public:
     // Whether the deletion marks can be ticked (deletion mode).
     void setMarksEditable(bool editable);
 
-    // Takes the rows of the view's order and filter again.
+    // Takes the rows of the view's order and filter again. Until a large
+    // table's rows are counted, the list has as many rows as the table has
+    // records (its scroll bar is sized by them).
     xbase::Status reload();
+    // Once the rows are counted: the list takes their number (a reset when
+    // it is not the number it had). Whether it reset.
+    bool takeCount();
     // The rows are the same, their contents may have changed: read again
     // what is shown.
     void contentsChanged();
@@ -57,6 +62,8 @@ private:
     QStringList m_captions;
     RowColour m_rowColour;
     bool m_marksEditable = false;
+    bool m_uncounted = false;  // reloaded before the rows were counted
+    int m_bound = 0;           // the rows the list had then
     mutable QCache<int, RowData> m_cache;
 };
 

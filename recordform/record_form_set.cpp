@@ -110,8 +110,11 @@ void RecordFormSet::frameworkInitialise() {
 }
 
 
+// To the room the form is shown in: below the main window's menu bar, or
+// inside a window manager's frame, the whole screen would put the bottom
+// of the form out of sight.
 void RecordFormSet::fitToScreen() {
-    const QSize screen = m_ctx.screen().fullScreenSize();
+    const QSize screen = m_ctx.screen().formArea(insideMainWindow());
     m_window->setFixedSize(screen);
     m_window->move(0, 0);
     m_fit = fitRecordForm({m_window.get(), {m_listPage, m_recordPage}, {m_listPage->filterToggle}}, screen);
@@ -148,6 +151,7 @@ void RecordFormSet::connectListControls() {
     connect(p->cmdSuptout, &QToolButton::clicked, this, [this] { deleteAllShown(); });
     connect(p->cmdValid, &QToolButton::clicked, this, [this] { static_cast<void>(commitList()); });
     connect(p->cmdImpr, &QToolButton::clicked, this, [this] { printList(); });
+    connect(p->grid, &grid::RecordGrid::rowsCounted, this, [this] { finishCounts(); });
 }
 
 void RecordFormSet::connectRecordControls() {
@@ -228,6 +232,7 @@ void RecordFormSet::refresh() {
     if (m_mode == Mode::kView) {
         if (xbase::Status st = m_recordPage->load(*m_main); !st) showError(st);
     }
+    if (m_rows->counted()) finishCounts();
     showCounts();
     afterRefresh();
 }
@@ -238,7 +243,7 @@ void RecordFormSet::refreshSet() {
 
 void RecordFormSet::applyButtonStates() {
     RecordPage* r = m_recordPage;
-    const bool rows = m_rows->rowCount() > 0;
+    const bool rows = m_rows->hasRows();
     const bool full = m_ctx.fullAccess();
     QWidget* navigation[] = {r->btnDeb, r->btnPrec, r->btnSuiv, r->btnFin};
     if (!rows) {
@@ -262,6 +267,15 @@ void RecordFormSet::reloadRows() {
 }
 
 void RecordFormSet::recount(bool total) {
+    m_countsDue = true;
+    m_totalDue = m_totalDue || total;
+    if (m_rows->counted()) finishCounts();
+}
+
+void RecordFormSet::finishCounts() {
+    if (!m_countsDue || !m_rows) return;
+    const bool total = m_totalDue;
+    m_countsDue = m_totalDue = false;
     m_counts.shown = m_rows->rowCount();
     if (total) {
         auto all = m_rows->countAll();
@@ -270,6 +284,11 @@ void RecordFormSet::recount(bool total) {
     }
     showCounts();
     emit countsChanged(m_counts);
+}
+
+Counts RecordFormSet::counts() {
+    finishCounts();
+    return m_counts;
 }
 
 void RecordFormSet::showCounts() {

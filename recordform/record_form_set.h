@@ -139,7 +139,9 @@ public:
     Mode mode() const { return m_mode; }
     bool filterMode() const { return m_filter && m_filter->filterMode(); }
     bool deletionMode() const { return m_deletionMode; }
-    Counts counts() const { return m_counts; }
+    // The counts the list page shows, those still to come (a large table
+    // is counted after the list's first screen) counted now.
+    Counts counts();
     xbase::View& mainView() { return *m_main; }
     xbase::Session& session() { return m_session; }
     grid::RowSource& rows() { return *m_rows; }
@@ -258,7 +260,10 @@ private:
     void colourTabs(int shown);
     // Takes the rows again after the order, the filter or the data changed.
     void reloadRows();
+    // The counts are made at once when the list's rows are counted, else
+    // once the list counted them (after its first screen).
     void recount(bool total);
+    void finishCounts();
     void showCounts();
     void goToRow(int row);
     // Edit mode for a change of the current row (locked first), or for new rows.
@@ -300,6 +305,8 @@ private:
     Mode m_mode = Mode::kView;
     bool m_deletionMode = false;
     Counts m_counts;
+    bool m_countsDue = false;  // recount() waits for the list's count
+    bool m_totalDue = false;
     bool m_refreshing = false;
     // The row shown before New or copies, shown again when they are dropped.
     std::optional<xbase::RowId> m_rowBeforeNew;

@@ -86,6 +86,7 @@ int gardavrn(QApplication& app, const FormRegistration& registerForms) {
     running = &ctx;
     ctx.setEndAction([] { QCoreApplication::exit(0); });
     ctx.forms().setHost(window.host());
+    screen.setFormHost(window.host());
     ctx.setShellOpener(&opener);
     registerShellForms(ctx);
     registerWelcomeForms(ctx);

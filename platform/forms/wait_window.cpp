@@ -62,6 +62,7 @@ void WaitWindow::runFor(std::chrono::milliseconds duration) {
 }
 
 void WaitWindow::showFor(std::chrono::milliseconds duration) {
+    m_passOn = true;
     show();
     m_timer.start(duration);
 }
@@ -78,10 +79,12 @@ bool WaitWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
-            // The key or click only ends the wait; the forms do not get it.
+            // While it waits, the key or click only ends the wait; shown
+            // without waiting, the user is already at the forms again (the
+            // first header click after a filter must sort).
             if (!m_done) {
                 end();
-                return true;
+                return !m_passOn;
             }
             break;
         default:

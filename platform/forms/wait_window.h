@@ -1,5 +1,7 @@
 // A small frameless window showing a text for a while; a key press or a
-// mouse click anywhere in the program ends it sooner.
+// mouse click anywhere in the program ends it sooner. A window that waits
+// (runFor) takes that key or click for itself; one that does not (showFor)
+// passes it on to the window it was meant for.
 #pragma once
 
 #include <QLabel>
@@ -19,7 +21,7 @@ public:
     // a key or clicked.
     void runFor(std::chrono::milliseconds duration);
     // Shows the window and returns at once; it hides itself when the time
-    // is up or at the next key press or click.
+    // is up or at the next key press or click, which goes on to its window.
     void showFor(std::chrono::milliseconds duration);
     // Ends the wait now, as when its time is up.
     void end();
@@ -39,6 +41,7 @@ private:
     QLabel* m_label;
     QTimer m_timer;
     bool m_done = false;
+    bool m_passOn = false;  // a key or click that ends it still reaches its window
 };
 
 }  // namespace gardalis::forms

@@ -2,9 +2,39 @@
 
 #include <algorithm>
 
+#include "platform/xbase/row_set_on_demand.h"
+
 namespace gardalis::xbase {
 
+RowSet::RowSet() = default;
+RowSet::~RowSet() = default;
+
+// Stored rows: those taken, then those appended since.
+size_t RowSet::storedCount() const {
+    if (!m_onDemand) return m_stored.size();
+    if (Status st = m_onDemand->count(); !st) m_failure = st;
+    return m_onDemand->countSoFar() + m_stored.size();
+}
+
+size_t RowSet::size() const { return storedCount() + m_pending.size(); }
+
+bool RowSet::counted() const { return !m_onDemand || m_onDemand->counted(); }
+
+Status RowSet::count() const { return m_onDemand ? m_onDemand->count() : Status(); }
+
+size_t RowSet::sizeBound() const {
+    if (!m_onDemand) return size();
+    return m_onDemand->countOrBound() + m_stored.size() + m_pending.size();
+}
+
 RowId RowSet::at(size_t i) const {
+    if (m_onDemand) {
+        auto recno = m_onDemand->at(i);
+        m_failure = recno.status();
+        if (!recno) return RowId();
+        if (*recno) return RowId::stored(*recno);
+        i -= m_onDemand->countSoFar();  // past the rows taken, now counted
+    }
     if (i < m_stored.size()) return RowId::stored(m_stored[i]);
     i -= m_stored.size();
     return i < m_pending.size() ? RowId::pending(m_pending[i]) : RowId();
@@ -14,9 +44,20 @@ std::optional<size_t> RowSet::positionOf(RowId id) const {
     if (id.isNew()) {
         auto it = std::find(m_pending.begin(), m_pending.end(), id.serial());
         if (it == m_pending.end()) return std::nullopt;
-        return m_stored.size() + static_cast<size_t>(it - m_pending.begin());
+        return storedCount() + static_cast<size_t>(it - m_pending.begin());
     }
     if (!id.isStored()) return std::nullopt;
+    if (m_onDemand) {
+        auto at = m_onDemand->positionOf(id.recno());
+        if (!at) {
+            m_failure = at.status();
+            return std::nullopt;
+        }
+        if (*at) return *at;
+        auto appended = std::find(m_stored.begin(), m_stored.end(), id.recno());
+        if (appended == m_stored.end()) return std::nullopt;
+        return storedCount() - m_stored.size() + size_t(appended - m_stored.begin());
+    }
     if (!m_inverseMade) {
         uint32_t top = m_stored.empty() ? 0 : *std::max_element(m_stored.begin(), m_stored.end());
         m_inverse.assign(size_t(top) + 1, 0);
@@ -29,11 +70,21 @@ std::optional<size_t> RowSet::positionOf(RowId id) const {
 }
 
 void RowSet::assign(std::vector<uint32_t> stored, std::vector<uint32_t> pending) {
+    m_onDemand.reset();
     m_stored = std::move(stored);
     m_pending = std::move(pending);
     m_inverse.clear();
     m_inverse.shrink_to_fit();
     m_inverseMade = false;
+    m_failure = {};
+}
+
+Status RowSet::takeOnDemand(std::unique_ptr<RowSetReader> reader, const OnDemandTake& take,
+                            std::vector<uint32_t> pending) {
+    assign({}, std::move(pending));
+    m_onDemand = std::make_unique<OnDemand>(std::move(reader), take);
+    if (take.countNow) return m_onDemand->count();
+    return {};
 }
 
 void RowSet::addPending(uint32_t serial) {

@@ -63,6 +63,10 @@ struct ViewOptions {
     bool filterThroughTags = true;
     // What the table's commits are synced with (journal.h).
     Durability durability = Durability::kProcessDeath;
+    // A row set over a table of at most this many records is counted as
+    // it is taken; over a larger one when its count is first asked for, so
+    // that a list shows its first screen before reading every deletion mark.
+    uint32_t countRowsAtOnceUpTo = 65536;
 };
 
 using NamedValues = std::vector<std::pair<std::string, Value>>;
@@ -108,11 +112,17 @@ public:
     bool showDeleted() const { return m_showDeleted; }
 
     // -- Row set: what a list shows, indexed by position (0-based).
-    // refreshRows() takes the record numbers of the rows the view lists, in
-    // its order, under its filter, deleted-row visibility and relation
-    // scope: a walk of the tag (only the tag's key range when an equality
-    // condition of the filter is on the order's field) or, in record
-    // order, a scan (or the sorted key range of a tag serving the filter).
+    // refreshRows() takes the rows the view lists, in its order, under its
+    // filter, deleted-row visibility and relation scope. Without a filter
+    // (nor a scope, nor a changed row pending) it reads nothing yet: the
+    // rows asked for are read then (record order: the deletion marks up to
+    // them; a tag's order: a window of its entries from the first or the
+    // last, grown towards them), and the count when first asked for
+    // (rowsCounted()), unless the table is small (countRowsAtOnceUpTo).
+    // Otherwise it takes every record number at once: a walk of the tag
+    // (only the tag's key range when an equality condition of the filter
+    // is on the order's field) or, in record order, a scan (or the sorted
+    // key range of a tag serving the filter).
     // Then the view's pending new rows, at the end, whatever the filter.
     // Pending changed rows are placed and tested by their edited image.
     // The row set is a snapshot: rows other users commit later appear at
@@ -126,8 +136,19 @@ public:
     Status refreshRows();
     bool rowsTaken() const { return m_keepsRows; }
     bool rowsStale() const { return m_rowsStale; }
+    // Counts the rows first when they are not counted yet (see above).
     size_t rowCount() const { return m_rows.size(); }
-    // The row at position i; no row (RowId()) past the end. Constant time.
+    // Whether rowCount() reads nothing.
+    bool rowsCounted() const { return m_rows.counted(); }
+    // Counts the rows now when they are not yet; the failure of the reads.
+    Status countRows() const { return m_rows.count(); }
+    // rowCount() once counted; before, an upper bound that reads nothing
+    // (every record of the table listed): what a list sizes its scroll bar
+    // by until it counts, after its first screen.
+    size_t rowCountBound() const { return m_rows.sizeBound(); }
+    // The row at position i; no row (RowId()) past the end, or when the row
+    // set could not be read (rowAt() then says why). Constant time once
+    // read.
     RowId rowIdAt(size_t i) const { return m_rows.at(i); }
     // The row at position i decoded, as the view sees it: a pending row
     // shows its edited image, its change() and deleted(). Memo texts are
@@ -135,7 +156,8 @@ public:
     // record: decoded rows are cached for the rows recently asked for,
     // until the current row moves, the buffer changes or
     // refresh()/refreshRows() runs. The current row does not move.
-    // kRecordOutOfRange past the end.
+    // kRecordOutOfRange past the end; the failure of the row set's read
+    // when it could not be read.
     Result<RowHandle> rowAt(size_t i, MemoTexts memo = MemoTexts::kSkip) const;
     // Position of a row in the row set; nullopt when it is not listed
     // (another user's new row not yet taken, eof).
@@ -266,6 +288,7 @@ private:
     struct StoredWalk;
     struct WalkStart;
     struct MovedRow;
+    class ListReader;  // what a row set taken on demand reads through (view_rows.cpp)
     using WalkVisitor = std::function<WalkStep(WalkRow&)>;
 
     View(Session& session, std::string alias, std::unique_ptr<Table> table, ViewOptions options);
@@ -303,6 +326,9 @@ private:
 
     // view_rows.cpp
     Status retakeRows();
+    bool takesRowsOnDemand() const;
+    Status takeRowsOnDemand();
+    Result<uint32_t> countShown();
     void rowsChanged();
     Status decodeRow(RowId row, const Record& image, bool memoTexts, Row& out) const;
     const Record& blankRecord() const;

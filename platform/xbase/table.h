@@ -151,6 +151,11 @@ public:
     Status appendRecord(Record& rec);
     Status setDeleted(uint32_t recno, bool deleted);
     Result<bool> isDeleted(uint32_t recno);
+    // The deletion marks of records [first, first + count): bit j of
+    // bits[j / 64] set when record first + j is deleted (the words are
+    // zeroed first). One large read at a time, a byte picked per record:
+    // the cheap way to count a whole table's rows (table_marks.cpp).
+    Status deletionMarks(uint32_t first, uint32_t count, uint64_t* bits);
     // Calls `visit` for every record in file order, reading in large chunks,
     // until it returns false. The record passed is reused between calls.
     Status scan(const std::function<bool(const Record&)>& visit);

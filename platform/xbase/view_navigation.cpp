@@ -171,6 +171,7 @@ Status View::relate(std::string_view field, View& child, std::string_view childT
 // ---------------------------------------------------------------- figures
 
 Result<uint32_t> View::count() {
+    if (m_filter.empty() && !m_scoped && m_buffer.empty()) return countShown();
     if (Order* serving = tagServingFilter(); serving && m_buffer.empty()) {
         const std::string range = *rangeOf(serving);
         if (rangeCoversFilter(serving, range)) return countRange(*serving, range);

@@ -3,6 +3,7 @@
 // then the view's pending new rows. Navigation, counts, sums, row sets and
 // forEachRow all walk through here.
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include "platform/xbase/view_walk.h"
@@ -316,28 +317,47 @@ WalkStep View::walkStored(const StoredWalk& plan, const WalkVisitor& visit) {
 
 // Record order under a filter a tag serves: the rows of the tag's key range
 // (and the pending rows, which may have come into it), by record number.
+// The record numbers are kept as bits, read in either direction: no sort.
 WalkStep View::walkRecordsOfRange(Order& serving, const StoredWalk& plan, const WalkVisitor& visit) {
     const std::string range = *rangeOf(&serving);
-    std::vector<uint32_t> recnos;
-    GARDALIS_RETURN_IF_ERROR(walkEntries(serving, range, 0, true, [&](const OrderEntry& e) -> WalkStep {
-        if (e.key.compare(0, range.size(), range) != 0) return Visit::kStop;
-        recnos.push_back(e.recno);
-        return Visit::kContinue;
+    std::vector<uint64_t> bits((size_t(m_table->recordCount()) + 64) / 64);
+    auto add = [&](uint32_t n) {
+        if (n / 64 >= bits.size()) bits.resize(n / 64 + 1, 0);  // appended meanwhile
+        bits[n / 64] |= uint64_t(1) << (n % 64);
+    };
+    GARDALIS_RETURN_IF_ERROR(serving.walk(range, 0, true, [&](const OrderEntry& e) {
+        if (e.key.compare(0, range.size(), range) != 0) return false;
+        add(e.recno);
+        return true;
     }));
-    for (auto it = m_buffer.begin(); it != m_buffer.end() && it->first.isStored(); ++it)
-        recnos.push_back(it->first.recno());
-    std::sort(recnos.begin(), recnos.end());
-    recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
-    if (!plan.ascending) std::reverse(recnos.begin(), recnos.end());
+    for (auto it = m_buffer.begin(); it != m_buffer.end() && it->first.isStored(); ++it) add(it->first.recno());
     StoredWalk ranged = plan;
     ranged.filterCovered = rangeCoversFilter(&serving, range);
-    const uint32_t current = m_current.recno();
     WalkRow row;
-    for (uint32_t n : recnos) {
-        if (plan.fromCurrent && (plan.ascending ? n <= current : n >= current)) continue;
+    auto visitRecord = [&](uint32_t n) {
         row.reset(RowId::stored(n));
-        auto r = visitIfListed(row, ranged, visit);
-        if (r.stops()) return r;
+        return visitIfListed(row, ranged, visit);
+    };
+    const uint32_t current = m_current.recno();
+    if (plan.ascending) {
+        const size_t from = plan.fromCurrent ? size_t(current) + 1 : 0;
+        for (size_t w = from / 64; w < bits.size(); ++w) {
+            uint64_t word = bits[w] & (w == from / 64 ? ~uint64_t(0) << (from % 64) : ~uint64_t(0));
+            for (; word; word &= word - 1) {
+                auto r = visitRecord(uint32_t(w * 64 + size_t(std::countr_zero(word))));
+                if (r.stops()) return r;
+            }
+        }
+        return Visit::kContinue;
+    }
+    const size_t below = plan.fromCurrent ? size_t(current) : bits.size() * 64;  // records before this one
+    for (size_t w = std::min(bits.size(), (below + 63) / 64); w-- > 0;) {
+        const size_t used = below - w * 64;
+        uint64_t word = bits[w] & (used >= 64 ? ~uint64_t(0) : (uint64_t(1) << used) - 1);
+        for (; word; word &= ~(uint64_t(1) << (63 - std::countl_zero(word)))) {
+            auto r = visitRecord(uint32_t(w * 64 + size_t(63 - std::countl_zero(word))));
+            if (r.stops()) return r;
+        }
     }
     return Visit::kContinue;
 }

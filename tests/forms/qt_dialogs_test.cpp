@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -129,6 +130,38 @@ TEST(QtDialogsTest, AWaitWindowThatDoesNotWaitReturnsAtOnceAndHidesItselfLater) 
     gardalis::test::runEvents();
     ASSERT_EQ(shownWaits().size(), 1u);
     shownWaits().front()->end();
+}
+
+// The key or click that ends a wait that does not wait reaches the window
+// it was meant for; one that ends a waiting wait does not.
+TEST(QtDialogsTest, AWaitThatDoesNotWaitPassesOnTheClickThatEndsIt) {
+    QtDialogs dialogs;
+    class Target : public QWidget {
+    public:
+        int clicks = 0, keys = 0;
+
+    protected:
+        void mousePressEvent(QMouseEvent*) override { ++clicks; }
+        void keyPressEvent(QKeyEvent*) override { ++keys; }
+    } target;
+    target.resize(200, 100);
+    target.show();
+    dialogs.wait(QStringLiteral("Lancement du filtre... Veuillez patienter..."), 1h, WaitStyle::kNoWait);
+    ASSERT_EQ(shownWaits().size(), 1u);
+    QTest::mouseClick(&target, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(shownWaits().empty());
+    EXPECT_EQ(target.clicks, 1);
+    dialogs.wait(QStringLiteral("Lancement du filtre... Veuillez patienter..."), 1h, WaitStyle::kNoWait);
+    QTest::keyClick(&target, Qt::Key_Space);
+    EXPECT_TRUE(shownWaits().empty());
+    EXPECT_EQ(target.keys, 1);
+    // A wait that waits keeps its key.
+    QTimer::singleShot(0, &target, [&target] { QTest::keyClick(&target, Qt::Key_Space); });
+    QTimer::singleShot(30s, &target, [] {
+        for (WaitWindow* w : shownWaits()) w->end();
+    });
+    dialogs.wait(QStringLiteral("Patientez"), 1h, WaitStyle::kUntilDone);
+    EXPECT_EQ(target.keys, 1);
 }
 
 TEST(QtDialogsTest, TheWaitWindowShowsItsTextNearTheTopRightOfItsWindow) {

@@ -45,8 +45,8 @@ public:
 // A grid over a view of a table made in a temporary folder.
 class GridFixture : public ::testing::Test {
 protected:
-    void bindGrid(const char* alias, const QStringList& captions) {
-        auto v = session.open(path, alias);
+    void bindGrid(const char* alias, const QStringList& captions, const xbase::ViewOptions& options = {}) {
+        auto v = session.open(path, alias, options);
         ASSERT_TRUE(v.isOk()) << v.status().message();
         view = *v;
         source = std::make_unique<RowSource>(*view);
@@ -274,6 +274,34 @@ TEST_F(LargeListTest, ReadsOnlyTheRowsItShows) {
     grid->viewport()->repaint();
     EXPECT_LT(source->rowsRead(), 200u);
     EXPECT_EQ(grid->model()->data(grid->model()->index(kListed - 1, 2)).toString(), QStringLiteral("Poste 5000"));
+}
+
+// A table counted after the list's first screen: until then the list has
+// a row per record (its scroll bar sized by them); the count is posted by
+// the first paint, and the list takes it.
+TEST_F(LargeListTest, ALargeTableIsCountedAfterTheFirstScreen) {
+    grid.reset();
+    bindGrid("plus_tard", {QStringLiteral("Réf"), QStringLiteral("Désignation")}, {.countRowsAtOnceUpTo = 0});
+    EXPECT_FALSE(source->counted());
+    EXPECT_EQ(grid->model()->rowCount(), kRows);
+    EXPECT_EQ(grid->model()->data(grid->model()->index(0, 2)).toString(), QStringLiteral("Poste 1"));
+    QSignalSpy counted(grid.get(), &RecordGrid::rowsCounted);
+    QSignalSpy reset(grid->model(), &QAbstractItemModel::modelReset);
+    grid->resize(500, 400);
+    grid->show();
+    grid->viewport()->repaint();
+    EXPECT_FALSE(source->counted());  // the count comes after the paint
+    EXPECT_LT(source->rowsRead(), 100u);
+    test::runEvents();
+    EXPECT_EQ(counted.count(), 1);
+    EXPECT_TRUE(source->counted());
+    EXPECT_EQ(grid->model()->rowCount(), kListed);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), source->currentRow());
+    // Counted once per take.
+    grid->viewport()->repaint();
+    test::runEvents();
+    EXPECT_EQ(counted.count(), 1);
 }
 
 TEST_F(LargeListTest, RowsTakenLaterAreTheRowsAScanFinds) {

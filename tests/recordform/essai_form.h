@@ -39,6 +39,8 @@ public:
     // What the hooks saw, in order ("beforeSave", "afterSave:ok"...).
     QStringList hooks;
     bool refuseSave = false;
+    // How the form's main view is opened.
+    xbase::ViewOptions viewOptions;
 
     QLineEdit* txtDesign = nullptr;
     QComboBox* cboType = nullptr;
@@ -60,7 +62,7 @@ protected:
     }
 
     xbase::Result<xbase::View*> openDataEnvironment(xbase::Session& session) override {
-        return session.open(context().dataFile(m_table.toStdString() + ".dbf"), m_table.toStdString());
+        return session.open(context().dataFile(m_table.toStdString() + ".dbf"), m_table.toStdString(), viewOptions);
     }
 
     void buildRecordPage(recordform::RecordPage& page) override {

@@ -70,6 +70,27 @@ TEST_P(Fitting, ScalesEveryControlByItsPassFactors) {
               QFontMetrics(form->grid().font()).height());
 }
 
+// Under a menu bar or inside a window manager's frame, the form fits the
+// room it is shown in, so that its bottom row of buttons stays in sight.
+TEST(Fitting, FitsTheRoomItIsShownInNotTheWholeScreen) {
+    test::FormHarness h;
+    const QSize room(1024, 714);
+    h.screen.setFormArea(room);
+    test::EssaiForm* form = h.open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->window()->size(), room);
+    EXPECT_EQ(h.ctx.vars().hauteur, room.height());
+    EXPECT_DOUBLE_EQ(form->fitFactors().coefh, fitFactors(room, FitPass::kPages).coefh);
+    // The controls at the bottom of the pages (the page frame itself keeps
+    // the Part's own correction of a few pixels).
+    for (const char* path : {"Page3/BtnSuiv", "Page3/CmdValid", "Page3/CmdImpr", "Page1/Text7", "Page1/CmdSuppr"}) {
+        auto* w = test::control<QWidget>(*form, QString::fromLatin1(path));
+        ASSERT_NE(w, nullptr);
+        const QPoint bottom = w->mapTo(form->window(), QPoint(0, w->height()));
+        EXPECT_LE(bottom.y(), room.height()) << path;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, Fitting,
                          ::testing::Values(QSize(640, 480), QSize(1024, 768), QSize(1920, 1080)),
                          [](const auto& info) {

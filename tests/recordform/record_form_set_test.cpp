@@ -2,6 +2,7 @@
 // access gating, the pages and their activation, closing.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
@@ -160,6 +161,52 @@ TEST(RecordFormSet, EmptyListDisablesWhatNeedsARow) {
     form->goNext();
     form->goLast();
     EXPECT_EQ(form->mainView().recno(), 0u);
+}
+
+// A large table's counts follow the list's first screen (here a table of
+// 5000 rows, counted so whatever its size); asked for before, they are made then.
+TEST(RecordFormSet, CountsOfALargeTableFollowTheListsFirstScreen) {
+    std::vector<test::Row> rows = test::essaiRows();  // ten rows and a deleted one
+    for (int i = 12; i <= 5000; ++i) {
+        char ref[8];
+        std::snprintf(ref, sizeof ref, "%04d", i);
+        rows.push_back({{"ref", std::string(ref)}, {"design", std::string("Poste")}});
+        if (i % 100 == 0) rows.back().push_back({"*", true});
+    }
+    const int listed = 10 + (5000 - 11) - 50;
+    FormHarness h(true, rows);
+    h.ctx.forms().registerForm(QStringLiteral("essai_tard"), [&h] {
+        auto form = std::make_unique<test::EssaiForm>(h.ctx);
+        form->viewOptions.countRowsAtOnceUpTo = 0;
+        return form;
+    });
+    auto* form = dynamic_cast<test::EssaiForm*>(h.ctx.forms().open(QStringLiteral("essai_tard")));
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->rows().counted());
+    EXPECT_EQ(form->grid().model()->rowCount(), 5000);  // a row per record until the count
+    EXPECT_EQ(form->listPage().text7->text(), QStringLiteral("0"));
+    QSignalSpy changed(form, &RecordFormSet::countsChanged);
+    test::runEvents();  // the window painted, then the count
+    EXPECT_TRUE(form->rows().counted());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(form->grid().model()->rowCount(), listed);
+    EXPECT_EQ(form->listPage().text7->text(), QString::number(listed));
+    EXPECT_EQ(form->listPage().text8->text(), QString::number(listed));
+    // Filter mode off takes the rows again: counts() counts them at once.
+    form->toggleFilterMode();
+    form->toggleFilterMode();
+    EXPECT_FALSE(form->rows().counted());
+    EXPECT_EQ(form->counts(), (Counts{listed, listed}));
+    EXPECT_EQ(form->listPage().text7->text(), QString::number(listed));
+    // The last row reached before the count: counted then.
+    form->toggleFilterMode();
+    form->toggleFilterMode();
+    form->showRecordPage();
+    form->goLast();
+    EXPECT_TRUE(form->rows().counted());
+    EXPECT_EQ(form->recordPage().txtref->text(), QStringLiteral("4999"));
+    EXPECT_EQ(form->grid().model()->rowCount(), listed);
+    EXPECT_EQ(form->grid().currentIndex().row(), listed - 1);
 }
 
 TEST(RecordFormSet, PagesActivateAsTheyAreShown) {
