@@ -671,16 +671,13 @@ Result<std::string> CompoundIndex::buildImage(std::vector<TagBuild>& tags, const
     return image;
 }
 
-Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
-                            const IndexBuildOptions& options) {
-    IndexBuildOptions opts = options;
-    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, kTableExtension);
-    auto image = buildImage(tags, opts);
-    if (!image) return image.status();
-    return writeWholeFile(fs, path, *image, OpenMode::kCreate, opts.sync);
-}
-
 namespace {
+
+// The image of a build, the table named after the index when the options name none.
+Result<std::string> imageFor(const std::string& path, std::vector<TagBuild>& tags, IndexBuildOptions options) {
+    if (options.tablePath.empty()) options.tablePath = withExtension(path, kTableExtension);
+    return CompoundIndex::buildImage(tags, options);
+}
 
 // Writes through `temp`, renamed over `path` once whole (and synced when
 // asked); a failure removes `temp` and leaves `path` as it was.
@@ -704,13 +701,18 @@ Status replaceThrough(FileSystem& fs, const std::string& path, bool sync, Write 
 
 }  // namespace
 
+Status CompoundIndex::build(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
+                            const IndexBuildOptions& options) {
+    auto image = imageFor(path, tags, options);
+    if (!image) return image.status();
+    return writeWholeFile(fs, path, *image, OpenMode::kCreate, options.sync);
+}
+
 Status CompoundIndex::rebuild(FileSystem& fs, const std::string& path, std::vector<TagBuild>& tags,
                               const IndexBuildOptions& options) {
-    IndexBuildOptions opts = options;
-    if (opts.tablePath.empty()) opts.tablePath = withExtension(path, kTableExtension);
-    auto image = buildImage(tags, opts);
+    auto image = imageFor(path, tags, options);
     if (!image) return image.status();
-    return replaceThrough(fs, path, opts.sync, [&](File& file) { return file.write(0, *image); });
+    return replaceThrough(fs, path, options.sync, [&](File& file) { return file.write(0, *image); });
 }
 
 // -- Building in bounded memory --------------------------------------------------------
@@ -756,7 +758,6 @@ Status IndexBuilder::spill() {
         if (keys.size() == 0) continue;
         keys.sort();
         m_runs[t].emplace_back(m_scratchEnd, keys.size());
-        const size_t kl = static_cast<size_t>(keys.keyLength());
         for (size_t i = 0; i < keys.size(); ++i) {
             out.append(keys.key(i));
             uint8_t r[4];
@@ -768,7 +769,6 @@ Status IndexBuilder::spill() {
                 out.clear();
             }
         }
-        (void)kl;
         keys.clear();
     }
     m_held = 0;

@@ -128,20 +128,9 @@ inline LeafLayout leafLayout(int keyLength, uint32_t maxRecno, bool empty) {
     return {kMaxEntrySize, 8 * kMaxEntrySize - 2 * b, b, 0xFFFFFFFFu};  // not reached
 }
 
-// Eight (four) key bytes as one word, the first byte lowest (as on the x86 family).
-inline uint64_t load64(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
-}
-
-inline uint32_t load32(const char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    return v;
-}
+// Eight (four) key bytes as one word, the first byte lowest.
+inline uint64_t load64(const char* p) { return le64(p); }
+inline uint32_t load32(const char* p) { return le32(p); }
 
 inline int trailingFill(const char* key, int keyLength, uint8_t fill) {
     // Sixteen or eight bytes at a time from the end: the first that is not
