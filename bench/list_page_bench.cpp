@@ -211,7 +211,7 @@ struct Program {
     }
     // Opened as the user has it a moment later: what follows the first
     // screen (a large table's count) done.
-    recordform::RecordFormSet* openSettled(const char* module = "materiel") {
+    recordform::RecordFormSet* openSettled(const char* module) {
         recordform::RecordFormSet* form = open(module);
         QCoreApplication::processEvents();
         return form;
