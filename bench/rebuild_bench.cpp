@@ -1,23 +1,29 @@
 // The index rebuild of a full data folder (9,999 rows in each keyed table,
 // 50,000 installations, 20,000 breakdowns, 20,000 loans, about 2% of every
-// table marked deleted), beside SQLite doing VACUUM then REINDEX of the
-// same rows with the same indexes (one per non-memo column, unique on the
-// keys). Both sides start every iteration from the same files, copied with
-// the timer stopped, and both write durably (SQLite's default journal and
-// synchronous=FULL; the rebuild syncs every file it replaces).
-// Prints rebuild/sqlite.
+// table marked deleted), and of a folder four times as large, beside
+// SQLite doing VACUUM alone (which rewrites the file and its indexes once,
+// as the rebuild does) and VACUUM then REINDEX of the same rows with the
+// same indexes (one per non-memo column, unique on the keys). Each side
+// runs as a process of its own, from the same files copied before each
+// run, and writes durably (SQLite's default journal and synchronous=FULL;
+// the rebuild syncs every file it replaces).
+// Prints rebuild/VACUUM and rebuild/(VACUUM; REINDEX), in wall and CPU
+// time, and each process's peak memory.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/process.h"
 #include "core/datafolder.h"
 #include "core/definitions.h"
 #include "core/rebuild.h"
@@ -35,10 +41,11 @@ const std::map<std::string, int> kRows = {
     {"instalog", 50000}, {"panne", 20000}, {"prets", 20000}, {"sysex", 200}, {"reseau", 3000},
 };
 
-int rowsOf(const core::TableDef& def) {
-    if (def.keyed) return kKeyedRows;
+// Rows of a table in a folder `scale` times the full one.
+int rowsOf(const core::TableDef& def, int scale) {
+    if (def.keyed) return kKeyedRows * scale;
     auto it = kRows.find(def.name);
-    return it == kRows.end() ? 100 : it->second;
+    return (it == kRows.end() ? 100 : it->second) * scale;
 }
 
 // -- Values, as an inventory holds them
@@ -62,7 +69,8 @@ std::string keyOf(const core::TableDef& def, int i) {
     const FieldSpec& f = def.fields.front();
     char buf[32];
     if (f.width == 4 && (def.counterNumbersRows)) {
-        std::snprintf(buf, sizeof buf, "%04d", i + 1);  // references 0001..9999
+        if (i >= kKeyedRows) return "z" + code36(i, 3);  // past the references 0001..9999 of a real folder
+        std::snprintf(buf, sizeof buf, "%04d", i + 1);
         return buf;
     }
     if (f.width == 6) {
@@ -146,84 +154,98 @@ void sql(sqlite3* db, const std::string& statement) {
 }
 
 struct Data {
+    int scale = 1;
     std::string root;
     std::string pristine;  // the data folder as generated
-    std::string work;      // rebuilt at each iteration
+    std::string work;      // rebuilt at each run
     std::string pristineDb;
     std::string workDb;
     uint64_t bytes = 0;
 };
 
-// Both data sets, made once per process.
-Data& data() {
-    static Data d = [] {
-        Data d;
-        d.root = (fs::temp_directory_path() / ("gardalis-rebuild-bench-" + std::to_string(getpid()))).string();
-        d.pristine = d.root + "/pristine";
-        d.work = d.root + "/choix";
-        d.pristineDb = d.root + "/pristine.sqlite";
-        d.workDb = d.root + "/work.sqlite";
+// Fills one table of the folder and the same rows in SQLite.
+void generateTable(const Data& d, const core::TableDef& def, sqlite3* db, std::mt19937& rng) {
+    auto opened = Table::open(FileSystem::local(), d.pristine + "/" + def.fileName(), {Access::kExclusive, false, false});
+    check(opened.isOk(), opened.status().message());
+    Table& t = **opened;
+    // categori starts with its four categories: keep only generated rows.
+    check(t.recordCount() == 0 || def.name == "categori", "unexpected rows");
+    std::string columns, marks;
+    for (const FieldSpec& f : def.fields) {
+        columns += std::string(columns.empty() ? "" : ", ") + f.name + " " +
+                   (f.type == 'N' ? "NUMERIC" : f.type == 'L' ? "INTEGER" : "TEXT");
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    sql(db, "CREATE TABLE " + def.name + " (" + columns + ")");
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(db, ("INSERT INTO " + def.name + " VALUES (" + marks + ")").c_str(), -1, &insert,
+                             nullptr) == SQLITE_OK,
+          "prepare");
+    const uint32_t existing = t.recordCount();
+    const int rows = rowsOf(def, d.scale);
+    for (int i = 0; i < rows; ++i) {
+        Record rec = t.blankRecord();
+        for (int c = 0; c < static_cast<int>(def.fields.size()); ++c) {
+            const FieldSpec& f = def.fields[static_cast<size_t>(c)];
+            std::string text = (c == 0 && def.keyed) ? keyOf(def, i + static_cast<int>(existing)) : textOf(f, rng);
+            check(t.setValue(rec, c, valueOf(t.field(c), text)).isOk(), def.name + "." + f.name);
+            if (f.type == 'L') sqlite3_bind_int(insert, c + 1, text == "T");
+            else sqlite3_bind_text(insert, c + 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        }
+        check(t.appendRecord(rec).isOk(), "append");
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (i % kDeletedEvery == kDeletedEvery - 1) {
+            check(t.setDeleted(rec.recno, true).isOk(), "delete");
+            sql(db, "DELETE FROM " + def.name + " WHERE rowid = " + std::to_string(sqlite3_last_insert_rowid(db)));
+        }
+    }
+    sqlite3_finalize(insert);
+    for (size_t c = 0; c < def.fields.size(); ++c) {
+        const FieldSpec& f = def.fields[c];
+        if (f.type == 'M') continue;
+        bool unique = def.keyed && c == 0;
+        sql(db, std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + def.name + "_" + f.name + " ON " +
+                    def.name + " (" + f.name + ")");
+    }
+    check(t.buildIndex(def.keyed).isOk(), "buildIndex " + def.name);
+}
+
+// Where the data sets go: GARDALIS_REBUILD_BENCH_DIR keeps them between
+// runs (for profiling); by default a folder of this process, removed at the end.
+std::string rootOf(int scale) {
+    const char* keep = std::getenv("GARDALIS_REBUILD_BENCH_DIR");
+    const std::string base = keep ? std::string(keep) : (fs::temp_directory_path() / ("gardalis-rebuild-bench-" + std::to_string(getpid()))).string();
+    return base + "/x" + std::to_string(scale);
+}
+
+// Both data sets of a folder `scale` times the full one, made once per process.
+const Data& data(int scale) {
+    static std::map<int, Data> sets;
+    auto found = sets.find(scale);
+    if (found != sets.end()) return found->second;
+    Data d;
+    d.scale = scale;
+    d.root = rootOf(scale);
+    d.pristine = d.root + "/pristine";
+    d.work = d.root + "/choix";
+    d.pristineDb = d.root + "/pristine.sqlite";
+    d.workDb = d.root + "/work.sqlite";
+    if (!fs::exists(d.pristineDb)) {
+        fs::remove_all(d.root);
         fs::create_directories(d.pristine);
         check(core::createDataFolder(FileSystem::local(), d.pristine).isOk(), "createDataFolder");
-
         sqlite3* db = nullptr;
-        check(sqlite3_open(d.pristineDb.c_str(), &db) == SQLITE_OK, "sqlite3_open");
+        check(sqlite3_open((d.pristineDb + ".part").c_str(), &db) == SQLITE_OK, "sqlite3_open");
         sql(db, "BEGIN");
         std::mt19937 rng(20240611);
-        for (const core::TableDef& def : core::allTables()) {
-            auto opened = Table::open(FileSystem::local(), d.pristine + "/" + def.fileName(),
-                                      {Access::kExclusive, false, false});
-            check(opened.isOk(), opened.status().message());
-            Table& t = **opened;
-            // categori starts with its four categories: keep only generated rows.
-            check(t.recordCount() == 0 || def.name == "categori", "unexpected rows");
-            std::string columns, marks, indexes;
-            for (const FieldSpec& f : def.fields) {
-                columns += std::string(columns.empty() ? "" : ", ") + f.name + " " +
-                           (f.type == 'N' ? "NUMERIC" : f.type == 'L' ? "INTEGER" : "TEXT");
-                marks += marks.empty() ? "?" : ", ?";
-            }
-            sql(db, "CREATE TABLE " + def.name + " (" + columns + ")");
-            sqlite3_stmt* insert = nullptr;
-            check(sqlite3_prepare_v2(db, ("INSERT INTO " + def.name + " VALUES (" + marks + ")").c_str(), -1,
-                                     &insert, nullptr) == SQLITE_OK,
-                  "prepare");
-            const uint32_t existing = t.recordCount();
-            const int rows = rowsOf(def);
-            for (int i = 0; i < rows; ++i) {
-                Record rec = t.blankRecord();
-                for (int c = 0; c < static_cast<int>(def.fields.size()); ++c) {
-                    const FieldSpec& f = def.fields[static_cast<size_t>(c)];
-                    std::string text = (c == 0 && def.keyed) ? keyOf(def, i + static_cast<int>(existing)) : textOf(f, rng);
-                    check(t.setValue(rec, c, valueOf(t.field(c), text)).isOk(), def.name + "." + f.name);
-                    if (f.type == 'L') sqlite3_bind_int(insert, c + 1, text == "T");
-                    else sqlite3_bind_text(insert, c + 1, text.c_str(), -1, SQLITE_TRANSIENT);
-                }
-                check(t.appendRecord(rec).isOk(), "append");
-                sqlite3_step(insert);
-                sqlite3_reset(insert);
-                if (i % kDeletedEvery == kDeletedEvery - 1) {
-                    check(t.setDeleted(rec.recno, true).isOk(), "delete");
-                    sql(db, "DELETE FROM " + def.name + " WHERE rowid = " +
-                                std::to_string(sqlite3_last_insert_rowid(db)));
-                }
-            }
-            sqlite3_finalize(insert);
-            for (size_t c = 0; c < def.fields.size(); ++c) {
-                const FieldSpec& f = def.fields[c];
-                if (f.type == 'M') continue;
-                bool unique = def.keyed && c == 0;
-                sql(db, std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + def.name + "_" + f.name +
-                            " ON " + def.name + " (" + f.name + ")");
-            }
-            check(t.buildIndex(def.keyed).isOk(), "buildIndex " + def.name);
-        }
+        for (const core::TableDef& def : core::allTables()) generateTable(d, def, db, rng);
         sql(db, "COMMIT");
         sqlite3_close(db);
-        for (const auto& e : fs::directory_iterator(d.pristine)) d.bytes += e.file_size();
-        return d;
-    }();
-    return d;
+        fs::rename(d.pristineDb + ".part", d.pristineDb);  // the data set is whole
+    }
+    for (const auto& e : fs::directory_iterator(d.pristine)) d.bytes += e.file_size();
+    return sets.emplace(scale, std::move(d)).first->second;
 }
 
 void restore(const Data& d) {
@@ -232,63 +254,88 @@ void restore(const Data& d) {
     fs::copy_file(d.pristineDb, d.workDb, fs::copy_options::overwrite_existing);
 }
 
-void rebuild(benchmark::State& state) {
-    const Data& d = data();
+// -- The child processes
+
+int childRebuild(const std::string& dir) {
     core::RebuildHooks hooks;  // no message, no table missing
-    for (auto _ : state) {
-        state.PauseTiming();
-        restore(d);
-        state.ResumeTiming();
-        core::RebuildReport report = core::rebuildDataFolder(FileSystem::local(), d.work, hooks);
-        if (!report.failures.empty()) state.SkipWithError(report.failures.front().message().c_str());
-    }
-    state.counters["MB"] = static_cast<double>(d.bytes) / 1e6;
+    core::RebuildReport report = core::rebuildDataFolder(FileSystem::local(), dir, hooks);
+    check(report.failures.empty(), report.failures.empty() ? "" : report.failures.front().message());
+    return 0;
 }
 
-void sqliteVacuumReindex(benchmark::State& state) {
-    const Data& d = data();
-    for (auto _ : state) {
-        state.PauseTiming();
-        restore(d);
-        state.ResumeTiming();
-        sqlite3* db = nullptr;
-        sqlite3_open(d.workDb.c_str(), &db);
-        sql(db, "VACUUM");
-        sql(db, "REINDEX");
-        sqlite3_close(db);
-    }
-    state.counters["MB"] = static_cast<double>(fs::file_size(d.pristineDb)) / 1e6;
+int childSqlite(const std::string& path, const std::string& statements) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite3_open");
+    sql(db, statements);
+    sqlite3_close(db);
+    return 0;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) m_time[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const char* a = "rebuild/folder";
-        const char* b = "rebuild/sqlite";
-        if (m_time.count(a) && m_time.count(b) && m_time[b] > 0)
-            std::printf("ratio %s / %s = %.2f\n", a, b, m_time[a] / m_time[b]);
-    }
+// -- The benchmarks: argument 0 the scale, 1 the side
 
-private:
-    std::map<std::string, double> m_time;
-};
+enum Side { kRebuild, kVacuum, kVacuumReindex };
+const char* const kSideNames[] = {"rebuild", "vacuum", "vacuum-reindex"};
+const int kScales[] = {1, 4};
+
+std::map<std::string, gardalis::bench::ProcessRun>& best() {
+    static std::map<std::string, gardalis::bench::ProcessRun> m;
+    return m;
+}
+
+std::string key(Side side, int scale) { return std::string(kSideNames[side]) + " x" + std::to_string(scale); }
+
+void BM_Rebuild(benchmark::State& state) {
+    const int scale = kScales[state.range(0)];
+    const auto side = static_cast<Side>(state.range(1));
+    const Data& d = data(scale);
+    const std::vector<std::string> argv = {gardalis::bench::selfPath(), "--child", kSideNames[side],
+                                           side == kRebuild ? d.work : d.workDb};
+    best()[key(side, scale)] = gardalis::bench::timeEachRun(state, argv, [&] { restore(d); });
+    state.counters["MB"] = static_cast<double>(side == kRebuild ? d.bytes : fs::file_size(d.pristineDb)) / 1e6;
+    state.SetLabel(key(side, scale));
+}
+
+void cases(benchmark::internal::Benchmark* b) {
+    for (int scale = 0; scale < int(std::size(kScales)); ++scale)
+        for (int side = kRebuild; side <= kVacuumReindex; ++side) b->Args({scale, side});
+}
+
+void report() {
+    auto& m = best();
+    for (int scale : kScales) {
+        const std::string r = key(kRebuild, scale), v = key(kVacuum, scale), vr = key(kVacuumReindex, scale);
+        if (!m.count(r) || !m.count(v) || !m.count(vr)) continue;
+        std::printf("-- folder x%d: time ratios (wall, CPU; below 1: we are faster)\n", scale);
+        std::printf("  %-44s %6.2f %6.2f  (target: at most 0.6)\n", "rebuild / SQLite VACUUM", m[r].wallSeconds / m[v].wallSeconds,
+                    m[r].cpuSeconds / m[v].cpuSeconds);
+        std::printf("  %-44s %6.2f %6.2f\n", "rebuild / SQLite VACUUM; REINDEX", m[r].wallSeconds / m[vr].wallSeconds,
+                    m[r].cpuSeconds / m[vr].cpuSeconds);
+        std::printf("  peak memory: rebuild %.1f MB (target: under 32), VACUUM %.1f MB, VACUUM; REINDEX %.1f MB\n",
+                    m[r].maxRssMb, m[v].maxRssMb, m[vr].maxRssMb);
+    }
+}
 
 }  // namespace
 
-BENCHMARK(rebuild)->Name("rebuild/folder")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(sqliteVacuumReindex)->Name("rebuild/sqlite")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Rebuild)->Apply(cases)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        gardalis::bench::notePeakMemoryAtExit();
+        const std::string side = argv[2];
+        if (side == kSideNames[kRebuild]) return childRebuild(argv[3]);
+        if (side == kSideNames[kVacuum]) return childSqlite(argv[3], "VACUUM");
+        if (side == kSideNames[kVacuumReindex]) return childSqlite(argv[3], "VACUUM; REINDEX");
+        return 2;
+    }
     benchmark::Initialize(&argc, argv);
-    data();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::error_code ec;
-    fs::remove_all(data().root, ec);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    report();
+    if (!std::getenv("GARDALIS_REBUILD_BENCH_DIR")) {
+        std::error_code ec;
+        fs::remove_all(fs::path(rootOf(1)).parent_path(), ec);
+    }
     return 0;
 }

@@ -345,7 +345,7 @@ void ChoixlogDialog::createTitle() {
 }
 
 void ChoixlogDialog::titleFormGone(const forms::Form* form) {
-    if (isReleased() || !m_titleForm || form != m_titleForm.data()) return;
+    if (isReleased() || !m_titleForm || form != m_titleForm.data() || m_ctx.forms().isShutDown()) return;
     m_titleForm = nullptr;
     m_window->show();
     m_window->raise();

@@ -95,7 +95,12 @@ public:
     // A key of another length makes the list invalid (build and check refuse it).
     void add(std::string_view key, uint32_t recno);
     // Room for one more key, to be filled by writeKey(); returns its bytes.
-    char* addSlot(uint32_t recno);
+    char* addSlot(uint32_t recno) {
+        const size_t at = m_keys.size();
+        m_keys.resize(at + static_cast<size_t>(m_keyLength));
+        m_recnos.push_back(recno);
+        return m_keys.data() + at;
+    }
     std::string_view key(size_t i) const {
         return {m_keys.data() + i * static_cast<size_t>(m_keyLength), static_cast<size_t>(m_keyLength)};
     }
@@ -104,6 +109,11 @@ public:
     // Sorts by (key bytes, record number).
     void sort();
     bool isSorted() const;
+    // Empties the list, keeping its storage.
+    void clear() {
+        m_keys.clear();
+        m_recnos.clear();
+    }
 
 private:
     int m_keyLength;
@@ -128,6 +138,60 @@ struct IndexBuildOptions {
     std::string tablePath;
     CodePage codePage = CodePage::k1252;  // to show C keys in messages
     bool sync = true;                     // flush the file before it replaces the old one
+};
+
+// Builds an index file from keys given record by record, in bounded memory:
+// the keys held for all tags together take at most `memoryBudget` bytes.
+// Past it, each tag's keys are sorted and set aside in runs, in a scratch
+// file beside the index, that finish() merges. The file written is the one
+// build() writes from the same keys, and finish() puts it in place as
+// rebuild() does: through a temporary file and a rename, after every check
+// (a candidate key held twice: 1884, the old file left whole).
+//   IndexBuilder b(fs, path, tags);      // tags with empty key lists
+//   for each record: writeKey(..., b.slot(t, recno)) for each tag t,
+//                    then b.recordDone()
+//   b.finish();
+class IndexBuilder {
+public:
+    static constexpr size_t kDefaultMemory = size_t(8) << 20;
+
+    IndexBuilder(FileSystem& fs, std::string path, std::vector<TagBuild> tags, IndexBuildOptions options = {},
+                 size_t memoryBudget = kDefaultMemory);
+    ~IndexBuilder();  // removes the scratch file
+    IndexBuilder(const IndexBuilder&) = delete;
+    IndexBuilder& operator=(const IndexBuilder&) = delete;
+
+    // How many records will come, so that key lists are sized once.
+    void expectRecords(size_t records);
+    // Room for the key of tag `tag` for record `recno`, to be filled.
+    char* slot(size_t tag, uint32_t recno) {
+        m_held += m_entryBytes[tag];
+        return m_tags[tag].keys.addSlot(recno);
+    }
+    // After the keys of a record: sets the keys aside once the budget is reached.
+    Status recordDone() { return m_held >= m_budget ? spill() : Status{}; }
+    Status finish();
+
+    // Runs set aside so far (tests).
+    size_t spills() const { return m_spills; }
+
+private:
+    Status spill();
+
+    FileSystem& m_fs;
+    std::string m_path;
+    std::vector<TagBuild> m_tags;
+    IndexBuildOptions m_options;
+    size_t m_budget;
+    std::vector<size_t> m_entryBytes;     // per tag: key length + record number
+    // Per tag, the runs set aside: offset in the scratch file (entries of
+    // key bytes then LE32 record number) and entries.
+    std::vector<std::vector<std::pair<uint64_t, size_t>>> m_runs;
+    size_t m_held = 0;
+    size_t m_spills = 0;
+    std::string m_scratchPath;
+    std::unique_ptr<File> m_scratch;
+    uint64_t m_scratchEnd = 0;
 };
 
 // kReloadEachCall: every call reads the pages it needs again (shared use,

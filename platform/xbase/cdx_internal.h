@@ -3,12 +3,17 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__) && !defined(GARDALIS_PLAIN_FIELD_SCAN)
+#include <emmintrin.h>
+#endif
 
 #include "platform/xbase/ascii.h"
 #include "platform/xbase/bytes.h"
@@ -123,14 +128,55 @@ inline LeafLayout leafLayout(int keyLength, uint32_t maxRecno, bool empty) {
     return {kMaxEntrySize, 8 * kMaxEntrySize - 2 * b, b, 0xFFFFFFFFu};  // not reached
 }
 
+// Eight (four) key bytes as one word, the first byte lowest.
+inline uint64_t load64(const char* p) { return le64(p); }
+inline uint32_t load32(const char* p) { return le32(p); }
+
 inline int trailingFill(const char* key, int keyLength, uint8_t fill) {
+    // Sixteen or eight bytes at a time from the end: the first that is not
+    // fill ends the count.
     int t = 0;
+#if defined(__SSE2__) && !defined(GARDALIS_PLAIN_FIELD_SCAN)
+    const __m128i fills16 = _mm_set1_epi8(static_cast<char>(fill));
+    for (; t + 16 <= keyLength; t += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + keyLength - t - 16));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, fills16))) & 0xFFFFu;
+        if (other) return t + std::countl_zero(other) - 16;
+    }
+#endif
+    const uint64_t fills = 0x0101010101010101ull * fill;
+    for (; t + 8 <= keyLength; t += 8) {
+        const uint64_t x = load64(key + keyLength - t - 8) ^ fills;
+        if (x) return t + std::countl_zero(x) / 8;
+    }
+    if (t + 4 <= keyLength) {
+        const uint32_t x = load32(key + keyLength - t - 4) ^ static_cast<uint32_t>(fills);
+        if (x) return t + std::countl_zero(x) / 8;
+        t += 4;
+    }
     while (t < keyLength && static_cast<uint8_t>(key[keyLength - 1 - t]) == fill) ++t;
     return t;
 }
 
 inline int commonPrefix(const char* a, const char* b, int keyLength) {
     int i = 0;
+#if defined(__SSE2__) && !defined(GARDALIS_PLAIN_FIELD_SCAN)
+    for (; i + 16 <= keyLength; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+        if (differ) return i + std::countr_zero(differ);
+    }
+#endif
+    for (; i + 8 <= keyLength; i += 8) {
+        const uint64_t x = load64(a + i) ^ load64(b + i);
+        if (x) return i + std::countr_zero(x) / 8;
+    }
+    if (i + 4 <= keyLength) {
+        const uint32_t x = load32(a + i) ^ load32(b + i);
+        if (x) return i + std::countr_zero(x) / 8;
+        i += 4;
+    }
     while (i < keyLength && a[i] == b[i]) ++i;
     return i;
 }
@@ -210,7 +256,7 @@ inline size_t interiorCapacity(int keyLength) {
 size_t leafBytes(const CdxNode& n, size_t a, size_t b);
 
 // One encode per structure: a leaf (3.6.2). False when it does not fit.
-bool encodeLeaf(const CdxNode& n, uint8_t* page);
+bool encodeLeaf(const CdxNode& n, uint8_t* page, const uint16_t* packs = nullptr);
 bool encodeInterior(const CdxNode& n, uint8_t* page);
 bool encodeNode(const CdxNode& n, uint8_t* page);
 

@@ -31,7 +31,9 @@ void encodeCommon(const CdxNode& n, uint8_t* page) {
 }
 
 // One encode per structure: a leaf (3.6.2). False when it does not fit.
-bool encodeLeaf(const CdxNode& n, uint8_t* page) {
+// `packs`, when given, holds each key's packing as packKey gives it (dup
+// in the high byte, trl in the low one), worked out already by a build.
+bool encodeLeaf(const CdxNode& n, uint8_t* page, const uint16_t* packs) {
     std::memset(page, 0, kPage);
     size_t count = n.count();
     uint32_t maxRec = 0;
@@ -42,17 +44,28 @@ bool encodeLeaf(const CdxNode& n, uint8_t* page) {
     encodeCommon(n, page);
     size_t pos = kPage;
     int prevTrl = 0;
+    uint8_t entries[kPage + 8];  // the entries, gathered before they go to the page
     for (size_t i = 0; i < count; ++i) {
-        PackedKey p = packKey(n.keyPtr(i), i == 0 ? nullptr : n.keyPtr(i - 1), prevTrl, n.keyLength, n.fill);
+        PackedKey p;
+        if (packs) {
+            p.dup = packs[i] >> 8;
+            p.trl = packs[i] & 0xFF;
+            p.bytes = n.keyLength - p.dup - p.trl;
+        } else {
+            p = packKey(n.keyPtr(i), i == 0 ? nullptr : n.keyPtr(i - 1), prevTrl, n.keyLength, n.fill);
+        }
         if (pos < entriesEnd + static_cast<size_t>(p.bytes)) return false;
         pos -= static_cast<size_t>(p.bytes);
         std::memcpy(page + pos, n.keyPtr(i) + p.dup, static_cast<size_t>(p.bytes));
-        uint64_t e = uint64_t(n.recnos[i]) | (uint64_t(p.dup) << lay.recBits) |
-                     (uint64_t(p.trl) << (lay.recBits + lay.countBits));
-        uint8_t* ep = page + kLeafEntries + i * static_cast<size_t>(lay.entrySize);
-        putLeN(ep, static_cast<size_t>(lay.entrySize), e);
+        const uint64_t e = uint64_t(n.recnos[i]) | (uint64_t(p.dup) << lay.recBits) |
+                           (uint64_t(p.trl) << (lay.recBits + lay.countBits));
+        // Eight bytes stored at once (those past the entry are zeros, and
+        // the next entry or nothing takes their place on the page).
+        uint8_t* ep = entries + i * static_cast<size_t>(lay.entrySize);
+        for (int k = 0; k < 8; ++k) ep[k] = static_cast<uint8_t>(e >> (8 * k));
         prevTrl = p.trl;
     }
+    std::memcpy(page + kLeafEntries, entries, entriesEnd - kLeafEntries);
     uint32_t countMask = (uint32_t(1) << lay.countBits) - 1;
     putLe16(page + kLeafFree, static_cast<uint32_t>(pos - entriesEnd));
     putLe32(page + kLeafRecMask, lay.recMask);

@@ -114,6 +114,8 @@ public:
     IndexKeys(const Table& layout, bool keyedFirstField, uint32_t rows);
     void add(const Table& layout, const Record& rec);  // rec.recno set
     std::vector<TagBuild>& tags() { return m_tags; }
+    // The field each tag keys.
+    const std::vector<int>& fieldOf() const { return m_fieldOf; }
 
 private:
     std::vector<TagBuild> m_tags;

@@ -36,18 +36,28 @@ void IndexKeys::add(const Table& layout, const Record& rec) {
 
 Status Table::buildIndex(bool keyedFirstField) {
     GARDALIS_RETURN_IF_ERROR(requireExclusive("la construction de l'index"));
-    IndexKeys keys(*this, keyedFirstField, recordCount());
-    GARDALIS_RETURN_IF_ERROR(scan([&](const Record& r) {
-        keys.add(*this, r);
-        return true;
-    }));
+    IndexKeys keys(*this, keyedFirstField, 0);  // the tags only: the builder holds the keys
+    const std::vector<int> fieldOf = keys.fieldOf();
     auto existing = findFileAnyCase(m_fs, withExtension(m_path, kIndexExtension));
     std::string path = existing ? *existing : indexPathOf(m_path);
-    m_index.reset();
     IndexBuildOptions options;
     options.tablePath = m_path;
     options.codePage = m_codePage;
-    GARDALIS_RETURN_IF_ERROR(CompoundIndex::rebuild(m_fs, path, keys.tags(), options));
+    // The keys of a large table are sorted in runs set aside, in bounded memory.
+    IndexBuilder builder(m_fs, path, std::move(keys.tags()), options);
+    builder.expectRecords(recordCount());
+    Status failed;
+    GARDALIS_RETURN_IF_ERROR(scanInPlace([&](const RecordView& r) {
+        for (size_t t = 0; t < fieldOf.size(); ++t) {
+            const FieldInfo& f = m_fields[static_cast<size_t>(fieldOf[t])];
+            writeKey(f.type, f.width, r.bytes.substr(f.offset, static_cast<size_t>(f.width)), builder.slot(t, r.recno));
+        }
+        failed = builder.recordDone();
+        return failed.isOk();
+    }));
+    GARDALIS_RETURN_IF_ERROR(failed);
+    m_index.reset();
+    GARDALIS_RETURN_IF_ERROR(builder.finish());
     if (isFoxFamily(m_type) && !(m_tableFlags & kFlagIndex)) {
         // The flag tells other programs of the family to open the index with the table.
         char flags = static_cast<char>(m_tableFlags | kFlagIndex);

@@ -63,6 +63,19 @@ Status Table::alterToChar(std::string_view name, int width) {
     return rewrite(specs, false);
 }
 
+// Copies the memo text of field `j` of the record at `bytes` into `memo`,
+// and its new block number to `to`, a memo pointer of `width` bytes.
+Status Table::copyMemo(const char* bytes, uint32_t recno, const Record* src, int j, MemoFile* memo, char* to,
+                       int width) {
+    const FieldInfo& from = m_fields[static_cast<size_t>(j)];
+    auto data = memoView(bytes, recno, src, j);
+    if (!data) return data.status();
+    auto block = memo->write(*data, 0, from.type == FieldType::kGeneral ? 2 : 1);
+    if (!block) return block.status();
+    putMemoPointer(to, width, *block);
+    return {};
+}
+
 // Copies field `j` of `src` into field `i` of `dst` (a record of `shape`),
 // converting between types; memo values are copied into `memo`.
 Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst, int i,
@@ -70,14 +83,8 @@ Status Table::copyConverted(const Record& src, int j, Table& shape, Record& dst,
     const FieldInfo& from = m_fields[static_cast<size_t>(j)];
     const FieldInfo& to = shape.m_fields[static_cast<size_t>(i)];
     auto width = static_cast<size_t>(to.width);
-    if (from.isMemo() && to.isMemo()) {
-        auto data = memoBytes(src, j);
-        if (!data) return data.status();
-        auto block = memo->write(*data, 0, from.type == FieldType::kGeneral ? 2 : 1);
-        if (!block) return block.status();
-        putMemoPointer(&dst.bytes[to.offset], to.width, *block);
-        return {};
-    }
+    if (from.isMemo() && to.isMemo())
+        return copyMemo(src.bytes.data(), src.recno, &src, j, memo, &dst.bytes[to.offset], to.width);
     if (from.type == to.type && from.width == to.width && from.decimals == to.decimals) {
         std::memcpy(&dst.bytes[to.offset], &src.bytes[from.offset], width);
         return {};
@@ -141,6 +148,7 @@ public:
 
     Status prepare(const std::vector<FieldSpec>& fields);
     Status copyRecords();
+    bool sameLayout() const;
     Status finish();
     Status commit();
 
@@ -257,17 +265,31 @@ Status TableRewrite::createMemo() {
 
 // Fields of the new layout take the values of the old fields at the same
 // place (the changes only add fields at the end, rename or retype); a
-// field of another type or width is converted.
+// field of another type or width is converted. A pack keeps the layout:
+// records are then copied whole, and only their memo pointers set anew.
 Status TableRewrite::copyRecords() {
     Table& t = m_table;
+    const bool same = sameLayout();
     const size_t kept = std::min(m_fields.size(), t.m_fields.size());
+    const Record blank = m_shape->blankRecord();
+    Record src, dst = blank;
     Status failed;
-    Status scanned = t.scan([&](const Record& src) {
-        if (m_dropDeleted && src.deleted()) return true;
-        Record dst = m_shape->blankRecord();
-        dst.bytes[0] = src.bytes[0];
-        for (size_t i = 0; i < kept && failed.isOk(); ++i)
-            failed = t.copyConverted(src, static_cast<int>(i), *m_shape, dst, static_cast<int>(i), m_memo.get());
+    Status scanned = t.scanInPlace([&](const RecordView& view) {
+        if (m_dropDeleted && view.deleted()) return true;
+        if (same) {
+            dst.bytes.assign(view.bytes);
+            for (size_t i = 0; i < kept && failed.isOk(); ++i)
+                if (t.m_fields[i].isMemo())
+                    failed = t.copyMemo(view.bytes.data(), view.recno, nullptr, static_cast<int>(i), m_memo.get(),
+                                        &dst.bytes[t.m_fields[i].offset], t.m_fields[i].width);
+        } else {
+            src.recno = view.recno;
+            src.bytes.assign(view.bytes);
+            dst.bytes.assign(blank.bytes);
+            dst.bytes[0] = src.bytes[0];
+            for (size_t i = 0; i < kept && failed.isOk(); ++i)
+                failed = t.copyConverted(src, static_cast<int>(i), *m_shape, dst, static_cast<int>(i), m_memo.get());
+        }
         if (failed.isOk()) {
             m_buffer += dst.bytes;
             dst.recno = ++m_count;
@@ -277,6 +299,19 @@ Status TableRewrite::copyRecords() {
         return failed.isOk();
     });
     return failed.isOk() ? scanned : failed;
+}
+
+// Whether the new layout is the old one (a pack): same variant, same fields.
+bool TableRewrite::sameLayout() const {
+    const Table& t = m_table;
+    bool same = m_type == t.m_type && m_shape->m_recordLength == t.m_recordLength &&
+                m_shape->m_fields.size() == t.m_fields.size();
+    for (size_t i = 0; same && i < t.m_fields.size(); ++i) {
+        const FieldInfo& a = t.m_fields[i];
+        const FieldInfo& b = m_shape->m_fields[i];
+        same = a.type == b.type && a.width == b.width && a.decimals == b.decimals && a.offset == b.offset;
+    }
+    return same;
 }
 
 Status TableRewrite::flush(bool last) {

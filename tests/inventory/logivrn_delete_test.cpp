@@ -62,6 +62,30 @@ INSTANTIATE_TEST_SUITE_P(Answers, CardDeletion,
                                            CardCase{"NoNo", Answer::kNo, Answer::kNo, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The title and its rows go in one commit: a row another workstation holds
+// keeps both.
+TEST(CardDeletionRefused, ARowHeldElsewhereKeepsTheTitleAndAllItsRows) {
+    SoftwareHarness h;
+    LogivrnForm* form = h.openLogivrn();
+    ASSERT_NE(form, nullptr);
+    goToKey(*form, "0001");
+    ASSERT_TRUE(form->modify());
+    xbase::Session other(xbase::FileSystem::local());
+    auto held = other.open(h.path("instalog"), "autre");
+    ASSERT_TRUE(held.isOk());
+    ASSERT_TRUE((*held)->goTo(2u).isOk());  // 0001 on 0043
+    ASSERT_TRUE((*held)->lockRow().isOk());
+    h.dialogs.answerMessage(Answer::kYes);
+    h.dialogs.answerMessage(Answer::kYes);
+    h.dialogs.answerMessage();  // the refusal
+    form->deleteRecord();
+    ASSERT_EQ(h.dialogs.messages().size(), 3u);
+    EXPECT_EQ(h.titles().size(), 4u);
+    EXPECT_EQ(h.installations().size(), 4u);
+    EXPECT_EQ(form->mode(), recordform::Mode::kEdit) << "the card stays as it was";
+    form->cancel();
+}
+
 // ------------------------------------------------------------ delete-all and the list's Valider
 
 const QString kDeleteAllQuestion = QStringLiteral(
