@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "bench/bench_support.h"
 #include "core/alerts.h"
 #include "core/context/app_context.h"
@@ -342,36 +343,6 @@ void welcomePainted(benchmark::State& state) {
     }
 }
 
-// Collects the times and prints the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions, the medians stand for their benchmarks.
-        for (const auto& r : runs) {
-            std::string name = r.benchmark_name();
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name != "median") continue;
-                name = r.run_name.function_name;
-            }
-            m_time[name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto ratio = [&](const char* a, const char* b) {
-            if (m_time.count(a) && m_time.count(b) && m_time[b] > 0)
-                std::printf("ratio %-24s / %-20s = %.2f\n", a, b, m_time[a] / m_time[b]);
-        };
-        ratio("lists/tags", "lists/sqlite_opened");
-        ratio("lists/tags_tables_open", "lists/sqlite");
-        ratio("welcome/painted", "lists/sqlite_opened");
-    }
-
-private:
-    std::map<std::string, double> m_time;
-};
-
 }  // namespace
 
 BENCHMARK(listsThroughTags)->Name("lists/tags")->Unit(benchmark::kMillisecond);
@@ -386,7 +357,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     data();
     printPlans();
-    RatioReporter reporter;
+    gardalis::bench::RatioReporter reporter({{"lists/tags", "lists/sqlite_opened"},
+                                             {"lists/tags_tables_open", "lists/sqlite"},
+                                             {"welcome/painted", "lists/sqlite_opened"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     sqlite3_close(data().db);
     if (!getenv("GARDALIS_BENCH_KEEP")) std::filesystem::remove_all(std::filesystem::path(data().dir).parent_path().parent_path());
