@@ -46,9 +46,13 @@ void RecordFormSet::toggleFilterMode() {
 
 void RecordFormSet::applyFilter() {
     if (!m_main) return;
+    applyListFilter(m_filter->conditions());
+}
+
+void RecordFormSet::applyListFilter(const xbase::Filter& conditions) {
+    if (!m_main) return;
     if (!m_definition.plain)
         m_ctx.dialogs().wait(kFilterWait, m_ctx.clock().waitDuration(kFilterWaitTime), forms::WaitStyle::kNoWait);
-    const xbase::Filter conditions = m_filter->conditions();
     if (!conditions.empty()) {
         if (xbase::Status st = m_rows->setFilter(conditions); !st) {
             // The value does not suit its field: the filter in force stays.

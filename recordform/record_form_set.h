@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -222,6 +223,12 @@ protected:
     // row shown is copied (its memo fields left out).
     bool frameworkPlainNew();
     void frameworkCopies(const QPoint& at);
+    // The list filtered on `filter` (a form's own quick filter) with the
+    // filter button's steps: the wait message, the first row, the counts.
+    void applyListFilter(const xbase::Filter& filter);
+    // New without a counter's reference: edit mode, a blank row that `fill`
+    // completes, shown on the record page; false when none was made.
+    bool frameworkNewRow(const std::function<xbase::Status(xbase::View&)>& fill);
 
     // -- forms::Form
     void opened() override;
