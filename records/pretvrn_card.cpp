@@ -16,15 +16,8 @@ namespace {
 
 using forms::MessageIcon;
 using recordform::label;
+using recordform::listBox;
 using recordform::textBox;
-
-QComboBox* listBox(QWidget* parent, const QString& name, const QRect& at) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setGeometry(at);
-    box->hide();  // edit mode shows the lists
-    return box;
-}
 
 // A box that only shows what another table holds.
 QLineEdit* shownBox(QWidget* parent, const QString& name, const QRect& at) {
@@ -62,13 +55,8 @@ void PretvrnForm::buildBorrower(recordform::RecordPage& page) {
     txtUtilisateu = shownBox(&page, QStringLiteral("txtUtilisateu"), {154, 56, 200, 20});
     txtPrenom = shownBox(&page, QStringLiteral("txtPrenom"), {358, 56, 200, 20});
     combo1 = listBox(&page, QStringLiteral("Combo1"), {100, 84, 290, 22});
-    cmdPlus4 = referenceButton(&page, QStringLiteral("CmdPlus4"), {394, 84, 22, 22}, [this] {
-        if (context().forms().isRegistered(QString::fromUtf8(core::kUtilivrn.module)))
-            createReferenceIn(QString::fromUtf8(core::kUtilivrn.module), true);
-        else
-            context().dialogs().inform(MessageIcon::kInformation, QStringLiteral("Gardalis"),
-                                       core::notAvailableText(core::kUtilivrn));
-    });
+    cmdPlus4 = referenceButton(&page, QStringLiteral("CmdPlus4"), {394, 84, 22, 22},
+                               [this] { createReferenceIn(QString::fromUtf8(core::kUtilivrn.module), true); });
     txtMatricule = textBox(&page, QStringLiteral("txtMatricule"), {100, 56, 50, 20});
     txtMatricule->setMaxLength(4);
     txtMatricule->hide();
@@ -83,13 +71,8 @@ void PretvrnForm::buildSoftware(recordform::RecordPage& page) {
     txtVersion = shownBox(&page, QStringLiteral("txtVersion"), {452, 132, 60, 20});
     txtVersion->setMaxLength(5);
     combo2 = listBox(&page, QStringLiteral("Combo2"), {100, 160, 290, 22});
-    command1 = referenceButton(&page, QStringLiteral("Command1"), {394, 160, 22, 22}, [this] {
-        if (context().forms().isRegistered(QString::fromUtf8(core::kLogivrn.module)))
-            createReferenceIn(QString::fromUtf8(core::kLogivrn.module), true);
-        else
-            context().dialogs().inform(MessageIcon::kInformation, QStringLiteral("Gardalis"),
-                                       core::notAvailableText(core::kLogivrn));
-    });
+    command1 = referenceButton(&page, QStringLiteral("Command1"), {394, 160, 22, 22},
+                               [this] { createReferenceIn(QString::fromUtf8(core::kLogivrn.module), true); });
     txtReflog = textBox(&page, QStringLiteral("txtReflog"), {100, 132, 40, 20});
     txtReflog->setMaxLength(4);
     txtReflog->hide();
@@ -225,14 +208,9 @@ void PretvrnForm::validateReturn() {
 // ------------------------------------------------------------ links
 
 void PretvrnForm::drillInto(const core::NamedForm& form, const QString& field, const QString& key) {
-    const QString module = QString::fromUtf8(form.module);
-    if (!context().forms().isRegistered(module)) {
-        context().dialogs().inform(MessageIcon::kInformation, QStringLiteral("Gardalis"),
-                                   core::notAvailableText(form));
-        return;
-    }
-    recordform::openForm(context(),
-                         recordform::Opening::drillDown(module, {{field, xbase::Value(key.toStdString())}}));
+    // A form this build does not have yet is named by the opening itself.
+    recordform::openForm(context(), recordform::Opening::drillDown(QString::fromUtf8(form.module),
+                                                                   {{field, xbase::Value(key.toStdString())}}));
 }
 
 void PretvrnForm::openBorrower() {

@@ -27,6 +27,18 @@ constexpr int kSlotWidth = 26;
 constexpr int kSlotHeight = 20;
 constexpr int kDayStep = 22;
 
+// The users "Affecter" offers, in the order of `users` (by quality).
+std::vector<UserChoice> usersByQuality(xbase::View& users) {
+    std::vector<UserChoice> out;
+    xbase::Status st = users.forEachRow([&](const xbase::Row& r) -> xbase::Result<xbase::Visit> {
+        auto field = [&r](const char* f) { return QString::fromStdString(recordform::textOf(r, f)).trimmed(); };
+        out.push_back({field("matricule"), field("utilisateu"), field("prenom"), field("qualite")});
+        return xbase::Visit::kContinue;
+    });
+    static_cast<void>(st);  // a list that cannot be read offers what was read
+    return out;
+}
+
 }  // namespace
 
 QString planningField(int day, int hour) {
@@ -140,16 +152,8 @@ void SallvrnForm::buildEquipment(recordform::RecordPage& page) {
     m_equipment = std::make_unique<EquipmentModel>(*m_views.materiel, *m_views.types, *m_views.utilisat);
     grdMaterielvq->setModel(m_equipment.get());
     xbase::View* users = m_views.utilisat1;
-    grdMaterielvq->setItemDelegateForColumn(kAssignColumn, new AssignDelegate([users] {
-        std::vector<UserChoice> out;
-        xbase::Status st = users->forEachRow([&](const xbase::Row& r) -> xbase::Result<xbase::Visit> {
-            auto field = [&r](const char* f) { return QString::fromStdString(recordform::textOf(r, f)).trimmed(); };
-            out.push_back({field("matricule"), field("utilisateu"), field("prenom"), field("qualite")});
-            return xbase::Visit::kContinue;
-        });
-        static_cast<void>(st);  // a list that cannot be read offers what was read
-        return out;
-    }, grdMaterielvq));
+    grdMaterielvq->setItemDelegateForColumn(
+        kAssignColumn, new AssignDelegate([users] { return usersByQuality(*users); }, grdMaterielvq));
     const int widths[] = {50, 150, 32, 110, 100, 110, 60};
     for (int c = 0; c < int(std::size(widths)); ++c) grdMaterielvq->setColumnWidth(c, widths[c]);
     grdMaterielvq->installEventFilter(this);

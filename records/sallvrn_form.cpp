@@ -51,11 +51,6 @@ xbase::Result<xbase::View*> SallvrnForm::openDataEnvironment(xbase::Session& ses
     return m_views.salles;
 }
 
-// The card prints the machines of the room with it.
-void SallvrnForm::offerRelatedTables(report::ViewRowSource& rows) {
-    static_cast<void>(rows);  // the layouts read the room's own fields
-}
-
 void SallvrnForm::afterEntityInit() {
     grid().setColumnCount(kListedColumns);
     recordPage().cmdNelleFiche->setToolTip(QStringLiteral("Nouvelle Fiche "));

@@ -85,7 +85,6 @@ protected:
     recordform::FormDefinition definition() const override;
     xbase::Result<xbase::View*> openDataEnvironment(xbase::Session& session) override;
     void buildRecordPage(recordform::RecordPage& page) override;
-    void offerRelatedTables(report::ViewRowSource& rows) override;
 
     void afterEntityInit() override;
     void afterEntityRefresh() override;

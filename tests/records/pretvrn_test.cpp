@@ -314,3 +314,21 @@ TEST(PretvrnTest, TheLabelsOpenTheBorrowerAndTheTitle) {
     ASSERT_NE(titles, nullptr);
     EXPECT_EQ(titles->shownKeys(), texts({"0203"}));
 }
+
+TEST(PretvrnTest, ALoanThatCannotBeWrittenLeavesItsTitleIn) {
+    RecordsHarness h;
+    PretvrnForm* f = h.loansForm();
+    ASSERT_TRUE(f->newRecord());
+    f->software->takeCode(QStringLiteral("0201"));
+    f->txtRetour->setText(QStringLiteral("01/06/2024"));
+    f->recordPage().binding(f->txtRetour)->setDirty(true);
+    h.fs.failWritesAfter(0);
+    h.dialogs.answerMessage();
+    EXPECT_FALSE(f->save().saved);
+    h.fs.failWritesAfter(-1);
+    EXPECT_EQ(h.dialogs.messages().size(), 1u);
+    EXPECT_EQ(f->mode(), recordform::Mode::kEdit);
+    EXPECT_EQ(stored(h.table("prets"), "reflog"), (std::vector<std::string>{"0203"}));
+    EXPECT_EQ(dispoOf(h, "0201"), "T");
+    f->cancel();
+}
