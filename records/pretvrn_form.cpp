@@ -23,6 +23,8 @@ constexpr int kDueColumn = 4;
 constexpr int kSoftwareWidth = 209;
 constexpr int kBorrowerWidth = 226;
 constexpr int kCodeCellWidth = 40;
+constexpr int kDateWidth = 82;  // the two dates, so that the four columns fit the list
+constexpr int kStartColumn = 1;
 
 const QString kDeleteAllQuestion = QStringLiteral(
     "Etes vous certain de vouloir\nsupprimer l'ensemble des enregistrements\ncorrespondant au filtre,\n"
@@ -90,7 +92,7 @@ void PretvrnForm::buildListPage(recordform::ListPage& page) {
 }
 
 void PretvrnForm::afterEntityInit() {
-    const double scale = fitFactors().ratio();
+    const double scale = fitFactors().coefl;  // design widths, across
     auto* titles = new PairCellDelegate([this](const QString& code) { return m_titles->texts(code); },
                                         int(kCodeCellWidth * scale), &grid());
     auto* borrowers = new PairCellDelegate([this](const QString& code) { return m_borrowers->texts(code); },
@@ -99,6 +101,8 @@ void PretvrnForm::afterEntityInit() {
     grid().setItemDelegateForColumn(kBorrowerColumn, borrowers);
     grid().setColumnWidth(kSoftwareColumn, int(kSoftwareWidth * scale));
     grid().setColumnWidth(kBorrowerColumn, int(kBorrowerWidth * scale));
+    grid().setColumnWidth(kStartColumn, int(kDateWidth * scale));
+    grid().setColumnWidth(kDueColumn, int(kDateWidth * scale));
     // The record page and the availability follow the list's current row.
     connect(grid().selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { refresh(); });
 }

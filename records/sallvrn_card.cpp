@@ -136,7 +136,7 @@ void SallvrnForm::buildPlanning(recordform::RecordPage& page) {
 
 void SallvrnForm::buildEquipment(recordform::RecordPage& page) {
     label(&page, QStringLiteral("lblEquipement"), QStringLiteral("Equipement :"), {8, 236, 100, 18});
-    label(&page, QStringLiteral("lblUtilisateur"), QStringLiteral("Utilisateur :"), {330, 236, 100, 18});
+    label(&page, QStringLiteral("lblUtilisateur"), QStringLiteral("Utilisateur :"), {230, 236, 100, 18});
     grdMaterielvq = new QTableView(&page);
     grdMaterielvq->setObjectName(QStringLiteral("grdMaterielvq"));
     grdMaterielvq->setGeometry(8, 254, 615, 130);
@@ -154,8 +154,6 @@ void SallvrnForm::buildEquipment(recordform::RecordPage& page) {
     xbase::View* users = m_views.utilisat1;
     grdMaterielvq->setItemDelegateForColumn(
         kAssignColumn, new AssignDelegate([users] { return usersByQuality(*users); }, grdMaterielvq));
-    const int widths[] = {50, 150, 32, 110, 100, 110, 60};
-    for (int c = 0; c < int(std::size(widths)); ++c) grdMaterielvq->setColumnWidth(c, widths[c]);
     grdMaterielvq->installEventFilter(this);
     connect(grdMaterielvq, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { openMachine(i); });
     // The help pointer over the cells that open the machine.

@@ -52,6 +52,10 @@ xbase::Result<xbase::View*> SallvrnForm::openDataEnvironment(xbase::Session& ses
 }
 
 void SallvrnForm::afterEntityInit() {
+    // Design widths, grown with the fitted fonts; the picture column stays 32.
+    const int widths[] = {40, 130, 32, 110, 100, 110, 60};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        grdMaterielvq->setColumnWidth(c, c == kTypeColumn ? widths[c] : int(widths[c] * fitFactors().coefl));
     grid().setColumnCount(kListedColumns);
     recordPage().cmdNelleFiche->setToolTip(QStringLiteral("Nouvelle Fiche "));
 }

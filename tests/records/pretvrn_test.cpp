@@ -82,8 +82,8 @@ TEST(PretvrnTest, ControlsAsTheFormNamesThem) {
     const QModelIndex first = f->grid().model()->index(0, 2);
     EXPECT_EQ(titles->cellTexts(first), texts({"0203", "Dessin"}));
     EXPECT_EQ(borrowers->cellTexts(first.siblingAtColumn(3)), texts({"0007", "Martin"}));
-    EXPECT_EQ(f->grid().columnWidth(2), int(209 * f->fitFactors().ratio()));
-    EXPECT_EQ(f->grid().columnWidth(3), int(226 * f->fitFactors().ratio()));
+    EXPECT_EQ(f->grid().columnWidth(2), int(209 * f->fitFactors().coefl));
+    EXPECT_EQ(f->grid().columnWidth(3), int(226 * f->fitFactors().coefl));
     // The card of the loan: its borrower and its title, out on loan.
     EXPECT_EQ(f->txtUtilisateu->text(), QStringLiteral("Martin"));
     EXPECT_EQ(f->txtPrenom->text(), QStringLiteral("Anne"));
