@@ -2,12 +2,14 @@
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
+#include "records/contrvrn_form.h"
 #include "records/fournvrn_form.h"
 
 namespace gardalis::records {
 
 void registerRecordsForms(core::AppContext& ctx) {
     recordform::registerRecordForm<FournvrnForm>(ctx.forms(), QString::fromUtf8(core::kFournvrn.module), ctx);
+    recordform::registerRecordForm<ContrvrnForm>(ctx.forms(), QString::fromUtf8(core::kContrvrn.module), ctx);
 }
 
 }  // namespace gardalis::records
