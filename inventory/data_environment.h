@@ -1,10 +1,10 @@
-// A record form's tables and relations as tables, as the inventory names them.
+// The data environment tables live in the framework; the inventory forms
+// keep their unqualified names.
 #pragma once
 
 #include "recordform/data_environment.h"
 
 namespace gardalis::inventory {
-
 using recordform::kBuffered;
 using recordform::kUnbuffered;
 using recordform::openAndRelate;
@@ -12,5 +12,4 @@ using recordform::openViews;
 using recordform::relateViews;
 using recordform::RelationSpec;
 using recordform::ViewSpec;
-
 }  // namespace gardalis::inventory

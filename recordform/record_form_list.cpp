@@ -45,8 +45,14 @@ void RecordFormSet::toggleFilterMode() {
 }
 
 void RecordFormSet::applyFilter() {
+    applyFilter({});
+}
+
+void RecordFormSet::applyFilter(const xbase::Filter& ownConditions) {
     if (!m_main) return;
-    applyListFilter(m_filter->conditions());
+    xbase::Filter conditions = m_filter->conditions();
+    if (!conditions.empty()) conditions.insert(conditions.end(), ownConditions.begin(), ownConditions.end());
+    applyListFilter(conditions);
 }
 
 void RecordFormSet::applyListFilter(const xbase::Filter& conditions) {

@@ -51,12 +51,12 @@ bool RecordFormSet::frameworkNewRecord() {
     return true;
 }
 
-bool RecordFormSet::frameworkNewRow(const std::function<xbase::Status(xbase::View&)>& fill) {
+bool RecordFormSet::frameworkNewRow(const QString& key) {
     const xbase::RowId before = m_main->rowId();
     if (!enterEditMode(EditEntry::kNewRows)) return false;
     m_rowBeforeNew = before;
     xbase::Status st = m_main->appendBlank();
-    if (st && fill) st = fill(*m_main);
+    if (st && !key.isNull()) st = m_main->set(0, xbase::Value(key.toStdString()));
     if (!st) {
         showError(st);
         dropNewRows();

@@ -97,6 +97,9 @@ public:
     // -- the list page
     void toggleFilterMode();            // Optiongroup1
     void applyFilter();                 // CmdFiltrer
+    // The filter button's steps with conditions of the form's own beside
+    // those of the condition boxes (which the boxes cannot say).
+    void applyFilter(const xbase::Filter& ownConditions);
     void enterDeletionMode();           // CmdSuppr
     void deleteAllShown();              // CmdSuptout
     ListCommitOutcome commitList();     // Page1/CmdValid
@@ -226,9 +229,10 @@ protected:
     // The list filtered on `filter` (a form's own quick filter) with the
     // filter button's steps: the wait message, the first row, the counts.
     void applyListFilter(const xbase::Filter& filter);
-    // New without a counter's reference: edit mode, a blank row that `fill`
-    // completes, shown on the record page; false when none was made.
-    bool frameworkNewRow(const std::function<xbase::Status(xbase::View&)>& fill);
+    // New of the forms whose key is typed or has none: one new row, its
+    // first field holding `key` (a placeholder; null: blank), in edit mode,
+    // no counter read.
+    bool frameworkNewRow(const QString& key);
 
     // -- forms::Form
     void opened() override;

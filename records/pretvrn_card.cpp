@@ -147,9 +147,11 @@ void PretvrnForm::afterCancel() {
 }
 
 bool PretvrnForm::newRecordStep() {
-    const xbase::Date today = dateOf(context().clock().today());
-    const bool made = frameworkNewRow([today](xbase::View& loans) { return loans.set("depuis", today); });
-    if (!made) return false;
+    if (!frameworkNewRow(QString())) return false;
+    // The loan starts today.
+    xbase::Status st = mainView().set("depuis", dateOf(context().clock().today()));
+    if (st) st = recordPage().load(mainView());
+    if (!st) showError(st);
     cmdReturn->hide();
     txtRetour->setFocus();
     return true;

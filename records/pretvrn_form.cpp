@@ -70,8 +70,8 @@ xbase::Result<xbase::View*> PretvrnForm::openDataEnvironment(xbase::Session& ses
         }));
     // Only a title whose media are in can be lent.
     GARDALIS_RETURN_IF_ERROR(m_views.logiciel1->setFilter({{"dispo", xbase::CompareOp::kEqual, true, {}}}));
-    m_titles = std::make_unique<KeyTexts>(*m_views.logiciel4, "reflog", std::vector<std::string>{"reflog", "titre"});
-    m_borrowers = std::make_unique<KeyTexts>(*m_views.utilisat4, "matricule",
+    m_titles = std::make_unique<recordform::KeyTexts>(*m_views.logiciel4, "reflog", std::vector<std::string>{"reflog", "titre"});
+    m_borrowers = std::make_unique<recordform::KeyTexts>(*m_views.utilisat4, "matricule",
                                              std::vector<std::string>{"matricule", "utilisateu"});
     return m_views.prets;
 }
@@ -93,10 +93,11 @@ void PretvrnForm::buildListPage(recordform::ListPage& page) {
 
 void PretvrnForm::afterEntityInit() {
     const double scale = fitFactors().coefl;  // design widths, across
-    auto* titles = new PairCellDelegate([this](const QString& code) { return m_titles->texts(code); },
-                                        int(kCodeCellWidth * scale), &grid());
-    auto* borrowers = new PairCellDelegate([this](const QString& code) { return m_borrowers->texts(code); },
-                                           int(kCodeCellWidth * scale), &grid());
+    const std::vector<int> codeWidth{int(kCodeCellWidth * scale)};
+    auto* titles = new recordform::NestedCellDelegate([this](const QString& code) { return m_titles->texts(code); },
+                                                      codeWidth, &grid());
+    auto* borrowers = new recordform::NestedCellDelegate(
+        [this](const QString& code) { return m_borrowers->texts(code); }, codeWidth, &grid());
     grid().setItemDelegateForColumn(kSoftwareColumn, titles);
     grid().setItemDelegateForColumn(kBorrowerColumn, borrowers);
     grid().setColumnWidth(kSoftwareColumn, int(kSoftwareWidth * scale));

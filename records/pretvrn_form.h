@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "core/context/named_forms.h"
-#include "records/pretvrn_cells.h"
 #include "recordform/entity_form.h"
+#include "recordform/nested_cell.h"
 
 namespace gardalis::records {
 
@@ -113,8 +113,8 @@ private:
     void drillInto(const core::NamedForm& form, const QString& field, const QString& key);
 
     LoanViews m_views;
-    std::unique_ptr<KeyTexts> m_titles;     // reflog -> reflog, titre
-    std::unique_ptr<KeyTexts> m_borrowers;  // matricule -> matricule, utilisateu
+    std::unique_ptr<recordform::KeyTexts> m_titles;     // reflog -> reflog, titre
+    std::unique_ptr<recordform::KeyTexts> m_borrowers;  // matricule -> matricule, utilisateu
     bool m_returning = false;               // the save runs for "Valider retour"
 };
 

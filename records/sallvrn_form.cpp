@@ -94,10 +94,12 @@ bool SallvrnForm::newRecordStep() {
     if (st) st = mainView().bottom();
     if (!st) showError(st);
     recordPage().txtref->setFocus();
-    return frameworkNewRow([](xbase::View& room) {
-        GARDALIS_RETURN_IF_ERROR(room.set("numsalle", xbase::Value(kRoomPlaceholder.toStdString())));
-        return room.set("detsalle", xbase::Value(kRoomNamePlaceholder.toStdString()));
-    });
+    if (!frameworkNewRow(kRoomPlaceholder)) return false;
+    st = mainView().set("detsalle", xbase::Value(kRoomNamePlaceholder.toStdString()));
+    if (st) st = recordPage().load(mainView());
+    if (!st) showError(st);
+    refresh();
+    return true;
 }
 
 // A number still beginning with the placeholder ends the edit; otherwise

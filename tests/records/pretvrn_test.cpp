@@ -76,12 +76,12 @@ TEST(PretvrnTest, ControlsAsTheFormNamesThem) {
     // The list: the captions, and each title and borrower as two cells.
     const QStringList captions = texts({"Départ", "Logiciel", "Emprunteur", "Retour"});
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(f->grid().viewModel()->caption(c), captions[c - 1]);
-    auto* titles = qobject_cast<records::PairCellDelegate*>(f->grid().itemDelegateForColumn(2));
-    auto* borrowers = qobject_cast<records::PairCellDelegate*>(f->grid().itemDelegateForColumn(3));
+    auto* titles = qobject_cast<recordform::NestedCellDelegate*>(f->grid().itemDelegateForColumn(2));
+    auto* borrowers = qobject_cast<recordform::NestedCellDelegate*>(f->grid().itemDelegateForColumn(3));
     ASSERT_TRUE(titles && borrowers);
     const QModelIndex first = f->grid().model()->index(0, 2);
-    EXPECT_EQ(titles->cellTexts(first), texts({"0203", "Dessin"}));
-    EXPECT_EQ(borrowers->cellTexts(first.siblingAtColumn(3)), texts({"0007", "Martin"}));
+    EXPECT_EQ(titles->cells(first), texts({"0203", "Dessin"}));
+    EXPECT_EQ(borrowers->cells(first.siblingAtColumn(3)), texts({"0007", "Martin"}));
     EXPECT_EQ(f->grid().columnWidth(2), int(209 * f->fitFactors().coefl));
     EXPECT_EQ(f->grid().columnWidth(3), int(226 * f->fitFactors().coefl));
     // The card of the loan: its borrower and its title, out on loan.

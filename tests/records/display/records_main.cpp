@@ -1,19 +1,22 @@
-// gardalis-prets-salles [FOLDER] [FORM] [STEP]: the loans form (FORM
-// pretvrn, the default) or the rooms form (sallvrn) on its own, with the
-// program's own dialogs, to try them by hand. FOLDER is made a new data
-// folder holding a few titles, users, loans, rooms and machines unless it
+// gardalis-fiches [FOLDER] [FORM] [STEP]: one of the service record forms
+// (FORM fournvrn, the default, contrvrn, utilivrn, reseau, pretvrn or
+// sallvrn) with the inventory forms it opens, and the program's own
+// dialogs, to try them by hand. FOLDER is made a new data folder holding a small fleet unless it
 // holds one already (a new temporary folder when none is given). STEP
-// "fiche" shows the record page, "edition" puts it in edit mode; the run
-// has full access.
+// "fiche" shows the record page of the first row, "edition" puts it in
+// edit mode; the run has full access.
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "inventory/inventory_forms.h"
 #include "platform/forms/clock.h"
 #include "platform/forms/qt_dialogs.h"
 #include "platform/forms/screen_info.h"
-#include "tests/records/pretvrn_sallvrn_harness.h"
+#include "platform/forms/shell_opener.h"
+#include "records/records_forms.h"
+#include "tests/inventory/inventory_harness.h"
 
 using namespace gardalis;
 
@@ -22,17 +25,12 @@ namespace {
 void fillFolder(const std::string& dir) {
     auto& fs = xbase::FileSystem::local();
     if (fs.exists(dir + "/materiel.dbf")) return;
-    if (xbase::Status st = core::createDataFolder(fs, dir); !st) {
-        std::fprintf(stderr, "%s\n", st.message().c_str());
-        return;
-    }
-    const std::pair<const char*, test::Fixture> tables[] = {
-        {"logiciel", test::loanTitles()}, {"utilisat", test::users()},      {"prets", test::loans()},
-        {"salles", test::rooms()},        {"types", test::roomTypes()},     {"materiel", test::roomMachines()}};
-    for (const auto& [name, rows] : tables) {
-        if (xbase::Status st = test::appendFixtureRows(fs, dir + "/" + name + ".dbf", rows); !st)
-            std::fprintf(stderr, "%s\n", st.message().c_str());
-    }
+    xbase::Status st = core::createDataFolder(fs, dir);
+    if (st) st = test::fillFleet(fs, dir);
+    if (st)
+        st = test::appendFixtureRows(fs, dir + "/reseau.dbf",
+                                     {{{{"refserv", "0044"}, {"refpost", "0042"}}}, {{{"refserv", "0044"}, {"refpost", "0045"}}}});
+    if (!st) std::fprintf(stderr, "%s\n", st.message().c_str());
 }
 
 }  // namespace
@@ -41,7 +39,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QDir(QString::fromLocal8Bit(argv[1])).absolutePath() : temporary.path();
-    const QString module = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("pretvrn");
+    const QString module = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("fournvrn");
     const QString step = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QDir().mkpath(folder);
     fillFolder(folder.toStdString());
@@ -49,9 +47,12 @@ int main(int argc, char** argv) {
     forms::QtDialogs dialogs;
     forms::QtScreenInfo screen;
     forms::SystemClock clock;
+    forms::DesktopShellOpener opener;
     core::AppContext ctx(xbase::FileSystem::local(), dialogs, screen, clock, QDir::currentPath());
     ctx.setChoix(folder + QLatin1Char('/'));
     ctx.access().grantAdministrator(ctx.choix());
+    ctx.setShellOpener(&opener);
+    inventory::registerInventoryForms(ctx);
     records::registerRecordsForms(ctx);
     QObject::connect(&ctx.forms(), &forms::FormRegistry::formReleased, &app, [&ctx, &app] {
         if (ctx.forms().openForms().empty()) app.quit();
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     if (!form) return 1;
     if (!step.isEmpty()) {
         form->showRecordPage();
-        if (step != QStringLiteral("fiche")) form->modify();
+        if (step != QStringLiteral("fiche")) static_cast<void>(form->modify());
     }
     return app.exec();
 }
