@@ -1,5 +1,6 @@
 // The rooms form: its controls and weekly planning, the new room and its
 // placeholder number, and the equipment grid with its user assignment.
+#include <QComboBox>
 #include <QHeaderView>
 #include <QTest>
 
@@ -302,4 +303,39 @@ TEST(SallvrnTest, PrintsByItsPrefix) {
     EXPECT_EQ(h.reports.calls[0].rows, 3);
     EXPECT_EQ(h.reports.calls[1].keyField, QStringLiteral("numsalle"));
     EXPECT_EQ(h.reports.calls[1].key.trimmed(), QStringLiteral("B12"));
+}
+
+TEST(SallvrnTest, AffecterOffersTheUsersByQualityAndTakesOnlyAChoice) {
+    RecordsHarness h;
+    SallvrnForm* f = h.roomsForm();
+    f->window()->show();
+    ASSERT_TRUE(f->modify());
+    const QModelIndex computer = f->equipment()->index(0, records::kAssignColumn);
+    auto openEditor = [&] {
+        f->grdMaterielvq->setCurrentIndex(computer);
+        f->grdMaterielvq->edit(computer);
+        return f->grdMaterielvq->findChild<QComboBox*>(QStringLiteral("Combo1"));
+    };
+    QComboBox* combo = openEditor();
+    ASSERT_NE(combo, nullptr);
+    // Every user, by quality: the assistant before the accountant, four columns.
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("0008"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("0007"));
+    EXPECT_EQ(combo->model()->columnCount(), 4);
+    EXPECT_EQ(combo->model()->index(0, 3).data().toString(), QStringLiteral("Assistant"));
+    EXPECT_EQ(combo->currentIndex(), 1);  // the machine's user
+    // Leaving the cell without a choice changes nothing.
+    f->grdMaterielvq->setCurrentIndex(f->equipment()->index(1, records::kRefColumn));
+    runEvents();
+    EXPECT_EQ(cell(*f, 0, records::kAssignColumn), QStringLiteral("0007"));
+    combo = openEditor();
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    runEvents();
+    EXPECT_EQ(cell(*f, 0, records::kAssignColumn), QStringLiteral("0008"));
+    EXPECT_EQ(cell(*f, 0, records::kSurnameColumn), QStringLiteral("Durand"));
+    f->cancel();
+    EXPECT_EQ(cell(*f, 0, records::kAssignColumn), QStringLiteral("0007"));
 }
