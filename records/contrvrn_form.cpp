@@ -36,7 +36,7 @@ const recordform::RelationSpec<ContractViews> kRelations[] = {
 constexpr int kSupplierColumn = 3;
 constexpr int kEndColumn = 4;
 constexpr int kSupplierColumnWidth = 250;
-constexpr int kSupplierReferenceWidth = 50;
+constexpr int kSupplierReferenceWidth = 60;
 const QString kPlaceholder = QStringLiteral("????");
 const QColor kBrokenDown(255, 128, 128);
 const QColor kWhite(255, 255, 255);
@@ -111,7 +111,8 @@ void ContrvrnForm::afterEntityFilterToggle(bool on) {
 
 void ContrvrnForm::buildRecordPage(recordform::RecordPage& page) {
     page.label1->setText(QStringLiteral("Contrat N°"));
-    page.txtref->setGeometry(page.txtref->x(), page.txtref->y(), 170, page.txtref->height());
+    page.label1->setGeometry(8, 10, 80, 18);
+    page.txtref->setGeometry(90, page.txtref->y(), 170, page.txtref->height());
     buildContractCard(&page, m_card);
     bindCard();
     const ContractCard& c = m_card;
@@ -152,8 +153,11 @@ void ContrvrnForm::afterEntityInit() {
     QHeaderView* header = grid().horizontalHeader();
     grid().setItemDelegateForColumn(
         kSupplierColumn, new recordform::NestedCellDelegate([this](const QString& code) { return supplierCells(code); },
-                                                            {kSupplierReferenceWidth}, &grid()));
+                                                            {int(kSupplierReferenceWidth * fitFactors().ratio())}, &grid()));
     header->resizeSection(kSupplierColumn, int(kSupplierColumnWidth * fitFactors().ratio()));
+    // The machines' rows as high as the fitted font needs.
+    QTableWidget* machines = m_card.grdMaterielvq;
+    machines->verticalHeader()->setDefaultSectionSize(machines->fontMetrics().height() + 6);
 }
 
 void ContrvrnForm::afterEntityRefresh() {

@@ -37,7 +37,7 @@ const recordform::RelationSpec<NetworkViews> kRelations[] = {
 };
 
 constexpr int kEndColumnWidth = 400;
-constexpr int kReferenceWidth = 50;
+constexpr int kReferenceWidth = 60;
 
 QString module(const core::NamedForm& form) {
     return QString::fromUtf8(form.module);
@@ -93,7 +93,7 @@ void ReseauForm::initialiseStep() {
     for (int column : {1, 2}) {
         grid().setItemDelegateForColumn(
             column, new recordform::NestedCellDelegate([this](const QString& code) { return machineCells(code); },
-                                                       {kReferenceWidth}, &grid()));
+                                                       {int(kReferenceWidth * fitFactors().ratio())}, &grid()));
         header->setSectionResizeMode(column, QHeaderView::Fixed);
         header->resizeSection(column, width);
     }
