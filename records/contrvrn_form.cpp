@@ -79,16 +79,8 @@ void ContrvrnForm::buildListPage(recordform::ListPage& page) {
 }
 
 QStringList ContrvrnForm::supplierCells(const QString& code) {
-    const QString key = code.trimmed();
-    if (key.isEmpty()) return {};
-    if (auto found = m_supplierCells.constFind(key); found != m_supplierCells.constEnd()) return *found;
-    QStringList cells;
-    xbase::View& names = *m_views.fourniss2;
-    if (xbase::Status st = names.seek(xbase::Value(key.toStdString())); st && !names.eof() &&
-                                                                          currentText(names, "reffour") == key)
-        cells = {key, currentText(names, "nomfour")};
-    m_supplierCells.insert(key, cells);
-    return cells;
+    if (!m_supplierCells) m_supplierCells = std::make_unique<recordform::KeyedCells>(*m_views.fourniss2, "reffour", "nomfour");
+    return m_supplierCells->cells(code);
 }
 
 // The end date, ascending, on or before today and set (a contract without
@@ -161,7 +153,7 @@ void ContrvrnForm::afterEntityInit() {
 }
 
 void ContrvrnForm::afterEntityRefresh() {
-    m_supplierCells.clear();  // another form may have renamed a supplier
+    if (m_supplierCells) m_supplierCells->clear();  // another form may have renamed a supplier
     loadMachines();
 }
 

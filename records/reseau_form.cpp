@@ -101,16 +101,8 @@ void ReseauForm::initialiseStep() {
 }
 
 QStringList ReseauForm::machineCells(const QString& code) {
-    const QString key = code.trimmed();
-    if (key.isEmpty()) return {};
-    if (auto found = m_machineCells.constFind(key); found != m_machineCells.constEnd()) return *found;
-    QStringList cells;
-    xbase::View& machines = *m_views.materiel3;
-    if (xbase::Status st = machines.seek(xbase::Value(key.toStdString()));
-        st && !machines.eof() && currentText(machines, "refmat") == key)
-        cells = {key, currentText(machines, "designmat")};
-    m_machineCells.insert(key, cells);
-    return cells;
+    if (!m_machineCells) m_machineCells = std::make_unique<recordform::KeyedCells>(*m_views.materiel3, "refmat", "designmat");
+    return m_machineCells->cells(code);
 }
 
 // ------------------------------------------------------------ the card
@@ -165,7 +157,7 @@ void ReseauForm::afterEntityInit() {
 }
 
 void ReseauForm::afterEntityRefresh() {
-    m_machineCells.clear();  // another form may have renamed a machine
+    if (m_machineCells) m_machineCells->clear();  // another form may have renamed a machine
     showEnd(m_card.server, *m_server, *m_views.types, *m_views.salles, *m_views.materiel);
     showEnd(m_card.station, *m_station, *m_views.types1, *m_views.salles1, *m_views.materiel1);
 }
