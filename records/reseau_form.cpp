@@ -145,9 +145,12 @@ void ReseauForm::connectCard() {
         connect(end->roomLabel, &recordform::DrillLabel::clicked, this, [this, end] { drillToRoom(*end); });
         connect(end->plus, &QPushButton::clicked, this, [this] { createMachine(); });
     }
-    // "Fiche N°" shows the server chosen.
-    connect(m_server, &recordform::LookupField::codeChanged, this,
-            [this](const QString& code) { recordPage().txtref->setText(code); });
+    // "Fiche N°" shows the server chosen, and a server typed there is chosen.
+    connect(m_server, &recordform::LookupField::codeChanged, this, [this](const QString& code) {
+        if (recordPage().txtref->text().trimmed() != code) recordPage().txtref->setText(code);
+    });
+    connect(recordPage().txtref, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_server->takeCode(text.trimmed()); });
     for (recordform::LookupField* lookup : {m_server, m_station})
         connect(lookup, &recordform::LookupField::codeChanged, this, [this] { afterEntityRefresh(); });
 }
