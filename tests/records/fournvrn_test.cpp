@@ -106,9 +106,15 @@ TEST_F(FournvrnTest, ChoiceListsOfferTheValuesUsedAndFillTheirBoxes) {
     EXPECT_EQ(entries(form->card().contacts[0].functions), texts({""}));  // every spec1 blank
     EXPECT_EQ(entries(form->card().contacts[0].titles), texts({"M.", "Mme", "Melle"}));
     goToKey(*form, "0004");
+    form->formWindow()->show();
+    form->formWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->formWindow()));
+    form->showRecordPage();
     ASSERT_TRUE(form->modify());
     form->pickFromList(form->card().contacts[1].titles, 1);
+    EXPECT_TRUE(form->card().contacts[1].txtVendeur->hasFocus());  // the name of the same row next
     form->pickFromList(form->card().combo1, 1);
+    EXPECT_TRUE(form->card().contacts[1].txtVendeur->hasFocus());  // the kind's list moves no focus
     ASSERT_TRUE(form->save().saved);
     EXPECT_EQ(storedField(h.table("fourniss"), "reffour", "0004", "sexe2"), "Mme");
     EXPECT_EQ(storedField(h.table("fourniss"), "reffour", "0004", "typefour"), "Grossiste");
