@@ -204,6 +204,15 @@ TEST_F(ContrvrnTest, TheSupplierListAndItsLabel) {
     EXPECT_EQ(form->card().txtNomfour->text(), QStringLiteral("Info Sud"));
     ASSERT_TRUE(form->save().saved);
     EXPECT_EQ(storedField(h.table("ctrmaint"), "numcontrt", "A1", "numfour"), "0004");
+    // A code that names no supplier shows no name and opens nothing.
+    h.setStored("ctrmaint", "numcontrt", "B7", "numfour", std::string("0999"));
+    form->refreshSet();
+    goToKey(*form, "B7");
+    EXPECT_EQ(form->card().txtNumfour->text(), QStringLiteral("0999"));
+    EXPECT_EQ(form->card().txtNomfour->text(), QString());
+    form->drillToSupplier();
+    runEvents();
+    EXPECT_EQ(h.ctx.forms().find(QStringLiteral("fournvrn")), nullptr);
 }
 
 TEST_F(ContrvrnTest, TheMachinesUnderTheContractOpenOnADoubleClick) {
