@@ -99,6 +99,8 @@ void FournvrnForm::bindCard() {
     }
     connect(this, &RecordFormSet::modeChanged, this,
             [phones](recordform::Mode mode) { recordform::setTelephoneMasks(phones, mode == recordform::Mode::kEdit); });
+    // A rate typed with its unit.
+    form(c.txtRemise, {{}, [](const QString& typed) { return QString(typed).remove(QLatin1Char('%')).trimmed(); }});
     std::vector<QLineEdit*> capitals = {c.txtNomfour, c.txtVillefour};
     for (const ContactRow& row : c.contacts) capitals.push_back(row.txtVendeur);
     for (QLineEdit* box : capitals) {

@@ -82,7 +82,7 @@ TEST_F(FournvrnTest, TelephonesAndNamesAreStoredInTheirForms) {
     typeInto(c.txtNomfour, QStringLiteral("bureau plus"));
     typeInto(c.txtVillefour, QStringLiteral("Nîmes"));
     typeInto(c.contacts[1].txtVendeur, QStringLiteral("durand"));
-    typeInto(c.txtRemise, QStringLiteral("12,5"));
+    typeInto(c.txtRemise, QStringLiteral("12,5 %"));  // the unit typed too
     EXPECT_EQ(c.txtNomfour->text(), QStringLiteral("BUREAU PLUS"));  // capitals as typed
     ASSERT_TRUE(form->save().saved);
     const std::string t = h.table("fourniss");
@@ -97,6 +97,33 @@ TEST_F(FournvrnTest, TelephonesAndNamesAreStoredInTheirForms) {
     // Both telephones show with their slashes.
     EXPECT_EQ(c.txtTelfour->text(), QStringLiteral("01/23/45/67/89"));
     EXPECT_EQ(c.contacts[0].txtTel->text(), QStringLiteral("01/23/45/67/89"));
+}
+
+// Bad input: a French message, the page still in edit mode with what was
+// typed, nothing written.
+TEST_F(FournvrnTest, ValuesThatDoNotFitAreRefusedWholly) {
+    struct BadCase {
+        QLineEdit* SupplierCard::*box;
+        const char* typed;
+    };
+    const BadCase cases[] = {{&SupplierCard::txtRemise, "150"},
+                             {&SupplierCard::txtDelai, "deux"},
+                             {&SupplierCard::txtBpfour, "123456"}};
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        goToKey(*form, "0003");
+        ASSERT_TRUE(form->modify());
+        typeInto(form->card().txtNomfour, QStringLiteral("Autre nom"));
+        typeInto(form->card().*c.box, QString::fromUtf8(c.typed));
+        h.dialogs.answerMessage();
+        EXPECT_FALSE(form->save().saved);
+        ASSERT_FALSE(h.dialogs.messages().empty());
+        EXPECT_TRUE(h.dialogs.messages().back().text.contains(QStringLiteral("champ"))) << h.dialogs.messages().back().text.toStdString();
+        EXPECT_EQ(form->mode(), recordform::Mode::kEdit);
+        EXPECT_EQ((form->card().*c.box)->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(storedField(h.table("fourniss"), "reffour", "0003", "nomfour"), "Bureau Plus");
+        form->cancel();
+    }
 }
 
 TEST_F(FournvrnTest, ChoiceListsOfferTheValuesUsedAndFillTheirBoxes) {
