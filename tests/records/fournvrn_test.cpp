@@ -118,7 +118,8 @@ TEST_F(FournvrnTest, ValuesThatDoNotFitAreRefusedWholly) {
         h.dialogs.answerMessage();
         EXPECT_FALSE(form->save().saved);
         ASSERT_FALSE(h.dialogs.messages().empty());
-        EXPECT_TRUE(h.dialogs.messages().back().text.contains(QStringLiteral("champ"))) << h.dialogs.messages().back().text.toStdString();
+        const QString said = h.dialogs.messages().back().text;
+        EXPECT_TRUE(said.contains(QStringLiteral("champ"))) << said.toStdString();
         EXPECT_EQ(form->mode(), recordform::Mode::kEdit);
         EXPECT_EQ((form->card().*c.box)->text(), QString::fromUtf8(c.typed));
         EXPECT_EQ(storedField(h.table("fourniss"), "reffour", "0003", "nomfour"), "Bureau Plus");
