@@ -2,8 +2,7 @@
 
 #include <QPainter>
 
-#include "grid/cell_text.h"
-#include "recordform/key_lookup.h"
+#include "recordform/view_text.h"
 
 namespace gardalis::recordform {
 
@@ -37,23 +36,16 @@ void NestedCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-KeyTexts::KeyTexts(xbase::View& view, std::string keyField, std::vector<std::string> fields)
-    : m_view(view), m_keyField(std::move(keyField)), m_fields(std::move(fields)) {}
-
-QStringList KeyTexts::texts(const QString& key) {
-    const QString code = key.trimmed();
-    if (auto it = m_cache.constFind(code); it != m_cache.constEnd()) return *it;
-    QStringList out;
-    if (const xbase::RowHandle row = findByKey(m_view, m_keyField, code.toStdString())) {
-        for (const std::string& field : m_fields) {
-            const int index = m_view.description().fieldIndex(field);
-            auto value = index >= 0 ? row->value(index) : xbase::Result<xbase::Value>(xbase::Value());
-            out << (index >= 0 && value ? grid::valueText(m_view.description().field(index), *value).trimmed()
-                                        : QString());
-        }
-    }
-    m_cache.insert(code, out);
-    return out;
+QStringList KeyedCells::cells(const QString& code) {
+    const QString key = code.trimmed();
+    if (key.isEmpty()) return {};
+    if (auto found = m_cells.constFind(key); found != m_cells.constEnd()) return *found;
+    QStringList cells;
+    if (xbase::Status st = m_view.seek(xbase::Value(key.toStdString()));
+        st && !m_view.eof() && currentText(m_view, m_keyField) == key)
+        cells = {key, currentText(m_view, m_field)};
+    m_cells.insert(key, cells);
+    return cells;
 }
 
 }  // namespace gardalis::recordform

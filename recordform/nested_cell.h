@@ -5,10 +5,8 @@
 #pragma once
 
 #include <QHash>
-#include <QStringList>
 #include <QStyledItemDelegate>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "platform/xbase/session.h"
@@ -31,21 +29,21 @@ private:
     std::vector<int> m_widths;
 };
 
-// The fields of a row of `view` found by its whole key, kept until clear():
-// a list paints the same codes again and again.
-class KeyTexts {
+// The cells of coded rows as a list paints them: the code and one field
+// of the row whose whole key it is, read through `view` (ordered by the
+// key's tag) and kept until clear().
+class KeyedCells {
 public:
-    KeyTexts(xbase::View& view, std::string keyField, std::vector<std::string> fields);
-
-    // The fields of the row whose key is `key`; none when no row has it.
-    QStringList texts(const QString& key);
-    void clear() { m_cache.clear(); }
+    KeyedCells(xbase::View& view, const char* keyField, const char* field)
+        : m_view(view), m_keyField(keyField), m_field(field) {}
+    QStringList cells(const QString& code);
+    void clear() { m_cells.clear(); }  // another form may have changed a row
 
 private:
     xbase::View& m_view;
-    std::string m_keyField;
-    std::vector<std::string> m_fields;
-    QHash<QString, QStringList> m_cache;
+    const char* m_keyField;
+    const char* m_field;
+    QHash<QString, QStringList> m_cells;
 };
 
 }  // namespace gardalis::recordform

@@ -70,9 +70,8 @@ xbase::Result<xbase::View*> PretvrnForm::openDataEnvironment(xbase::Session& ses
         }));
     // Only a title whose media are in can be lent.
     GARDALIS_RETURN_IF_ERROR(m_views.logiciel1->setFilter({{"dispo", xbase::CompareOp::kEqual, true, {}}}));
-    m_titles = std::make_unique<recordform::KeyTexts>(*m_views.logiciel4, "reflog", std::vector<std::string>{"reflog", "titre"});
-    m_borrowers = std::make_unique<recordform::KeyTexts>(*m_views.utilisat4, "matricule",
-                                             std::vector<std::string>{"matricule", "utilisateu"});
+    m_titles = std::make_unique<recordform::KeyedCells>(*m_views.logiciel4, "reflog", "titre");
+    m_borrowers = std::make_unique<recordform::KeyedCells>(*m_views.utilisat4, "matricule", "utilisateu");
     return m_views.prets;
 }
 
@@ -94,10 +93,10 @@ void PretvrnForm::buildListPage(recordform::ListPage& page) {
 void PretvrnForm::afterEntityInit() {
     const double scale = fitFactors().coefl;  // design widths, across
     const std::vector<int> codeWidth{int(kCodeCellWidth * scale)};
-    auto* titles = new recordform::NestedCellDelegate([this](const QString& code) { return m_titles->texts(code); },
+    auto* titles = new recordform::NestedCellDelegate([this](const QString& code) { return m_titles->cells(code); },
                                                       codeWidth, &grid());
     auto* borrowers = new recordform::NestedCellDelegate(
-        [this](const QString& code) { return m_borrowers->texts(code); }, codeWidth, &grid());
+        [this](const QString& code) { return m_borrowers->cells(code); }, codeWidth, &grid());
     grid().setItemDelegateForColumn(kSoftwareColumn, titles);
     grid().setItemDelegateForColumn(kBorrowerColumn, borrowers);
     grid().setColumnWidth(kSoftwareColumn, int(kSoftwareWidth * scale));

@@ -113,8 +113,8 @@ private:
     void drillInto(const core::NamedForm& form, const QString& field, const QString& key);
 
     LoanViews m_views;
-    std::unique_ptr<recordform::KeyTexts> m_titles;     // reflog -> reflog, titre
-    std::unique_ptr<recordform::KeyTexts> m_borrowers;  // matricule -> matricule, utilisateu
+    std::unique_ptr<recordform::KeyedCells> m_titles;     // reflog -> reflog, titre
+    std::unique_ptr<recordform::KeyedCells> m_borrowers;  // matricule -> matricule, utilisateu
     bool m_returning = false;               // the save runs for "Valider retour"
 };
 
