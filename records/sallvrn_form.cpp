@@ -114,6 +114,14 @@ bool SallvrnForm::beforeSave(recordform::SaveContext& context) {
         cancel();
         return false;
     }
+    // What the user typed is checked before anything is written, so that a
+    // refused box writes no assignment either.
+    if (auto refusal = recordPage().write(mainView())) {
+        this->context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Erreur"),
+                                         QString::fromStdString(refusal->status.message()));
+        if (refusal->control) refusal->control->setFocus();
+        return false;
+    }
     if (xbase::Status st = m_views.materiel->commit(); !st) {
         showError(st);
         return false;  // nothing of the room is written either; the page stays in edit mode

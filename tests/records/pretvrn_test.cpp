@@ -100,6 +100,7 @@ TEST(PretvrnTest, ANewLoanIsDueAndTakesItsTitleOut) {
     } cases[] = {
         {"no due date", "", "Saisissez une date de retour"},
         {"due before the start", "16/05/2024", "Date de retour antérieure à date de sortie"},
+        {"a day that does not exist", "32/05/2024", "« 32/05/2024 » n'est pas une date"},
         {"due the day it starts", "17/05/2024", nullptr},
         {"due later", "01/06/2024", nullptr},
     };
@@ -112,7 +113,8 @@ TEST(PretvrnTest, ANewLoanIsDueAndTakesItsTitleOut) {
         EXPECT_EQ(outcome.saved, c.message == nullptr) << c.name;
         if (c.message) {
             ASSERT_EQ(h.dialogs.messages().size(), 1u) << c.name;
-            EXPECT_EQ(h.dialogs.messages()[0].text, QString::fromUtf8(c.message)) << c.name;
+            EXPECT_TRUE(h.dialogs.messages()[0].text.startsWith(QString::fromUtf8(c.message)))
+                << c.name << ": " << h.dialogs.messages()[0].text.toStdString();
             EXPECT_EQ(h.dialogs.messages()[0].title, QStringLiteral("Erreur"));
             EXPECT_EQ(h.dialogs.messages()[0].icon, MessageIcon::kExclamation);
             EXPECT_EQ(f->mode(), recordform::Mode::kEdit) << c.name;

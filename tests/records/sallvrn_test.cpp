@@ -339,3 +339,20 @@ TEST(SallvrnTest, AffecterOffersTheUsersByQualityAndTakesOnlyAChoice) {
     f->cancel();
     EXPECT_EQ(cell(*f, 0, records::kAssignColumn), QStringLiteral("0007"));
 }
+
+TEST(SallvrnTest, ABoxThatCannotBeReadWritesNoAssignment) {
+    RecordsHarness h;
+    SallvrnForm* f = h.roomsForm();
+    ASSERT_TRUE(f->modify());
+    ASSERT_TRUE(f->equipment()->assign(1, QStringLiteral("0008")));
+    f->txtEtage->selectAll();
+    QTest::keyClicks(f->txtEtage, QStringLiteral("deux"));
+    h.dialogs.answerMessage();
+    EXPECT_FALSE(f->save().saved);
+    ASSERT_EQ(h.dialogs.messages().size(), 1u);
+    EXPECT_TRUE(h.dialogs.messages()[0].text.startsWith(QStringLiteral("« deux » n'est pas un nombre")));
+    EXPECT_EQ(f->mode(), recordform::Mode::kEdit);
+    EXPECT_EQ(storedField(h.table("materiel"), "refmat", "0043", "utilisateu"), "");
+    EXPECT_EQ(storedField(h.table("salles"), "numsalle", "B12", "etage"), "1");
+    f->cancel();
+}
