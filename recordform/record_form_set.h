@@ -288,6 +288,7 @@ private:
     // Writes the main view's pending rows, with those of `with`, in one commit.
     SaveOutcome commitMain(const std::vector<xbase::View*>& with = {});
     void leaveDeletionMode();
+    void giveBackCloseBox();
     void placeAfterListCommit(uint32_t remembered, int rememberedRow, const std::vector<uint32_t>& before);
     std::vector<uint32_t> shownRowsToDelete();
     void markAndCommit(const std::vector<uint32_t>& rows);

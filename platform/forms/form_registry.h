@@ -69,9 +69,16 @@ public:
     explicit FormHost(QWidget* parent = nullptr);
     ~FormHost() override;
 
+    // The main window's close box. A form that must not be ended from under
+    // (a record form) takes it away while it is open; without it the main
+    // window ignores a close request.
+    void setCloseBoxShown(bool shown) { m_closeBoxShown = shown; }
+    bool closeBoxShown() const { return m_closeBoxShown; }
+
 private:
     friend class FormRegistry;
     QPointer<FormRegistry> m_registry;
+    bool m_closeBoxShown = true;
 };
 
 class FormRegistry : public QObject {

@@ -268,6 +268,38 @@ TEST(RecordFormSet, ClosingIsRefusedWhileEditingAndRevertsNothingWritten) {
     EXPECT_TRUE(h.ctx.forms().openForms().empty());
 }
 
+// The main window cannot be closed while any record form is open, an edit
+// under way or not; the last one to go gives its close box back.
+TEST(RecordFormSet, TheMainWindowsCloseBoxIsAwayWhileARecordFormIsOpen) {
+    FormHarness h;
+    forms::FormHost host;
+    h.ctx.forms().setHost(&host);
+    test::EssaiForm* first = h.open();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(host.closeBoxShown());
+    test::EssaiForm* second = h.open();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(first->modify());
+    EXPECT_FALSE(first->close());
+    EXPECT_FALSE(host.closeBoxShown());
+    first->cancel();
+    EXPECT_TRUE(first->close());
+    test::runEvents();
+    EXPECT_FALSE(host.closeBoxShown()) << "another record form is still open";
+    EXPECT_TRUE(second->close());
+    test::runEvents();
+    EXPECT_TRUE(host.closeBoxShown());
+    // A form whose table cannot open never took it.
+    h.ctx.forms().registerForm(QStringLiteral("absent"), [&h] {
+        return std::make_unique<test::EssaiForm>(h.ctx, QStringLiteral("absente"));
+    });
+    h.dialogs.answerMessage();
+    EXPECT_EQ(h.ctx.forms().open(QStringLiteral("absent")), nullptr);
+    EXPECT_TRUE(host.closeBoxShown());
+    h.ctx.forms().releaseAll();
+    test::runEvents();
+}
+
 TEST(RecordFormSet, ReleasingEveryFormDropsPendingChanges) {
     FormHarness h;
     test::EssaiForm* form = h.open();
