@@ -87,7 +87,6 @@ void CompvrnForm::buildRecordPage(recordform::RecordPage& page) {
     bindCard();
     makeLookups();
     m_price = addPricePair(m_card.txtPxmat, m_card.txtPxeuro, recordform::PriceRule::kFillIfEmpty);
-    m_price->setCurrencies(QStringLiteral("F"), QStringLiteral("Euro"));
     // The dialogs keep the code tables; the user then picks from the card's lists.
     m_choixtypes12 = addPickList<recordform::ChoixTypes>(nullptr, QStringLiteral("Choixtypes12"), *m_views.types1,
                                                          *m_views.categori);

@@ -59,8 +59,8 @@ PricePair::PricePair(RecordPage& page, QLineEdit* francs, QLineEdit* euros, Pric
     m_euros.edit = euros;
     watch(PriceSide::kFrancs);
     watch(PriceSide::kEuros);
-    shapeBox(francs, QStringLiteral("F"));
-    shapeBox(euros, QStringLiteral("€"));
+    sizeToField(francs);
+    sizeToField(euros);
 }
 
 void PricePair::setCurrencies(const QString& francs, const QString& euros) {
@@ -68,11 +68,9 @@ void PricePair::setCurrencies(const QString& francs, const QString& euros) {
     if (m_euros.edit) showCurrency(m_euros.edit, euros);
 }
 
-void PricePair::shapeBox(QLineEdit* edit, const QString& currency) {
-    if (!edit) return;
+void PricePair::sizeToField(QLineEdit* edit) {
     NumberShape shape;
-    if (fieldShape(edit, &shape)) edit->setValidator(new PriceValidator(shape.width, shape.decimals, edit));
-    showCurrency(edit, currency);
+    if (edit && fieldShape(edit, &shape)) edit->setValidator(new PriceValidator(shape.width, shape.decimals, edit));
 }
 
 // A box is validated when the user's edit of it ends; a text set by the

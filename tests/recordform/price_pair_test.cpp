@@ -206,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PricePairOnPage, EachBoxShowsItsCurrencyBesideTheNumberAlone) {
     recordform::PricePair& p = pair(kFill);
+    EXPECT_EQ(recordform::currencyShown(francs), QString()) << "only when the form asks";
+    p.setCurrencies(QStringLiteral("F"), QStringLiteral("€"));
     EXPECT_EQ(recordform::currencyShown(francs), QStringLiteral("F"));
     EXPECT_EQ(recordform::currencyShown(euros), QStringLiteral("€"));
     type(francs, QStringLiteral("100"));
