@@ -199,14 +199,6 @@ void RecordFormSet::deactivated() {
     deactivate();
 }
 
-int RecordFormSet::sessionNumber() const {
-    if (!registry()) return 2;
-    const auto forms = registry()->openForms();
-    for (size_t i = 0; i < forms.size(); ++i)
-        if (forms[i] == this) return int(i) + 2;
-    return 2;
-}
-
 void RecordFormSet::activate() {
     if (!m_main || !beforeActivate()) return;
     if (!m_definition.plain && sessionNumber() > kFarFromOrigin)

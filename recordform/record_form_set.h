@@ -150,8 +150,6 @@ public:
     RecordPage& recordPage() { return *m_recordPage; }
     FilterPanel& filterPanel() { return *m_filter; }
     const forms::ScaleFactors& fitFactors() const { return m_fit; }
-    // The number of this form's data session, counting the program's own as 1.
-    int sessionNumber() const;
 
 signals:
     void modeChanged(gardalis::recordform::Mode mode);

@@ -43,6 +43,10 @@ public:
     const QString& moduleName() const { return m_module; }
     FormRegistry* registry() const { return m_registry; }
     bool isReleased() const { return m_released; }
+    // The number of the form's own data session, the program's being 1: the
+    // lowest number no open form holds when it opened, kept while it is
+    // open. 0 before it opens.
+    int sessionNumber() const { return m_session; }
     // Closes this form (safe from the form's own handlers).
     void release();
 
@@ -60,6 +64,7 @@ private:
     QString m_module;
     FormRegistry* m_registry = nullptr;
     bool m_released = false;
+    int m_session = 0;
 };
 
 // The area of the main window that holds the forms shown inside it.
@@ -129,6 +134,7 @@ private:
     friend class FormHost;
     void placeWindow(Form& form);
     void insert(std::unique_ptr<Form> form);
+    int lowestFreeSession() const;
     void restack();
     void scheduleActivation();
     void dispatchActivation();

@@ -362,6 +362,17 @@ TEST(RecordFormSet, FarFromOriginWarnsBeyondEightSessions) {
     ASSERT_EQ(h.dialogs.messages().size(), 1u);
     EXPECT_EQ(h.dialogs.messages()[0].title, QStringLiteral("Vous allez vous perdre"));
     EXPECT_EQ(h.dialogs.messages()[0].text, QStringLiteral("Ne vous éloignez pas trop du formulaire d'origine"));
+    // A form beneath closes: the ninth keeps its number and is warned again
+    // on its next activation; a new form takes the freed number and is not.
+    ASSERT_TRUE(forms[1]->close());
+    test::runEvents();
+    h.dialogs.answerMessage();
+    forms.back()->activate();
+    EXPECT_EQ(h.dialogs.messages().size(), 2u);
+    test::EssaiForm* again = h.open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->sessionNumber(), 3);
+    EXPECT_EQ(h.dialogs.messages().size(), 2u);
 }
 
 }  // namespace
