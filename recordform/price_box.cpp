@@ -47,7 +47,34 @@ PriceValidator::PriceValidator(int width, int decimals, QObject* parent)
       m_integerDigits(std::max(1, decimals > 0 ? width - decimals - 1 : width)),
       m_decimals(std::max(0, decimals)) {}
 
-QValidator::State PriceValidator::validate(QString& input, int&) const {
+// Blanks (a French amount groups its thousands with them) and a currency
+// at the end are not part of the number: an amount pasted as "1 500,00 F"
+// becomes 1500,00.
+void PriceValidator::dropBlanksAndCurrency(QString& input, int& pos) {
+    for (const QString& currency : {QStringLiteral("euro"), QStringLiteral("eur"), QStringLiteral("€"),
+                                    QStringLiteral("f")}) {
+        if (input.trimmed().endsWith(currency, Qt::CaseInsensitive)) {
+            input = input.trimmed();
+            input.chop(currency.size());
+            pos = std::min(pos, int(input.size()));
+            break;
+        }
+    }
+    QString kept;
+    int keptPos = pos;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (input[i].isSpace()) {
+            if (i < pos) --keptPos;
+        } else {
+            kept += input[i];
+        }
+    }
+    input = kept;
+    pos = keptPos;
+}
+
+QValidator::State PriceValidator::validate(QString& input, int& pos) const {
+    dropBlanksAndCurrency(input, pos);
     qsizetype i = 0;
     if (i < input.size() && (input[i] == QLatin1Char('-') || input[i] == QLatin1Char('+'))) ++i;
     int integers = 0, decimals = 0;

@@ -17,7 +17,8 @@ namespace gardalis::recordform {
 
 // What a box bound to an N(width, decimals) field lets the user type: a
 // sign, as many digits before the point as the field holds, then a "," or
-// a "." and at most `decimals` digits. Every entry it lets through counts
+// a "." and at most `decimals` digits; blanks and a currency at the end
+// are dropped. Every entry it lets through counts
 // as acceptable, so that the end of an edit always reaches the price rule;
 // a value that still does not fit (a sign on the widest number) is refused
 // by the save, which names the field.
@@ -27,6 +28,8 @@ public:
     State validate(QString& input, int& pos) const override;
 
 private:
+    static void dropBlanksAndCurrency(QString& input, int& pos);
+
     int m_integerDigits;
     int m_decimals;
 };

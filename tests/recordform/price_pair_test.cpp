@@ -200,9 +200,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"SecondSeparatorRefused", "1,2,3", "1.23"},
                       TypingCase{"Negative", "-5", "-5.00"},
                       TypingCase{"SignOnlyFirst", "5-", "5.00"},
-                      TypingCase{"BlanksAndCurrencyRefused", " 7 F", "7.00"},
+                      TypingCase{"BlanksAndCurrencyDropped", " 7 F", "7.00"},
                       TypingCase{"CommaFirst", ",5", "0.50"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An amount pasted as French text keeps its number only.
+TEST_F(PricePairOnPage, APastedAmountDropsItsBlanksAndCurrency) {
+    pair(kFill);
+    const std::pair<QString, QString> pasted[] = {
+        {QStringLiteral("1 500,50 F"), QStringLiteral("1500,50")},
+        {QStringLiteral("12\u202f345 €"), QStringLiteral("12345")},
+        {QStringLiteral("99 Euro"), QStringLiteral("99")},
+        {QStringLiteral("1.500,00"), QStringLiteral("0,00")},  // two separators: refused whole
+    };
+    for (const auto& [text, kept] : pasted) {
+        francs->setText(QStringLiteral("0,00"));
+        francs->selectAll();
+        francs->insert(text);
+        EXPECT_EQ(francs->text(), kept) << text.toStdString();
+    }
+}
 
 TEST_F(PricePairOnPage, EachBoxShowsItsCurrencyBesideTheNumberAlone) {
     recordform::PricePair& p = pair(kFill);
