@@ -61,10 +61,18 @@ ShellWindow::ShellWindow(std::function<void()> onClose)
     setCentralWidget(m_host);
 }
 
+void ShellWindow::setCloseBoxShown(bool shown) {
+    m_host->setCloseBoxShown(shown);
+}
+
+bool ShellWindow::closeBoxShown() const {
+    return m_host->closeBoxShown();
+}
+
 void ShellWindow::closeEvent(QCloseEvent* event) {
     // The window goes only when the run ends.
     event->ignore();
-    if (m_closeBoxShown && m_onClose) m_onClose();
+    if (closeBoxShown() && m_onClose) m_onClose();
 }
 
 int gardavrn(QApplication& app, const FormRegistration& registerForms) {
