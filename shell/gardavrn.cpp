@@ -9,6 +9,7 @@
 #include <QTranslator>
 
 #include "core/context/app_context.h"
+#include "core/definitions.h"
 #include "platform/forms/clock.h"
 #include "platform/forms/form_registry.h"
 #include "platform/forms/qt_dialogs.h"
@@ -16,6 +17,7 @@
 #include "platform/forms/shell_opener.h"
 #include "platform/report/presenter.h"
 #include "platform/report/qt_report_service.h"
+#include "platform/report/view_row_source.h"
 #include "platform/xbase/file.h"
 #include "shell/menu_bar.h"
 #include "shell/quitter.h"
@@ -50,6 +52,13 @@ void showMainWindow(ShellWindow& window, const forms::ScreenInfo& screen) {
     window.resize(restored);
     window.move((full.width() - restored.width()) / 2, (full.height() - restored.height()) / 2);
     window.showMaximized();
+}
+
+// The fields the report designer offers for a layout's table: those of the
+// table's definition.
+std::vector<report::FieldDesc> tableFields(const QString& table) {
+    const core::TableDef* def = core::findTable(table.toStdString());
+    return def ? report::describeFields(def->fields) : std::vector<report::FieldDesc>{};
 }
 
 }  // namespace
@@ -99,7 +108,7 @@ int gardavrn(QApplication& app, const FormRegistration& registerForms) {
     // The menu bar of the run, once the start-up is over; it stands aside
     // while the report windows are open.
     MenuBar menu(ctx, window);
-    report::QtPresenter presenter(dialogs);
+    report::QtPresenter presenter(dialogs, tableFields);
     report::QtReportService reports(dialogs, clock, presenter, ctx.programFolder(), &menu);
     ctx.setReports(&reports);
     return app.exec();
