@@ -94,17 +94,9 @@ DesignerWindow::DesignerWindow(forms::Dialogs& dialogs, QString folder, FieldCat
     scroll->setBackgroundRole(QPalette::Dark);
     setCentralWidget(scroll);
     m_panel = new DesignerPanel(this);
-    auto dock = new QDockWidget(QStringLiteral("Propriétés"), this);
-    dock->setObjectName(QStringLiteral("Proprietes"));
-    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    dock->setWidget(m_panel);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
+    addFixedDock(QStringLiteral("Propriétés"), "Proprietes", m_panel, Qt::RightDockWidgetArea);
     m_fieldList = new DesignerFieldList(this);
-    auto fieldDock = new QDockWidget(QStringLiteral("Champs"), this);
-    fieldDock->setObjectName(QStringLiteral("DockChamps"));
-    fieldDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    fieldDock->setWidget(m_fieldList);
-    addDockWidget(Qt::LeftDockWidgetArea, fieldDock);
+    addFixedDock(QStringLiteral("Champs"), "DockChamps", m_fieldList, Qt::LeftDockWidgetArea);
     buildActions();
     connect(&m_undo, &QUndoStack::cleanChanged, this, &DesignerWindow::updateTitle);
     resize(1100, 800);
@@ -112,6 +104,14 @@ DesignerWindow::DesignerWindow(forms::Dialogs& dialogs, QString folder, FieldCat
 }
 
 DesignerWindow::~DesignerWindow() = default;
+
+void DesignerWindow::addFixedDock(const QString& title, const char* name, QWidget* content, Qt::DockWidgetArea area) {
+    auto dock = new QDockWidget(title, this);
+    dock->setObjectName(QLatin1String(name));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setWidget(content);
+    addDockWidget(area, dock);
+}
 
 QAction* DesignerWindow::addCommand(QMenu* menu, const char* name, const QString& text, QKeySequence key,
                                     const std::function<void()>& run) {

@@ -102,6 +102,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A dock that stays where it is put.
+    void addFixedDock(const QString& title, const char* name, QWidget* content, Qt::DockWidgetArea area);
     void buildActions();
     void buildFileMenu();
     void buildBandMenu();
