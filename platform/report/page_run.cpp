@@ -150,8 +150,7 @@ bool PageRun::finish() {
         }
     m_groupsOpen = 0;
     if (m_summary.band && !place(m_summary, m_haveLast ? &m_last : nullptr)) return false;
-    endPage();
-    return m_error.isEmpty();
+    return endPage() && m_error.isEmpty();
 }
 
 void PageRun::accumulate(const RowCells& cells) {
@@ -210,19 +209,22 @@ bool PageRun::repeatGroupHeaders() {
     return true;
 }
 
-void PageRun::endPage() {
-    if (!m_pageFooter.band || !m_painting) return;
+bool PageRun::endPage() {
+    if (!m_pageFooter.band) return true;
     m_y = m_footerTop;
     const RowCells* keep = m_row;
     if (m_haveLast) m_row = &m_last;
     m_groupLevel = m_pageFooter.groupLevel;
-    draw(m_pageFooter, m_y, measure(m_pageFooter), wholePage());
+    const Measured m = measure(m_pageFooter);
     m_row = keep;
+    // A footer may grow into the bottom margin, not past it.
+    if (m_y + m.height > px(m_layout.pageHeight() - m_layout.marginBottom, true)) return tooTall(m_pageFooter);
+    draw(m_pageFooter, m_y, m, wholePage());
+    return true;
 }
 
 bool PageRun::nextPage() {
-    endPage();
-    return startPage();
+    return endPage() && startPage();
 }
 
 bool PageRun::placeAtTop(const BandRef& ref) {

@@ -69,7 +69,7 @@ private:
     bool row(const RowCells& cells);
     bool finish();
     bool startPage();
-    void endPage();
+    bool endPage();
     // The page footer, then a new page with its headers.
     bool nextPage();
     // The headers of the groups still open, again at the top of a page.

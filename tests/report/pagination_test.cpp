@@ -207,6 +207,11 @@ TEST_F(PaginationTest, HeadersThatDoNotFitTheirPageAreRefusedByName) {
          "  field x=0 y=0 w=100 h=6 name=designmat\n",
          "Le modèle d'état « essai.rep » ne peut pas être imprimé : la bande « En-tête de page » (ligne 2) "
          "est plus haute que la place que la page lui laisse."},
+        // A page footer that grows past the bottom margin.
+        {"band detail height=6\n  field x=0 y=0 w=100 h=6 name=designmat\nband page-footer height=6\n"
+         "  field x=0 y=0 w=100 h=6 name=divers grow\n",
+         "Le modèle d'état « essai.rep » ne peut pas être imprimé : la bande « Pied de page » (ligne 4) "
+         "est plus haute que la place que la page lui laisse."},
         // A title and a page footer that leave the rows no room.
         {"band title height=200\nband page-footer height=67\nband detail height=6\n"
          "  field x=0 y=0 w=100 h=6 name=designmat\n",
