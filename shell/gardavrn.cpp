@@ -9,7 +9,6 @@
 #include <QTranslator>
 
 #include "core/context/app_context.h"
-#include "core/definitions.h"
 #include "platform/forms/clock.h"
 #include "platform/forms/form_registry.h"
 #include "platform/forms/qt_dialogs.h"
@@ -17,10 +16,10 @@
 #include "platform/forms/shell_opener.h"
 #include "platform/report/presenter.h"
 #include "platform/report/qt_report_service.h"
-#include "platform/report/view_row_source.h"
 #include "platform/xbase/file.h"
 #include "shell/menu_bar.h"
 #include "shell/quitter.h"
+#include "shell/report_fields.h"
 #include "shell/shell_forms.h"
 #include "shell/startup.h"
 #include "shell/welcome_forms.h"
@@ -52,13 +51,6 @@ void showMainWindow(ShellWindow& window, const forms::ScreenInfo& screen) {
     window.resize(restored);
     window.move((full.width() - restored.width()) / 2, (full.height() - restored.height()) / 2);
     window.showMaximized();
-}
-
-// The fields the report designer offers for a layout's table: those of the
-// table's definition.
-std::vector<report::FieldDesc> tableFields(const QString& table) {
-    const core::TableDef* def = core::findTable(table.toStdString());
-    return def ? report::describeFields(def->fields) : std::vector<report::FieldDesc>{};
 }
 
 }  // namespace
@@ -108,7 +100,8 @@ int gardavrn(QApplication& app, const FormRegistration& registerForms) {
     // The menu bar of the run, once the start-up is over; it stands aside
     // while the report windows are open.
     MenuBar menu(ctx, window);
-    report::QtPresenter presenter(dialogs, tableFields);
+    // The designer offers the fields of the table a layout is for.
+    report::QtPresenter presenter(dialogs, reportTableFields);
     report::QtReportService reports(dialogs, clock, presenter, ctx.programFolder(), &menu);
     ctx.setReports(&reports);
     return app.exec();

@@ -25,8 +25,8 @@
 #include "platform/report/designer_fields.h"
 #include "platform/report/presenter.h"
 #include "platform/report/rep_file.h"
-#include "platform/report/view_row_source.h"
 #include "platform/forms/qt_dialogs.h"
+#include "shell/report_fields.h"
 #include "shell/shell_forms.h"
 #include "tests/grid/table_fixture.h"
 #include "tests/qtsupport/display_support.h"
@@ -146,18 +146,15 @@ TEST(OnADisplay, RecordFormIsDrivenByMouseAndKeyboard) {
 
 const QString kLayouts = QStringLiteral(GARDALIS_SOURCE_DIR "/layouts");
 
-std::vector<report::FieldDesc> tableFields(const QString& table) {
-    const core::TableDef* def = core::findTable(table.toStdString());
-    return def ? report::describeFields(def->fields) : std::vector<report::FieldDesc>{};
-}
-
 TEST(OnADisplay, ReportDesignerShowsTheLayoutAndItsTableFields) {
     forms::QtDialogs dialogs;
-    report::DesignerWindow designer(dialogs, kLayouts, tableFields);
+    report::DesignerWindow designer(dialogs, kLayouts, shell::reportTableFields);
     ASSERT_TRUE(designer.open(kLayouts + QStringLiteral("/MAT_liste.rep")));
     designer.showMaximized();
     ASSERT_TRUE(shown(&designer));
     EXPECT_EQ(designer.fieldList()->list()->count(), int(core::findTable("materiel")->fields.size()));
+    EXPECT_TRUE(designer.unknownFields(designer.layout().bands.front().items.front()).isEmpty());
+    EXPECT_TRUE(shell::reportTableFields(QStringLiteral("pas_une_table")).empty());
     EXPECT_TRUE(grab(&designer, QStringLiteral("concepteur_etat")));
     designer.close();
 }
@@ -165,7 +162,7 @@ TEST(OnADisplay, ReportDesignerShowsTheLayoutAndItsTableFields) {
 // The machines list over rows held in memory: the materiel fields and the
 // related ones the list prints.
 std::unique_ptr<report::MemoryRowSource> machineRows(int count) {
-    std::vector<report::FieldDesc> fields = tableFields(QStringLiteral("materiel"));
+    std::vector<report::FieldDesc> fields = shell::reportTableFields(QStringLiteral("materiel"));
     for (const char* related : {"marques.detail", "utilisat.utilisateu", "utilisat.prenom"})
         fields.push_back({QString::fromUtf8(related)});
     auto rows = std::make_unique<report::MemoryRowSource>(fields);
