@@ -160,6 +160,26 @@ TEST_F(PaginationTest, AHeaderWithRepeatOffPrintsOnlyWhereItsGroupStarts) {
     for (int p = 1; p < pages.size(); ++p) EXPECT_FALSE(pages[p].contains(QStringLiteral("Type : "))) << p;
 }
 
+TEST_F(PaginationTest, NestedGroupsRepeatTheirHeadersOuterFirst) {
+    GARDALIS_NEED_PDFTOTEXT();
+    const QString layout = QStringLiteral(R"(report-layout 2
+band page-header height=7
+  label x=0 y=0 w=40 h=6 text="Entête" bold
+band group-header on=typemat height=7
+  expr x=0 y=0 w=100 h=6 value=concat("Type : ", field(typemat))
+band group-header on=pxeuro height=7
+  expr x=0 y=0 w=100 h=6 value=concat("Prix : ", field(pxeuro))
+band detail height=6
+  field x=5 y=0 w=100 h=6 name=designmat
+)");
+    MemoryRowSource rows(fields());
+    addRows(rows, "pc", 120);
+    const QStringList pages = render(layout, rows);
+    ASSERT_GE(pages.size(), 2);
+    for (const QString& page : pages)
+        EXPECT_TRUE(page.startsWith(QStringLiteral("Entête Type : pc Prix : 1,00 Poste pc"))) << page.toStdString();
+}
+
 TEST_F(PaginationTest, ABandTallerThanAPageIsSplitBetweenLinesAndLosesNone) {
     GARDALIS_NEED_PDFTOTEXT();
     const QString layout = QStringLiteral(R"(report-layout 1
