@@ -6,6 +6,7 @@
 
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
+#include "probe/field_text.h"
 #include "probe/references.h"
 #include "recordform/picture_button.h"
 
@@ -26,12 +27,6 @@ QStringList inOffice(const char* file) {
     QStringList out;
     for (const QString& folder : kOfficeFolders) out << folder + QString::fromLatin1(file);
     return out;
-}
-
-QString cutToField(const xbase::View& view, const char* field, const QString& text) {
-    for (const xbase::FieldInfo& f : view.description().fields())
-        if (f.name == field) return text.left(f.width);
-    return text;
 }
 
 }  // namespace
@@ -66,12 +61,25 @@ EspiologForm::~EspiologForm() {
 }
 
 void EspiologForm::buildWindow() {
-    using recordform::label;
     QWidget* w = m_window.get();
     w->setObjectName(QStringLiteral("espiolog"));
     w->setWindowTitle(QStringLiteral("Recherche d'applications sur cette machine"));
     w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     w->resize(640, 560);
+    buildChoices();
+    buildReading();
+    connect(list1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseKnown(list1->row(item)); });
+    connect(combo1, &QComboBox::activated, this, [this](int index) { chooseOffice(index); });
+    connect(option1, &QPushButton::clicked, this, [this] { chooseOther(true); });
+    connect(option2, &QPushButton::clicked, this, [this] { chooseOther(false); });
+    connect(cmdrefresh, &QPushButton::clicked, this, [this] { readVersion(); });
+    connect(command2, &QPushButton::clicked, this, [this] { static_cast<void>(add()); });
+}
+
+// Step 1: the known programs and the buttons for another one.
+void EspiologForm::buildChoices() {
+    using recordform::label;
+    QWidget* w = m_window.get();
     label(w, QStringLiteral("Label1"), QStringLiteral("1"), {8, 8, 12, 18});
     label(w, QStringLiteral("Label4"),
           QStringLiteral("Applications trouvées sur cette machine : Sélectionnez un élément ci-dessous"), {24, 8, 600, 18});
@@ -92,6 +100,12 @@ void EspiologForm::buildWindow() {
     for (QPushButton* b : {option1, option2}) b->setCheckable(true);
     option1->setGeometry(0, 0, 290, 26);
     option2->setGeometry(0, 30, 290, 26);
+}
+
+// Steps 2 and 3: the path, the information read, the addition and the list.
+void EspiologForm::buildReading() {
+    using recordform::label;
+    QWidget* w = m_window.get();
     label(w, QStringLiteral("Label2"), QStringLiteral("2"), {8, 146, 12, 18});
     txtfilename = recordform::textBox(w, QStringLiteral("txtfilename"), {24, 146, 500, 20});
     cmdrefresh = new QPushButton(QStringLiteral("Act&ualiser"), w);
@@ -112,12 +126,6 @@ void EspiologForm::buildWindow() {
     grdLogiciel->setGeometry(24, 380, 596, 170);
     grdLogiciel->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdLogiciel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(list1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseKnown(list1->row(item)); });
-    connect(combo1, &QComboBox::activated, this, [this](int index) { chooseOffice(index); });
-    connect(option1, &QPushButton::clicked, this, [this] { chooseOther(true); });
-    connect(option2, &QPushButton::clicked, this, [this] { chooseOther(false); });
-    connect(cmdrefresh, &QPushButton::clicked, this, [this] { readVersion(); });
-    connect(command2, &QPushButton::clicked, this, [this] { static_cast<void>(add()); });
 }
 
 void EspiologForm::opened() {

@@ -73,6 +73,8 @@ protected:
 
 private:
     void buildWindow();
+    void buildChoices();
+    void buildReading();
     void fillKnownLists();
     void choose(const QString& entry);
     void putPath(const QString& path);

@@ -1,9 +1,12 @@
 #include "probe/system_info_forms.h"
 
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
+#include "probe/field_text.h"
 #include "probe/references.h"
 #include "recordform/picture_button.h"
 
@@ -20,14 +23,6 @@ QString saveCaption() {
     QStringList words;
     for (int i = 0; i < 11; ++i) words << QStringLiteral("Enregistrer");
     return words.join(QLatin1Char(' '));
-}
-
-// A text cut to the width of its field (the table's text fields hold one
-// character per byte).
-QString cutToField(const xbase::View& view, const char* field, const QString& text) {
-    for (const xbase::FieldInfo& f : view.description().fields())
-        if (f.name == field) return text.left(f.width);
-    return text;
 }
 
 }  // namespace
@@ -72,6 +67,25 @@ void TovaneForm::buildWindow() {
     w->setObjectName(QString::fromLatin1(kTovaneModule));
     w->setWindowTitle(QStringLiteral("Informations récupérées sur cette machine :"));
     w->resize(640, 520);
+    const int bottom = buildBoxes();
+    Boxes& b = *m_boxes;
+    b.label11 = label(w, QStringLiteral("Label11"), QStringLiteral("Liste des lecteurs :"), {470, 8, 160, 18});
+    b.list1 = new QTreeWidget(w);
+    b.list1->setObjectName(QStringLiteral("List1"));
+    b.list1->setColumnCount(2);
+    b.list1->setHeaderHidden(true);
+    b.list1->setRootIsDecorated(false);
+    b.list1->setGeometry(470, 28, 162, 200);
+    b.list1->setColumnWidth(0, 36);
+    b.command1 = new QPushButton(saveCaption(), w);
+    b.command1->setObjectName(QStringLiteral("Command1"));
+    b.command1->setGeometry(8, bottom + 8, 624, 28);
+    connect(b.command1, &QPushButton::clicked, this, [this] { static_cast<void>(save()); });
+}
+
+// The boxes with their captions, one under the other; returns the bottom.
+int TovaneForm::buildBoxes() {
+    QWidget* w = m_window.get();
     Boxes& b = *m_boxes;
     struct Row {
         QLineEdit** box;
@@ -95,29 +109,23 @@ void TovaneForm::buildWindow() {
     int y = 8;
     for (const Row& r : rows) {
         const QString name = QString::fromLatin1(r.name);
-        label(w, QStringLiteral("lbl") + name, QString::fromUtf8(r.caption), {8, y + 2, 150, 18});
+        QLabel* caption = label(w, QStringLiteral("lbl") + name, QString::fromUtf8(r.caption), {8, y + 2, 150, 18});
         *r.box = textBox(w, name, {160, y, 300, 20});
         if (r.limit > 0) (*r.box)->setMaxLength(r.limit);
-        y += 22;
+        // The drive letters and their number are kept out of sight.
+        if (*r.box == b.text5 || *r.box == b.text10) {
+            caption->hide();
+            (*r.box)->hide();
+        } else {
+            y += 22;
+        }
     }
-    b.text7->setInputMask(QStringLiteral("99999.99"));
-    b.text8->setInputMask(QStringLiteral("99999.99"));
+    // At most five digits and two decimals ("99999.99"), shown without padding.
+    static const QRegularExpression figureForm(QStringLiteral("^\\d{0,5}([.,]\\d{0,2})?$"));
+    for (QLineEdit* figure : {b.text7, b.text8}) figure->setValidator(new QRegularExpressionValidator(figureForm, figure));
     b.label9 = label(w, QStringLiteral("Label9"), QStringLiteral("Mo"), {466, b.text7->y() + 2, 30, 18});
     b.label12 = label(w, QStringLiteral("Label12"), QStringLiteral("Mo"), {466, b.text8->y() + 2, 30, 18});
-    for (QWidget* hidden : std::initializer_list<QWidget*>{b.text5, b.text10, w->findChild<QLabel*>(QStringLiteral("lblText5")),
-                                                           w->findChild<QLabel*>(QStringLiteral("lblText10"))})
-        hidden->hide();
-    b.label11 = label(w, QStringLiteral("Label11"), QStringLiteral("Liste des lecteurs :"), {470, 8, 160, 18});
-    b.list1 = new QTreeWidget(w);
-    b.list1->setObjectName(QStringLiteral("List1"));
-    b.list1->setColumnCount(2);
-    b.list1->setHeaderHidden(true);
-    b.list1->setRootIsDecorated(false);
-    b.list1->setGeometry(470, 28, 162, 200);
-    b.command1 = new QPushButton(saveCaption(), w);
-    b.command1->setObjectName(QStringLiteral("Command1"));
-    b.command1->setGeometry(8, y + 8, 624, 28);
-    connect(b.command1, &QPushButton::clicked, this, [this] { static_cast<void>(save()); });
+    return y;
 }
 
 void TovaneForm::opened() {

@@ -67,6 +67,7 @@ protected:
 
 private:
     void buildWindow();
+    int buildBoxes();
     xbase::Result<xbase::NamedValues> newMachine(const MachineFindings& boxes);
 
     core::AppContext& m_ctx;

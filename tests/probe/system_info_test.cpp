@@ -139,6 +139,7 @@ TEST_F(SystemInfoTest, SaveNumbersAfterTheHighestRowDeletedOnesIncluded) {
     EXPECT_EQ(storedField(table, "refmat", "0047", "sysexpl"), "Debian GNU/Linux  12");
     const std::string notes = storedMemo(table, "refmat", "0047", "divers");
     EXPECT_NE(notes.find("Nom & Organisation : Poste corrigé\r"), std::string::npos);
+    EXPECT_NE(notes.find("\rCapacité : 0.98 Go\rPlace disponible : 999.99 Mo\r"), std::string::npos) << notes;
     EXPECT_EQ(h.ctx.forms().find(QStringLiteral("tovane")), nullptr);
     EXPECT_EQ(h.counter("nbmat"), "0050");  // the counters are left alone
 }
