@@ -111,6 +111,21 @@ TEST_F(ImportTest, SendAllTakesTheFilteredListAndSendOneTheRowShown) {
     EXPECT_EQ(machines().size(), 8u);
 }
 
+TEST_F(ImportTest, AProbeFileWithoutTagsStillSorts) {
+    ImportForm* f = open("parc", threeMachines());
+    ASSERT_NE(f, nullptr);
+    runEvents();
+    f->grid().headerRightClick(3);  // Désignation, descending
+    runEvents();
+    EXPECT_EQ(h.dialogs.messages().size(), 1u);  // the choice message alone: no error
+    h.dialogs.answerMessage();
+    ASSERT_TRUE(f->sendAll());
+    EXPECT_EQ(storedField(h.table("materiel"), "refmat", "0047", "designmat"), "Poste compta");
+    EXPECT_EQ(storedField(h.table("materiel"), "refmat", "0049", "designmat"), "Imprimante");
+    // Nothing was written beside the probe file: no index of ours.
+    EXPECT_FALSE(std::filesystem::exists(probes.file("xparc.cdx")));
+}
+
 TEST_F(ImportTest, AnEmptyProbeFileSendsNothing) {
     ImportForm* f = open("parc", makeProbe("parc.dbf", fieldsOf("materiel"), {}));
     ASSERT_NE(f, nullptr);
@@ -200,6 +215,29 @@ TEST_F(ImportTest, ARefusedCommitReportsTheDuplicateInsteadOfTermine) {
     EXPECT_EQ(h.texts().back(), QStringLiteral("Erreur, référence en double !"));
     EXPECT_FALSE(h.texts().contains(QStringLiteral("Terminé")));
     EXPECT_EQ(machines().size(), 5u);
+}
+
+TEST_F(ImportTest, AWriteThatFailsMidwayLeavesAllOrNothing) {
+    int refused = 0;
+    for (int64_t budget : {0, 40, 200, 600, 2000, 100000}) {
+        ImportForm* f = open("parc", threeMachines("parc" + std::to_string(budget) + "parc.dbf"));
+        ASSERT_NE(f, nullptr);
+        runEvents();
+        const size_t before = machines().size();
+        h.dialogs.answerMessage();
+        h.fs.failWritesAfter(budget);
+        const bool sent = f->sendAll();
+        h.fs.failWritesAfter(-1);
+        refused += sent ? 0 : 1;
+        runEvents();
+        const size_t after = machines().size();
+        EXPECT_EQ(after, sent ? before + 3 : before) << budget;
+        EXPECT_EQ(h.texts().back() == QStringLiteral("Terminé"), sent) << budget;
+        h.ctx.forms().releaseAll();
+        runEvents();
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 6);  // the last budget lets the writes through
 }
 
 TEST_F(ImportTest, SoftwareImport) {
