@@ -256,12 +256,15 @@ bool EspiologForm::add() {
     xbase::Status st = highest.status();
     if (highest) {
         const xbase::View& v = *m_logiciel;
+        auto put = [&v](const char* field, const QString& text) {
+            return xbase::NamedValues::value_type(field, storableText(v, cutToField(v, field, text)));
+        };
         st = m_logiciel->insert({{"reflog", referenceAfter(*highest)},
-                                 {"titre", cutToField(v, "titre", facts.titre.trimmed()).toStdString()},
-                                 {"version", cutToField(v, "version", facts.version).toStdString()},
-                                 {"marque", cutToField(v, "marque", facts.marque.trimmed()).toStdString()},
-                                 {"descriptio", description.toStdString()},
-                                 {"type", cutToField(v, "type", facts.type).toStdString()},
+                                 put("titre", facts.titre.trimmed()),
+                                 put("version", facts.version),
+                                 put("marque", facts.marque.trimmed()),
+                                 {"descriptio", storableText(v, description)},
+                                 put("type", facts.type),
                                  {"dispo", true}});
     }
     if (st) st = m_logiciel->commit();

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "probe/field_text.h"
+
 namespace gardalis::probe {
 
 namespace {
@@ -109,6 +111,8 @@ xbase::Result<xbase::NamedValues> copiedValues(const xbase::Row& row, const xbas
                                      .arg(listPosition)
                                      .arg(QString::fromStdString(converted.status().message()))
                                      .toStdString()};
+        if (auto* text = std::get_if<std::string>(&*converted))
+            *text = storableText(target.codePage(), QString::fromStdString(*text)).toStdString();
         if (!std::holds_alternative<std::monostate>(*converted)) out.emplace_back(to.name, std::move(*converted));
     }
     return out;

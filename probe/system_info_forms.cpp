@@ -188,10 +188,10 @@ xbase::Result<xbase::NamedValues> TovaneForm::newMachine(const MachineFindings& 
     return xbase::NamedValues{
         {"refmat", referenceAfter(*highest)},
         {"typemat", std::string("pc")},
-        {"designmat", cutToField(*m_materiel, "designmat", boxes.txtMachine).toStdString()},
+        {"designmat", storableText(*m_materiel, cutToField(*m_materiel, "designmat", boxes.txtMachine))},
         {"ram", figure},
-        {"sysexpl", cutToField(*m_materiel, "sysexpl", boxes.txtSystem).toStdString()},
-        {"divers", machineReport(boxes).toStdString()},
+        {"sysexpl", storableText(*m_materiel, cutToField(*m_materiel, "sysexpl", boxes.txtSystem))},
+        {"divers", storableText(*m_materiel, machineReport(boxes))},
     };
 }
 

@@ -140,6 +140,18 @@ TEST_F(EspiologTest, ChoosingReadsAndAddingWritesTheSoftware) {
     EXPECT_EQ(h.counter("nblog"), "    ");
 }
 
+TEST_F(EspiologTest, CharactersTheTableCannotHoldBecomeQuestionMarks) {
+    system::VersionInfo info;
+    info[VersionElement::kProductName] = "Éditeur 漢字";
+    h.versions[word] = info;
+    probe::EspiologForm* f = openFromSoftware();
+    ASSERT_NE(f, nullptr);
+    f->chooseKnown(0);
+    ASSERT_TRUE(f->add());
+    EXPECT_EQ(storedField(h.table("logiciel"), "reflog", "0203", "titre"), "Éditeur ??");
+    EXPECT_EQ(storedMemo(h.table("logiciel"), "reflog", "0203", "descriptio"), "Nom du produit: Éditeur ??");
+}
+
 TEST_F(EspiologTest, AReadingForgetsTheLastOne) {
     probe::EspiologForm* f = openFromSoftware();
     ASSERT_NE(f, nullptr);
