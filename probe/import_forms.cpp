@@ -115,6 +115,7 @@ void ImportForm::buildRecordPage(recordform::RecordPage& page) {
 
 void ImportForm::afterInit() {
     setNewEnabled(false);
+    keepOnTop();
 }
 
 // -- sending

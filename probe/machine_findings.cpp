@@ -82,6 +82,7 @@ void probeDrives(system::SystemQueries& sys, MachineFindings& f) {
 
 MachineFindings probeMachine(system::SystemQueries& sys) {
     MachineFindings f;
+    sys.beginProbe();
     probeIdentity(sys, f);
     probeDevices(sys, f);
     probeDrives(sys, f);

@@ -49,6 +49,7 @@ void WaitscanForm::activated() {
     // Once: tovane releases this form when its probe is done.
     if (m_started) return;
     m_started = true;
+    m_window->repaint();  // on screen before the probe holds the events up
     m_ctx.forms().open(QString::fromLatin1(kTovaneModule));
 }
 

@@ -33,6 +33,7 @@ class LinuxSystem final : public SystemQueries {
 public:
     explicit LinuxSystem(LinuxRoots roots = {}, OsCalls& os = localOsCalls());
 
+    void beginProbe() override { m_drives.reset(); }
     QString registryValue(const QString& rootKey, const QString& keyPath, const QString& valueName) override;
     uint64_t totalMemory() override;
     QString displayDriver() override;

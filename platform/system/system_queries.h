@@ -28,6 +28,10 @@ class SystemQueries {
 public:
     virtual ~SystemQueries() = default;
 
+    // A new probe begins: what the last one read (the drive table) is read
+    // again, so that a drive plugged in since shows.
+    virtual void beginProbe() {}
+
     // The text stored under `valueName` of `keyPath` in the root key
     // `rootKey` ("HKEY_LOCAL_MACHINE"); empty when the key or value is missing.
     virtual QString registryValue(const QString& rootKey, const QString& keyPath, const QString& valueName) = 0;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTest>
 
 #include "core/definitions.h"
@@ -256,6 +257,13 @@ TEST_F(ImportTest, SoftwareImport) {
     f->grid().setCurrentIndex(f->grid().model()->index(0, 1));
     QTest::keyClick(&f->grid(), Qt::Key_Return);
     EXPECT_EQ(f->formWindow()->pageframe()->currentWidget(), &f->listPage());
+    // After a visit to the record page both tab captions stay yellow.
+    f->showRecordPage();
+    f->showListPage();
+    const QTabBar* tabs = f->formWindow()->pageframe()->tabBar();
+    EXPECT_EQ(tabs->tabTextColor(0), QColor(255, 255, 0));
+    EXPECT_EQ(tabs->tabTextColor(1), QColor(255, 255, 0));
+    EXPECT_FALSE(f->listPage().cmdSuppr->isHidden());
     h.dialogs.answerMessage();
     ASSERT_TRUE(f->sendAll());
     const std::string table = h.table("logiciel");

@@ -132,6 +132,11 @@ TEST(LinuxSystem, DrivesComeFromTheMountTableAlone) {
     EXPECT_EQ(sys.diskSize(QStringLiteral("c:\\")), 1048576000ull);
     EXPECT_EQ(sys.diskFree(QStringLiteral("c:\\")), 524288000ull);
     EXPECT_EQ(os.asked, QStringList({QStringLiteral("/"), QStringLiteral("/")}));
+    // A stick plugged in shows at the next probe.
+    tree.write("proc/self/mountinfo", std::string(kMountInfo) + "40 22 8:33 / /media/b rw - vfat /dev/sdc1 rw\n");
+    EXPECT_EQ(sys.driveLetters(), QStringLiteral("ACDEF"));
+    sys.beginProbe();
+    EXPECT_EQ(sys.driveLetters(), QStringLiteral("ACDEFG"));
 }
 
 TEST(LinuxSystem, VolumeOfTheSystemDrive) {
