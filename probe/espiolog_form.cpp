@@ -8,6 +8,7 @@
 #include "core/context/errors.h"
 #include "probe/field_text.h"
 #include "probe/references.h"
+#include "probe/system_info_forms.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::probe {
@@ -54,6 +55,7 @@ const std::vector<KnownProgram>& knownPrograms() {
 EspiologForm::EspiologForm(core::AppContext& ctx, ProbeServices& services)
     : m_ctx(ctx), m_services(services), m_window(std::make_unique<QWidget>()), m_session(ctx.fileSystem()) {
     buildWindow();
+    centreOnScreen(*m_window, ctx.screen());
 }
 
 EspiologForm::~EspiologForm() {

@@ -27,6 +27,11 @@ QString saveCaption() {
 
 }  // namespace
 
+void centreOnScreen(QWidget& window, const forms::ScreenInfo& screen) {
+    const QSize room = screen.fullScreenSize();
+    window.move(std::max(0, (room.width() - window.width()) / 2), std::max(0, (room.height() - window.height()) / 2));
+}
+
 // ------------------------------------------------------------ waitscan
 
 WaitscanForm::WaitscanForm(core::AppContext& ctx) : m_ctx(ctx), m_window(std::make_unique<QWidget>()) {
@@ -41,6 +46,7 @@ WaitscanForm::WaitscanForm(core::AppContext& ctx) : m_ctx(ctx), m_window(std::ma
         layout->addWidget(line);
     }
     m_window->resize(320, 90);
+    centreOnScreen(*m_window, ctx.screen());
 }
 
 WaitscanForm::~WaitscanForm() = default;
@@ -59,6 +65,7 @@ TovaneForm::TovaneForm(core::AppContext& ctx, ProbeServices& services)
     : m_ctx(ctx), m_services(services), m_window(std::make_unique<QWidget>()),
       m_boxes(std::make_unique<Boxes>()), m_session(ctx.fileSystem()) {
     buildWindow();
+    centreOnScreen(*m_window, ctx.screen());
 }
 
 TovaneForm::~TovaneForm() = default;

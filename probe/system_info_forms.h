@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/forms/form_registry.h"
+#include "platform/forms/screen_info.h"
 #include "platform/xbase/session.h"
 #include "probe/machine_findings.h"
 #include "probe/probe_services.h"
@@ -23,6 +24,9 @@ class AppContext;
 namespace gardalis::probe {
 
 inline constexpr const char* kTovaneModule = "tovane";
+
+// Places a window of its own in the middle of the screen.
+void centreOnScreen(QWidget& window, const forms::ScreenInfo& screen);
 
 class WaitscanForm : public forms::Form {
     Q_OBJECT
