@@ -149,8 +149,10 @@ TEST_F(ImportTest, BadProbeFilesAreRefusedAndTheDialogComesBack) {
     const std::string cut = probes.file("coupe_parc.dbf");
     std::filesystem::copy_file(good.toStdString(), cut);
     std::filesystem::resize_file(cut, 40);  // inside the field descriptors
+    const std::string noMemo = probes.file("sansmemo_parc.dbf");  // its memo file is not beside it
+    std::filesystem::copy_file(good.toStdString(), noMemo);
     h.dialogs.answerMessage();
-    for (const std::string& bad : {garbage, cut}) {
+    for (const std::string& bad : {garbage, cut, noMemo}) {
         h.dialogs.answerOpenFile(QString::fromStdString(bad));
         h.dialogs.answerMessage();
     }
@@ -158,8 +160,8 @@ TEST_F(ImportTest, BadProbeFilesAreRefusedAndTheDialogComesBack) {
     auto* f = dynamic_cast<ImportForm*>(core::openNamedForm(h.ctx, core::kParc));
     ASSERT_NE(f, nullptr);
     const auto shown = h.dialogs.messages();
-    ASSERT_EQ(shown.size(), 3u);
-    for (size_t i : {1u, 2u}) {
+    ASSERT_EQ(shown.size(), 4u);
+    for (size_t i : {1u, 2u, 3u}) {
         EXPECT_TRUE(shown[i].text.startsWith(QStringLiteral("Fichier illisible ou endommagé : "))) << shown[i].text.toStdString();
         EXPECT_EQ(shown[i].title, QStringLiteral("Erreur"));
     }
