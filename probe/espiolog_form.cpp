@@ -66,7 +66,8 @@ void EspiologForm::buildWindow() {
     QWidget* w = m_window.get();
     w->setObjectName(QStringLiteral("espiolog"));
     w->setWindowTitle(QStringLiteral("Recherche d'applications sur cette machine"));
-    w->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Without maximise and minimise buttons.
+    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     w->resize(640, 560);
     buildChoices();
     buildReading();
