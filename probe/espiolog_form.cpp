@@ -35,7 +35,8 @@ QStringList inOffice(const char* file) {
 const std::vector<KnownProgram>& knownPrograms() {
     static const std::vector<KnownProgram> all = {
         {QStringLiteral("Gardalis"), {QStringLiteral("c:\\GV3\\GV3.exe")}},
-        {QStringLiteral("Internet Explorer"), {QStringLiteral("C:\\progra~1\\Intern~1\\IEXPLORE.EXE")}},
+        {QStringLiteral("Internet Explorer"),
+         {QStringLiteral("C:\\progra~1\\Intern~1\\IEXPLORE.EXE")}},
         {QStringLiteral("Microsoft Word"), inOffice("winword.exe")},
         {QStringLiteral("Microsoft Excel"), inOffice("excel.exe")},
         {QStringLiteral("Microsoft Access"), inOffice("msaccess.exe")},
@@ -44,7 +45,8 @@ const std::vector<KnownProgram>& knownPrograms() {
         {QStringLiteral("Microsoft FrontPage"), inOffice("FRONTPG.exe")},
         {QStringLiteral("Microsoft Publisher"), inOffice("MSPUB.exe")},
         {QStringLiteral("Microsoft PhotoDraw"), inOffice("PHOTODRW.exe")},
-        {QStringLiteral("Acrobat Reader"), {QStringLiteral("C:\\Program Files\\Adobe\\Acrobat 4.0\\Reader\\AcroRd32.exe")}},
+        {QStringLiteral("Acrobat Reader"),
+         {QStringLiteral("C:\\Program Files\\Adobe\\Acrobat 4.0\\Reader\\AcroRd32.exe")}},
         {QStringLiteral("Norton Antivirus"),
          {QStringLiteral("C:\\Program Files\\Fichiers communs\\Symantec Shared\\NMain.exe")}},
         {QStringLiteral("WinZip"), {QStringLiteral("C:\\Program Files\\WinZip\\WINZIP32.EXE")}},
@@ -53,7 +55,10 @@ const std::vector<KnownProgram>& knownPrograms() {
 }
 
 EspiologForm::EspiologForm(core::AppContext& ctx, ProbeServices& services)
-    : m_ctx(ctx), m_services(services), m_window(std::make_unique<QWidget>()), m_session(ctx.fileSystem()) {
+    : m_ctx(ctx),
+      m_services(services),
+      m_window(std::make_unique<QWidget>()),
+      m_session(ctx.fileSystem()) {
     buildWindow();
     centreOnScreen(*m_window, ctx.screen());
 }
@@ -67,11 +72,13 @@ void EspiologForm::buildWindow() {
     w->setObjectName(QStringLiteral("espiolog"));
     w->setWindowTitle(QStringLiteral("Recherche d'applications sur cette machine"));
     // Without maximise and minimise buttons.
-    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    w->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                      Qt::WindowCloseButtonHint);
     w->resize(640, 560);
     buildChoices();
     buildReading();
-    connect(list1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseKnown(list1->row(item)); });
+    connect(list1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { chooseKnown(list1->row(item)); });
     connect(combo1, &QComboBox::activated, this, [this](int index) { chooseOffice(index); });
     connect(option1, &QPushButton::clicked, this, [this] { chooseOther(true); });
     connect(option2, &QPushButton::clicked, this, [this] { chooseOther(false); });
@@ -85,14 +92,17 @@ void EspiologForm::buildChoices() {
     QWidget* w = m_window.get();
     label(w, QStringLiteral("Label1"), QStringLiteral("1"), {8, 8, 12, 18});
     label(w, QStringLiteral("Label4"),
-          QStringLiteral("Applications trouvées sur cette machine : Sélectionnez un élément ci-dessous"), {24, 8, 600, 18});
+          QStringLiteral(
+              "Applications trouvées sur cette machine : Sélectionnez un élément ci-dessous"),
+          {24, 8, 600, 18});
     list1 = new QListWidget(w);
     list1->setObjectName(QStringLiteral("List1"));
     list1->setGeometry(24, 28, 290, 110);
     combo1 = new QComboBox(w);
     combo1->setObjectName(QStringLiteral("Combo1"));
     combo1->setGeometry(330, 28, 290, 22);
-    label(w, QStringLiteral("Label5"), QStringLiteral("Rechercher un autre programme :"), {330, 60, 290, 18});
+    label(w, QStringLiteral("Label5"), QStringLiteral("Rechercher un autre programme :"),
+          {330, 60, 290, 18});
     auto* group = new QWidget(w);
     group->setObjectName(QStringLiteral("Optiongroup1"));
     group->setGeometry(330, 80, 290, 58);
@@ -114,7 +124,8 @@ void EspiologForm::buildReading() {
     cmdrefresh = new QPushButton(QStringLiteral("Act&ualiser"), w);
     cmdrefresh->setObjectName(QStringLiteral("cmdrefresh"));
     cmdrefresh->setGeometry(530, 144, 90, 24);
-    label(w, QStringLiteral("Label6"), QStringLiteral("Informations récupérées :"), {24, 172, 300, 18});
+    label(w, QStringLiteral("Label6"), QStringLiteral("Informations récupérées :"),
+          {24, 172, 300, 18});
     editverinfo = new QPlainTextEdit(w);
     editverinfo->setObjectName(QStringLiteral("Editverinfo"));
     editverinfo->setGeometry(24, 192, 596, 130);
@@ -123,7 +134,8 @@ void EspiologForm::buildReading() {
     command2->setObjectName(QStringLiteral("Command2"));
     command2->setGeometry(24, 328, 596, 26);
     command2->hide();
-    label(w, QStringLiteral("Label7"), QStringLiteral("Logiciels déjà présents dans Gardalis :"), {24, 360, 400, 18});
+    label(w, QStringLiteral("Label7"), QStringLiteral("Logiciels déjà présents dans Gardalis :"),
+          {24, 360, 400, 18});
     grdLogiciel = new QTableView(w);
     grdLogiciel->setObjectName(QStringLiteral("grdLogiciel"));
     grdLogiciel->setGeometry(24, 380, 596, 170);
@@ -143,7 +155,8 @@ void EspiologForm::opened() {
     m_logiciel = *view;
     m_rows = std::make_unique<grid::RowSource>(*m_logiciel);
     m_model = new grid::ViewModel(*m_rows, grdLogiciel);
-    QStringList captions = {QStringLiteral("Ref."), QStringLiteral("Titre"), QStringLiteral("Version")};
+    QStringList captions = {QStringLiteral("Ref."), QStringLiteral("Titre"),
+                            QStringLiteral("Version")};
     while (captions.size() < kSoftwareColumns) captions << grid::kDefaultCaption;
     m_model->setCaptions(captions);
     grdLogiciel->setModel(m_model);
@@ -167,11 +180,13 @@ void EspiologForm::showLatestFirst() {
 void EspiologForm::fillKnownLists() {
     const auto& known = knownPrograms();
     for (size_t i = 0; i < known.size(); ++i) {
-        const bool found = std::any_of(known[i].candidates.begin(), known[i].candidates.end(),
-                                       [this](const QString& c) { return !m_services.paths.resolve(c).isEmpty(); });
+        const bool found = std::any_of(
+            known[i].candidates.begin(), known[i].candidates.end(),
+            [this](const QString& c) { return !m_services.paths.resolve(c).isEmpty(); });
         if (!found) continue;
         list1->addItem(known[i].entry);
-        if (int(i) >= kFirstOffice && int(i) < kFirstOffice + kOfficeCount) combo1->addItem(known[i].entry);
+        if (int(i) >= kFirstOffice && int(i) < kFirstOffice + kOfficeCount)
+            combo1->addItem(known[i].entry);
     }
 }
 
@@ -206,22 +221,27 @@ QString EspiologForm::startFolder(bool startMenu) const {
     QString wanted = QStringLiteral("c:\\progra~1\\");
     if (startMenu) {
         const QString root = paths.resolve(QStringLiteral("c:\\"));
-        const QStringList top = root.isEmpty() ? QStringList() : QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        const bool nt = std::any_of(top.begin(), top.end(),
-                                    [](const QString& e) { return e.toUpper().startsWith(QLatin1String("WINNT")); });
+        const QStringList top = root.isEmpty()
+                                    ? QStringList()
+                                    : QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const bool nt = std::any_of(top.begin(), top.end(), [](const QString& e) {
+            return e.toUpper().startsWith(QLatin1String("WINNT"));
+        });
         wanted = nt ? QStringLiteral("c:\\docume~1\\ALLUSERS\\menudé~1\\progra~1\\")
                     : QStringLiteral("c:\\windows\\menudé~1\\progra~1\\");
     }
     for (const QString& candidate : {wanted, QStringLiteral("c:\\")})
-        if (const QString folder = paths.resolve(candidate); !folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+        if (const QString folder = paths.resolve(candidate);
+            !folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
     return QDir::homePath();
 }
 
 void EspiologForm::chooseOther(bool startMenu) {
     QPushButton* button = startMenu ? option1 : option2;
     // The start folder is passed to the dialog: the current folder never changes.
-    const QString path = m_ctx.dialogs().openFile(button->text(), QStringLiteral("Exécutables (*.exe *.EXE)"),
-                                                  startFolder(startMenu));
+    const QString path = m_ctx.dialogs().openFile(
+        button->text(), QStringLiteral("Exécutables (*.exe *.EXE)"), startFolder(startMenu));
     if (path.isEmpty()) {
         command2->hide();
     } else {
@@ -237,12 +257,14 @@ void EspiologForm::readVersion() {
     const QString path = txtfilename->text().trimmed();
     QString text;
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        const Reading r = readingOf(m_services.readVersion ? m_services.readVersion(path) : std::nullopt, path);
+        const Reading r =
+            readingOf(m_services.readVersion ? m_services.readVersion(path) : std::nullopt, path);
         m_kept = r.kept;
         text = r.text;
     } else {
-        m_ctx.dialogs().inform(MessageIcon::kNone, QString(),
-                               QStringLiteral("Fichier ou ressource de version introuvable: ") + txtfilename->text());
+        m_ctx.dialogs().inform(
+            MessageIcon::kNone, QString(),
+            QStringLiteral("Fichier ou ressource de version introuvable: ") + txtfilename->text());
     }
     editverinfo->setPlainText(text.trimmed());
 }
@@ -260,7 +282,8 @@ bool EspiologForm::add() {
     if (highest) {
         const xbase::View& v = *m_logiciel;
         auto put = [&v](const char* field, const QString& text) {
-            return xbase::NamedValues::value_type(field, storableText(v, cutToField(v, field, text)));
+            return xbase::NamedValues::value_type(field,
+                                                  storableText(v, cutToField(v, field, text)));
         };
         st = m_logiciel->insert({{"reflog", referenceAfter(*highest)},
                                  put("titre", facts.titre.trimmed()),
@@ -274,7 +297,9 @@ bool EspiologForm::add() {
     if (!st) {
         // The information stays in its box for another try.
         static_cast<void>(m_logiciel->revertAll());
-        core::gesterr(m_ctx, core::ErrorFacts::of(st, QStringLiteral("Ajouter"), QStringLiteral("espiolog")), {});
+        core::gesterr(
+            m_ctx, core::ErrorFacts::of(st, QStringLiteral("Ajouter"), QStringLiteral("espiolog")),
+            {});
         showLatestFirst();
         return false;
     }

@@ -54,10 +54,10 @@ public:
     QPushButton* command2 = nullptr;
 
     // -- the user's choices and clicks
-    void chooseKnown(int row);          // List1
-    void chooseOffice(int index);       // Combo1
-    void chooseOther(bool startMenu);   // Optiongroup1's two buttons
-    void readVersion();                 // cmdrefresh, or a path the form put in txtfilename
+    void chooseKnown(int row);         // List1
+    void chooseOffice(int index);      // Combo1
+    void chooseOther(bool startMenu);  // Optiongroup1's two buttons
+    void readVersion();                // cmdrefresh, or a path the form put in txtfilename
     // Command2: false when nothing was added (no information, or a write
     // refused, which the user is told).
     bool add();

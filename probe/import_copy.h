@@ -14,13 +14,14 @@ namespace gardalis::probe {
 // The value of `from` (of the probe field `fromField`) as the receiving
 // field `to` holds it: kDoesNotFit, in French, for a value too long or
 // too large; std::monostate for a value the field cannot take (left blank).
-xbase::Result<xbase::Value> convertValue(const xbase::FieldInfo& fromField, const xbase::Value& from,
-                                         const xbase::FieldInfo& to);
+xbase::Result<xbase::Value> convertValue(const xbase::FieldInfo& fromField,
+                                         const xbase::Value& from, const xbase::FieldInfo& to);
 
 // The named values of a new row of `target` from the probe row `row`
 // (decoded with its memo texts). A value that does not fit is refused
 // with a message naming the field and the row's place in the list.
-xbase::Result<xbase::NamedValues> copiedValues(const xbase::Row& row, const xbase::TableDescription& target,
+xbase::Result<xbase::NamedValues> copiedValues(const xbase::Row& row,
+                                               const xbase::TableDescription& target,
                                                int listPosition);
 
 }  // namespace gardalis::probe

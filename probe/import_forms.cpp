@@ -16,14 +16,15 @@ namespace {
 
 using forms::MessageIcon;
 
-constexpr int kListTop = 86;       // design top of the list, as the framework places it
-constexpr int kListHeight = 268;   // shortened to make room for the send button
+constexpr int kListTop = 86;      // design top of the list, as the framework places it
+constexpr int kListHeight = 268;  // shortened to make room for the send button
 constexpr int kKeylessColumns = 10;
 const QColor kShownTab(255, 255, 0);
 
 }  // namespace
 
-ImportForm::ImportForm(core::AppContext& ctx, ImportKind kind) : RecordFormSet(ctx), m_kind(std::move(kind)) {}
+ImportForm::ImportForm(core::AppContext& ctx, ImportKind kind)
+    : RecordFormSet(ctx), m_kind(std::move(kind)) {}
 
 ImportForm::~ImportForm() = default;
 
@@ -54,7 +55,8 @@ bool ImportForm::chooseFile() {
         }
         if (const QString problem = probeFileProblem(path.trimmed()); !problem.isEmpty()) {
             d.inform(MessageIcon::kExclamation, QStringLiteral("Erreur"),
-                     QStringLiteral("Fichier illisible ou endommagé : %1\n%2").arg(path.trimmed(), problem));
+                     QStringLiteral("Fichier illisible ou endommagé : %1\n%2")
+                         .arg(path.trimmed(), problem));
             continue;
         }
         m_path = path.trimmed();
@@ -82,7 +84,8 @@ xbase::Result<xbase::View*> ImportForm::openDataEnvironment(xbase::Session& sess
         probe = session.open(m_path.toStdString(), m_kind.alias, options);
     }
     if (!probe) return probe.status();
-    auto receiving = session.open(context().dataFile(std::string(m_kind.receiving) + ".dbf"), m_kind.receiving, {});
+    auto receiving = session.open(context().dataFile(std::string(m_kind.receiving) + ".dbf"),
+                                  m_kind.receiving, {});
     if (!receiving) return receiving.status();
     m_receiving = *receiving;
     return *probe;
@@ -103,7 +106,9 @@ void ImportForm::buildRecordPage(recordform::RecordPage& page) {
     m_memo->setObjectName(QString::fromLatin1(m_kind.memoBox));
     m_memo->setGeometry(8, 40, 615, 300);
     if (mainView().description().fieldIndex(m_kind.memoField) >= 0) {
-        if (xbase::Status st = page.bind(m_memo, mainView(), QString::fromLatin1(m_kind.memoField)); !st) showError(st);
+        if (xbase::Status st = page.bind(m_memo, mainView(), QString::fromLatin1(m_kind.memoField));
+            !st)
+            showError(st);
     } else {
         m_memo->setEnabled(false);  // a probe file without the memo shows none
     }
@@ -145,7 +150,8 @@ bool ImportForm::sendOne() {
     std::vector<xbase::NamedValues> rows;
     if (!mainView().eof()) {
         auto row = mainView().current();
-        auto values = row ? copiedValues(**row, m_receiving->description(), int(mainView().currentPosition().value_or(0)) + 1)
+        auto values = row ? copiedValues(**row, m_receiving->description(),
+                                         int(mainView().currentPosition().value_or(0)) + 1)
                           : xbase::Result<xbase::NamedValues>(row.status());
         if (!values) {
             refused(values.status());
@@ -171,7 +177,8 @@ bool ImportForm::send(const std::vector<xbase::NamedValues>& rows) {
     if (st && !rows.empty()) st = m_receiving->commit();
     if (!st) {
         static_cast<void>(m_receiving->revertAll());
-        core::gesterr(context(), core::ErrorFacts::of(st, QStringLiteral("Envoyer"), moduleName()), {});
+        core::gesterr(context(), core::ErrorFacts::of(st, QStringLiteral("Envoyer"), moduleName()),
+                      {});
         return false;
     }
     context().dialogs().inform(MessageIcon::kInformation, QString(), QStringLiteral("Terminé"));
@@ -179,46 +186,65 @@ bool ImportForm::send(const std::vector<xbase::NamedValues>& rows) {
 }
 
 void ImportForm::refused(const xbase::Status& status) {
-    context().dialogs().inform(MessageIcon::kExclamation, QStringLiteral("Erreur"),
-                               QStringLiteral("Le fichier « %1 » ne peut pas être importé : %2\nRien n'a été enregistré.")
-                                   .arg(m_path, QString::fromStdString(status.message())));
+    context().dialogs().inform(
+        MessageIcon::kExclamation, QStringLiteral("Erreur"),
+        QStringLiteral("Le fichier « %1 » ne peut pas être importé : %2\nRien n'a été enregistré.")
+            .arg(m_path, QString::fromStdString(status.message())));
 }
 
 // ------------------------------------------------------------ the two forms
 
 ParcForm::ParcForm(core::AppContext& ctx)
-    : ImportForm(ctx,
-                 {"parc", "PARC.DBF",
-                  QStringLiteral("Sélectionnez le fichier Parc.DBF, dans lequel les informations machines ont été "
-                                 "stockées"),
-                  QStringLiteral("Sélectionnez parc.dbf"), "materiel", "refmat", "divers", "edtDivers",
-                  QStringLiteral("Fichier des PC récupérés par Tovanes"),
-                  {QStringLiteral("Référence"), QStringLiteral("Type"), QStringLiteral("Désignation"),
-                   QStringLiteral("Marque"), QStringLiteral("N° de série"), QStringLiteral("Ref Fournisseur"),
-                   QStringLiteral("Date d'achat"), QStringLiteral("Prix d'achat"), QStringLiteral("Prix en Euro"),
-                   QStringLiteral("Amortissement"), QStringLiteral("Fin de garantie"),
-                   QStringLiteral("Contrat de maintenance"), QStringLiteral("Salle"), QString(),
-                   QStringLiteral("Panne"), QStringLiteral("Ram"), QStringLiteral("Type de Ram"),
-                   QStringLiteral("Nb de barettes"), QStringLiteral("Syst d'expl")},
-                  QStringLiteral("Envoyer tout le contenu de ce tableau dans le fichier matériel"),
-                  QStringLiteral("Envoyer cette fiche dans le fichier matériel")}) {}
+    : ImportForm(
+          ctx,
+          {"parc",
+           "PARC.DBF",
+           QStringLiteral(
+               "Sélectionnez le fichier Parc.DBF, dans lequel les informations machines ont été "
+               "stockées"),
+           QStringLiteral("Sélectionnez parc.dbf"),
+           "materiel",
+           "refmat",
+           "divers",
+           "edtDivers",
+           QStringLiteral("Fichier des PC récupérés par Tovanes"),
+           {QStringLiteral("Référence"), QStringLiteral("Type"), QStringLiteral("Désignation"),
+            QStringLiteral("Marque"), QStringLiteral("N° de série"),
+            QStringLiteral("Ref Fournisseur"), QStringLiteral("Date d'achat"),
+            QStringLiteral("Prix d'achat"), QStringLiteral("Prix en Euro"),
+            QStringLiteral("Amortissement"), QStringLiteral("Fin de garantie"),
+            QStringLiteral("Contrat de maintenance"), QStringLiteral("Salle"), QString(),
+            QStringLiteral("Panne"), QStringLiteral("Ram"), QStringLiteral("Type de Ram"),
+            QStringLiteral("Nb de barettes"), QStringLiteral("Syst d'expl")},
+           QStringLiteral("Envoyer tout le contenu de ce tableau dans le fichier matériel"),
+           QStringLiteral("Envoyer cette fiche dans le fichier matériel")}) {}
 
 LogscanForm::LogscanForm(core::AppContext& ctx)
-    : ImportForm(ctx,
-                 {"scanlog", "SCANLOG.DBF",
-                  QStringLiteral("Sélectionnez le fichier scanlog.DBF\ndans lequel les informations\nsur les "
-                                 "logiciels ont été stockées"),
-                  QStringLiteral("scanlog :"), "logiciel", "reflog", "descriptio", "edtDescriptio",
-                  QStringLiteral("Informations sur les logiciels récupérés par Kavrels"),
-                  {QStringLiteral("Ref"), QStringLiteral("Désignation"), QStringLiteral("Version"),
-                   QStringLiteral("Support"), QStringLiteral("Qté"), QStringLiteral("Marque"),
-                   QStringLiteral("N° Licence"), QStringLiteral("Type Licence"), QStringLiteral("Fournisseur"),
-                   QStringLiteral("Prix F"), QStringLiteral("Prix Euro"), QStringLiteral("Date d'achat"),
-                   QStringLiteral("Prix M.A.J. F"), QStringLiteral("Prix M.A.J. Euro"), QStringLiteral("Description"),
-                   QStringLiteral("Date M.A.J."), QStringLiteral("Protection"), QStringLiteral("Type de logiciel"),
-                   QStringLiteral("Réseau"), QStringLiteral("Disponible")},
-                  QStringLiteral("Envoyer tout le contenu de ce tableau dans le fichier des logiciels"),
-                  QStringLiteral("Envoyer cette fiche dans le fichier des logiciels")}) {}
+    : ImportForm(
+          ctx,
+          {"scanlog",
+           "SCANLOG.DBF",
+           QStringLiteral(
+               "Sélectionnez le fichier scanlog.DBF\ndans lequel les informations\nsur les "
+               "logiciels ont été stockées"),
+           QStringLiteral("scanlog :"),
+           "logiciel",
+           "reflog",
+           "descriptio",
+           "edtDescriptio",
+           QStringLiteral("Informations sur les logiciels récupérés par Kavrels"),
+           {QStringLiteral("Ref"),           QStringLiteral("Désignation"),
+            QStringLiteral("Version"),       QStringLiteral("Support"),
+            QStringLiteral("Qté"),           QStringLiteral("Marque"),
+            QStringLiteral("N° Licence"),    QStringLiteral("Type Licence"),
+            QStringLiteral("Fournisseur"),   QStringLiteral("Prix F"),
+            QStringLiteral("Prix Euro"),     QStringLiteral("Date d'achat"),
+            QStringLiteral("Prix M.A.J. F"), QStringLiteral("Prix M.A.J. Euro"),
+            QStringLiteral("Description"),   QStringLiteral("Date M.A.J."),
+            QStringLiteral("Protection"),    QStringLiteral("Type de logiciel"),
+            QStringLiteral("Réseau"),        QStringLiteral("Disponible")},
+           QStringLiteral("Envoyer tout le contenu de ce tableau dans le fichier des logiciels"),
+           QStringLiteral("Envoyer cette fiche dans le fichier des logiciels")}) {}
 
 void LogscanForm::listPageActivationStep() {
     // The list page's own tab turns yellow; the record page's stays as it is.
@@ -238,7 +264,8 @@ bool LogscanForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &grid() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int column = grid().currentIndex().column();  // column 0 holds the deletion marks
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && column >= 1 && column <= kKeylessColumns)
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && column >= 1 &&
+            column <= kKeylessColumns)
             return true;
     }
     return ImportForm::eventFilter(watched, event);

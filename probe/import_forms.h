@@ -14,14 +14,14 @@ namespace gardalis::probe {
 
 // What tells the two import forms apart.
 struct ImportKind {
-    const char* alias;          // "parc": the probe file's alias
-    const char* nameEnd;        // "PARC.DBF": how the chosen file's name must end
-    QString choiceMessage;      // before the file dialog
-    QString dialogPrompt;       // "Sélectionnez parc.dbf"
-    const char* receiving;      // "materiel"
-    const char* keyField;       // "refmat"
-    const char* memoField;      // "divers", shown in memoBox
-    const char* memoBox;        // "edtDivers"
+    const char* alias;      // "parc": the probe file's alias
+    const char* nameEnd;    // "PARC.DBF": how the chosen file's name must end
+    QString choiceMessage;  // before the file dialog
+    QString dialogPrompt;   // "Sélectionnez parc.dbf"
+    const char* receiving;  // "materiel"
+    const char* keyField;   // "refmat"
+    const char* memoField;  // "divers", shown in memoBox
+    const char* memoBox;    // "edtDivers"
     QString caption;
     QStringList columnCaptions;
     QString sendAllCaption;

@@ -17,7 +17,8 @@ constexpr double kMegabyte = 1024.0 * 1024.0;
 
 QString driverDesc(system::SystemQueries& sys, const char* device) {
     return sys.registryValue(kHklm,
-                             QStringLiteral("System\\CurrentControlSet\\Services\\Class\\") + QString::fromLatin1(device),
+                             QStringLiteral("System\\CurrentControlSet\\Services\\Class\\") +
+                                 QString::fromLatin1(device),
                              QStringLiteral("Driverdesc"));
 }
 
@@ -29,8 +30,10 @@ void probeIdentity(system::SystemQueries& sys, MachineFindings& f) {
     const QString name = sys.registryValue(
         kHklm, QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName"),
         QStringLiteral("ComputerName"));
-    f.txtMachine = (name + QStringLiteral(" - ") + version(sys, "RegisteredOrganization")).trimmed();
-    QString system = version(sys, "ProductName") + QStringLiteral("  ") + version(sys, "VersionNumber");
+    f.txtMachine =
+        (name + QStringLiteral(" - ") + version(sys, "RegisteredOrganization")).trimmed();
+    QString system =
+        version(sys, "ProductName") + QStringLiteral("  ") + version(sys, "VersionNumber");
     if (system.trimmed().isEmpty()) system = sys.platformSystem();
     f.txtSystem = system.trimmed();
     f.txtRam = ramFigure(sys.totalMemory());
@@ -43,13 +46,16 @@ void probeDevices(system::SystemQueries& sys, MachineFindings& f) {
     f.txtImprim = sys.registryValue(
         kHklm, QStringLiteral("Config\\0001\\System\\CurrentControlSet\\Control\\Print\\Printers"),
         QStringLiteral("Default"));
-    f.txtip = sys.ipAddresses().replace(QLatin1Char('^'), QLatin1Char(' ')).trimmed().replace(QLatin1Char(' '),
-                                                                                            QLatin1Char('/'));
+    f.txtip = sys.ipAddresses()
+                  .replace(QLatin1Char('^'), QLatin1Char(' '))
+                  .trimmed()
+                  .replace(QLatin1Char(' '), QLatin1Char('/'));
     f.txtId = version(sys, "ProductId");
     f.txtType = driverDesc(sys, "Net\\0001");
     f.text3 = driverDesc(sys, "NetTrans\\0001");
     // Not trimmed: a part missing leaves its separator.
-    f.txtCpu = sys.registryValue(kHklm, kCpuKey, QStringLiteral("Identifier")) + QStringLiteral(" - ") +
+    f.txtCpu = sys.registryValue(kHklm, kCpuKey, QStringLiteral("Identifier")) +
+               QStringLiteral(" - ") +
                sys.registryValue(kHklm, kCpuKey, QStringLiteral("VendorIdentifier"));
     f.txtClavier = driverDesc(sys, "Keyboard\\0000");
     f.text1 = driverDesc(sys, "Modem\\0000");
@@ -102,21 +108,29 @@ SizeFigure sizeFigure(uint64_t bytes) {
 
 QString driveTypeText(DriveKind kind, bool floppy) {
     switch (kind) {
-        case DriveKind::kUnknown: return QStringLiteral("Inconnu");
-        case DriveKind::kNoRoot: return QStringLiteral("no root");
+        case DriveKind::kUnknown:
+            return QStringLiteral("Inconnu");
+        case DriveKind::kNoRoot:
+            return QStringLiteral("no root");
         case DriveKind::kRemovable:
-            return floppy ? QStringLiteral("Lecteur de disquettes") : QStringLiteral("Lecteur de disque amovible");
-        case DriveKind::kFixed: return QStringLiteral("Disque dur");
-        case DriveKind::kRemote: return QStringLiteral("connection réseau");
-        case DriveKind::kCdRom: return QStringLiteral("CD Rom");
-        case DriveKind::kRamDisk: return QStringLiteral("Ram disk");
+            return floppy ? QStringLiteral("Lecteur de disquettes")
+                          : QStringLiteral("Lecteur de disque amovible");
+        case DriveKind::kFixed:
+            return QStringLiteral("Disque dur");
+        case DriveKind::kRemote:
+            return QStringLiteral("connection réseau");
+        case DriveKind::kCdRom:
+            return QStringLiteral("CD Rom");
+        case DriveKind::kRamDisk:
+            return QStringLiteral("Ram disk");
     }
     return {};
 }
 
 double boxNumber(const QString& text) {
     bool ok = false;
-    const double v = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+    const double v =
+        QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
@@ -142,9 +156,11 @@ QString machineReport(const MachineFindings& b) {
         {"Système de fichiers", b.text25},
         {"N° de série", b.text22},
         {"Capacité", QString::number(boxNumber(b.text7), 'f', 2) + QLatin1Char(' ') + b.label9},
-        {"Place disponible", QString::number(boxNumber(b.text8), 'f', 2) + QLatin1Char(' ') + b.label12},
+        {"Place disponible",
+         QString::number(boxNumber(b.text8), 'f', 2) + QLatin1Char(' ') + b.label12},
     };
-    for (const auto& [label, value] : lines) r += QString::fromUtf8(label) + QStringLiteral(" : ") + value + cr;
+    for (const auto& [label, value] : lines)
+        r += QString::fromUtf8(label) + QStringLiteral(" : ") + value + cr;
     r += b.label11 + cr;
     for (const DriveRow& d : b.drives) r += d.root.left(2) + QLatin1Char(' ') + d.typeText + cr;
     return r;

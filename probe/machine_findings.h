@@ -26,13 +26,13 @@ struct MachineFindings {
     QString txtClavier, txtSouris, txtType;
     QString text3;  // protocol
     QString txtip;
-    QString text4;   // volume label of drive C
-    QString text25;  // its file system
-    QString text22;  // its serial, right-aligned in ten characters
+    QString text4;                                  // volume label of drive C
+    QString text25;                                 // its file system
+    QString text22;                                 // its serial, right-aligned in ten characters
     QString text7, label9 = QStringLiteral("Mo");   // size and its unit
     QString text8, label12 = QStringLiteral("Mo");  // free space and its unit
-    QString text5;   // drive letters (hidden)
-    QString text10;  // number of drives (hidden)
+    QString text5;                                  // drive letters (hidden)
+    QString text10;                                 // number of drives (hidden)
     std::vector<DriveRow> drives;
     QString label11 = QStringLiteral("Liste des lecteurs :");
 };

@@ -11,19 +11,23 @@ namespace gardalis::probe {
 
 ProbeServices localProbeServices() {
     static system::LinuxSystem here;
-    return {&here, system::PathResolver::fromEnvironment(),
-            [](const QString& path) { return system::readVersionResourceOfFile(path.toStdString()); }};
+    return {&here, system::PathResolver::fromEnvironment(), [](const QString& path) {
+                return system::readVersionResourceOfFile(path.toStdString());
+            }};
 }
 
 void registerProbeForms(core::AppContext& ctx, ProbeServices& services) {
     forms::FormRegistry& r = ctx.forms();
-    r.registerForm(QString::fromUtf8(core::kWaitscan.module), [&ctx] { return std::make_unique<WaitscanForm>(ctx); });
+    r.registerForm(QString::fromUtf8(core::kWaitscan.module),
+                   [&ctx] { return std::make_unique<WaitscanForm>(ctx); });
     r.registerForm(QString::fromLatin1(kTovaneModule),
                    [&ctx, &services] { return std::make_unique<TovaneForm>(ctx, services); });
     r.registerForm(QString::fromUtf8(core::kEspiolog.module),
                    [&ctx, &services] { return std::make_unique<EspiologForm>(ctx, services); });
-    r.registerForm(QString::fromUtf8(core::kParc.module), [&ctx] { return std::make_unique<ParcForm>(ctx); });
-    r.registerForm(QString::fromUtf8(core::kLogscan.module), [&ctx] { return std::make_unique<LogscanForm>(ctx); });
+    r.registerForm(QString::fromUtf8(core::kParc.module),
+                   [&ctx] { return std::make_unique<ParcForm>(ctx); });
+    r.registerForm(QString::fromUtf8(core::kLogscan.module),
+                   [&ctx] { return std::make_unique<LogscanForm>(ctx); });
 }
 
 void registerProbeForms(core::AppContext& ctx) {

@@ -14,7 +14,8 @@ std::string digitsOf(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     while (!text.empty() && text.front() == ' ') text.erase(text.begin());
     if (text.empty() || text.size() > core::kReferenceDigits) return {};
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return {};
     return std::string(core::kReferenceDigits - text.size(), '0') + text;
 }
 
@@ -27,12 +28,13 @@ xbase::Result<std::string> highestReference(xbase::View& view, std::string_view 
     GARDALIS_RETURN_IF_ERROR(view.setShowDeleted(true));
     std::string highest;
     const std::string name(field);
-    xbase::Status walked = view.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
-        auto value = row.value(name);
-        const auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
-        if (text) highest = std::max(highest, digitsOf(*text));
-        return xbase::Visit::kContinue;
-    });
+    xbase::Status walked =
+        view.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+            auto value = row.value(name);
+            const auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+            if (text) highest = std::max(highest, digitsOf(*text));
+            return xbase::Visit::kContinue;
+        });
     xbase::Status restored = view.setShowDeleted(showed);
     if (restored && !filter.empty()) restored = view.setFilter(filter);
     GARDALIS_RETURN_IF_ERROR(walked);

@@ -25,7 +25,9 @@ const std::pair<VersionElement, const char*> kLabels[] = {
     {VersionElement::kLanguage, "Langue: "},
 };
 
-const QString& element(const KeptElements& kept, VersionElement e) { return kept[static_cast<size_t>(e)]; }
+const QString& element(const KeptElements& kept, VersionElement e) {
+    return kept[static_cast<size_t>(e)];
+}
 
 }  // namespace
 
@@ -47,16 +49,19 @@ Reading readingOf(const std::optional<system::VersionInfo>& info, const QString&
 
 QString cleanTitle(const QString& productName, const QString& internalName) {
     QString title = productName.trimmed();
-    for (const char* gone : {"Microsoft", " for Windows", "®", "Application", "application file", "Business Edition",
-                             "Executable"}) {
+    for (const char* gone : {"Microsoft", " for Windows", "®", "Application", "application file",
+                             "Business Edition", "Executable"}) {
         title.remove(QString::fromUtf8(gone), Qt::CaseSensitive);
         title = title.trimmed();
     }
-    if (title.startsWith(QLatin1String("Norton Integrator")) || title.startsWith(QLatin1String("Norton SystemWorks")))
+    if (title.startsWith(QLatin1String("Norton Integrator")) ||
+        title.startsWith(QLatin1String("Norton SystemWorks")))
         title = QStringLiteral("Norton AntiVirus");
-    if (title.startsWith(QLatin1String("Portable Document Format"))) title = QStringLiteral("Acrobat Reader");
+    if (title.startsWith(QLatin1String("Portable Document Format")))
+        title = QStringLiteral("Acrobat Reader");
     if (title.startsWith(QLatin1String("Office 2000"))) title = internalName;
-    if (title.startsWith(QStringLiteral("Système d'exploitation (R"))) title = QStringLiteral("Internet Explorer");
+    if (title.startsWith(QStringLiteral("Système d'exploitation (R")))
+        title = QStringLiteral("Internet Explorer");
     return title;
 }
 
@@ -98,7 +103,8 @@ SoftwareFacts softwareFacts(const KeptElements& kept) {
         f.marque = company.left(4).toLower().trimmed();
         f.version = fileVersion.left(4);
     }
-    f.titre = cleanTitle(element(kept, VersionElement::kProductName), element(kept, VersionElement::kInternalName))
+    f.titre = cleanTitle(element(kept, VersionElement::kProductName),
+                         element(kept, VersionElement::kInternalName))
                   .trimmed();
     f.type = typeOfTitle(f.titre, preset);
     return f;

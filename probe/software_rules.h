@@ -24,7 +24,8 @@ struct Reading {
 // the trimmed path the text names when nothing was found.
 Reading readingOf(const std::optional<system::VersionInfo>& info, const QString& path);
 
-inline const QString kNoVersionInformation = QStringLiteral("Informations de version introuvables.");
+inline const QString kNoVersionInformation =
+    QStringLiteral("Informations de version introuvables.");
 
 struct SoftwareFacts {
     QString marque;

@@ -83,9 +83,9 @@ private:
 };
 
 struct TovaneForm::Boxes {
-    QLineEdit *txtMachine, *txtSystem, *txtId, *txtRam, *txtCpu, *text2, *txtEcran, *txtImprim, *text1,
-        *txtClavier, *txtSouris, *txtType, *text3, *txtip, *text4, *text25, *text22, *text7, *text8, *text5,
-        *text10;
+    QLineEdit *txtMachine, *txtSystem, *txtId, *txtRam, *txtCpu, *text2, *txtEcran, *txtImprim,
+        *text1, *txtClavier, *txtSouris, *txtType, *text3, *txtip, *text4, *text25, *text22, *text7,
+        *text8, *text5, *text10;
     QLabel *label9, *label12, *label11;
     QTreeWidget* list1;
     QPushButton* command1;

@@ -23,7 +23,8 @@ constexpr quint64 kEventRepeat = quint64(1) << 20;
 
 QString unquoted(QString v) {
     v = v.trimmed();
-    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
+        v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     return v;
 }
@@ -44,16 +45,19 @@ QString osReleaseField(const QString& text, const QString& key) {
 
 QString inputDeviceName(const QString& devicesText, const QString& handler, bool needsRepeat) {
     // Blocks separated by blank lines: N: Name="..."; H: Handlers=...; B: EV=...
-    for (const QString& block : devicesText.split(QRegularExpression(QStringLiteral("\\n\\s*\\n")))) {
+    for (const QString& block :
+         devicesText.split(QRegularExpression(QStringLiteral("\\n\\s*\\n")))) {
         QString name, handlers;
         quint64 events = 0;
         for (const QString& line : block.split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("N: Name="))) name = unquoted(line.mid(8));
             if (line.startsWith(QLatin1String("H: Handlers="))) handlers = line.mid(12);
-            if (line.startsWith(QLatin1String("B: EV="))) events = line.mid(6).trimmed().toULongLong(nullptr, 16);
+            if (line.startsWith(QLatin1String("B: EV=")))
+                events = line.mid(6).trimmed().toULongLong(nullptr, 16);
         }
         const QStringList list = handlers.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const bool has = std::any_of(list.begin(), list.end(), [&](const QString& h) { return h.startsWith(handler); });
+        const bool has = std::any_of(list.begin(), list.end(),
+                                     [&](const QString& h) { return h.startsWith(handler); });
         if (has && !name.isEmpty() && (!needsRepeat || (events & kEventRepeat))) return name;
     }
     return {};
@@ -63,7 +67,8 @@ QString edidMonitorName(const QByteArray& edid) {
     for (int i = 0; i < kEdidDescriptorCount; ++i) {
         const int at = kEdidDescriptors + i * kEdidDescriptorSize;
         if (edid.size() < at + kEdidDescriptorSize) break;
-        if (edid[at] || edid[at + 1] || edid[at + 2] || uint8_t(edid[at + 3]) != kEdidMonitorName) continue;
+        if (edid[at] || edid[at + 1] || edid[at + 2] || uint8_t(edid[at + 3]) != kEdidMonitorName)
+            continue;
         QByteArray text = edid.mid(at + kEdidTextStart, kEdidDescriptorSize - kEdidTextStart);
         if (const qsizetype end = text.indexOf('\n'); end >= 0) text.truncate(end);
         return QString::fromLatin1(text).trimmed();
@@ -98,30 +103,35 @@ QString LinuxSystem::systemVersion() {
 }
 
 QString LinuxSystem::processor() {
-    const QString model = keyValueField(read(m_roots.proc, QStringLiteral("cpuinfo")), QStringLiteral("model name"),
-                                        QLatin1Char(':'));
+    const QString model = keyValueField(read(m_roots.proc, QStringLiteral("cpuinfo")),
+                                        QStringLiteral("model name"), QLatin1Char(':'));
     return model.isEmpty() ? m_os.uname().machine : model;
 }
 
 QString LinuxSystem::processorVendor() {
-    return keyValueField(read(m_roots.proc, QStringLiteral("cpuinfo")), QStringLiteral("vendor_id"), QLatin1Char(':'));
+    return keyValueField(read(m_roots.proc, QStringLiteral("cpuinfo")), QStringLiteral("vendor_id"),
+                         QLatin1Char(':'));
 }
 
 QString LinuxSystem::mouse() {
-    return inputDeviceName(read(m_roots.proc, QStringLiteral("bus/input/devices")), QStringLiteral("mouse"), false);
+    return inputDeviceName(read(m_roots.proc, QStringLiteral("bus/input/devices")),
+                           QStringLiteral("mouse"), false);
 }
 
 QString LinuxSystem::keyboard() {
-    return inputDeviceName(read(m_roots.proc, QStringLiteral("bus/input/devices")), QStringLiteral("kbd"), true);
+    return inputDeviceName(read(m_roots.proc, QStringLiteral("bus/input/devices")),
+                           QStringLiteral("kbd"), true);
 }
 
 QString LinuxSystem::networkCard() {
     const QDir net(m_roots.sys + QStringLiteral("/class/net"));
-    for (const QString& name : net.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString& name :
+         net.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         if (name == QLatin1String("lo")) continue;
         const QString device = net.filePath(name) + QStringLiteral("/device");
         if (!QFileInfo(device).exists()) continue;  // virtual interfaces have no device
-        const QString driver = QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName();
+        const QString driver =
+            QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName();
         return driver.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, driver);
     }
     return {};
@@ -129,9 +139,12 @@ QString LinuxSystem::networkCard() {
 
 QString LinuxSystem::monitor() {
     const QDir drm(m_roots.sys + QStringLiteral("/class/drm"));
-    for (const QString& connector : drm.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString& connector :
+         drm.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!connector.contains(QLatin1Char('-'))) continue;  // card0-HDMI-A-1, not card0
-        if (read(drm.path(), connector + QStringLiteral("/status")).trimmed() != QLatin1String("connected")) continue;
+        if (read(drm.path(), connector + QStringLiteral("/status")).trimmed() !=
+            QLatin1String("connected"))
+            continue;
         QFile edid(drm.filePath(connector) + QStringLiteral("/edid"));
         if (!edid.open(QIODevice::ReadOnly)) continue;
         const QString name = edidMonitorName(edid.read(512));
@@ -148,7 +161,8 @@ QString LinuxSystem::defaultPrinter() {
     }
     if (!named.isEmpty()) return named;
     const QString home = m_roots.home.isEmpty() ? QDir::homePath() : m_roots.home;
-    for (const QString& file : {home + QStringLiteral("/.cups/lpoptions"), m_roots.etc + QStringLiteral("/cups/lpoptions")}) {
+    for (const QString& file : {home + QStringLiteral("/.cups/lpoptions"),
+                                m_roots.etc + QStringLiteral("/cups/lpoptions")}) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) continue;
         for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))

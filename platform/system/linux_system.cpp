@@ -13,7 +13,9 @@ namespace {
 constexpr int kMaxAddresses = 10;
 constexpr uint64_t kKibibyte = 1024;
 
-QString lower(const QString& s) { return s.toLower(); }
+QString lower(const QString& s) {
+    return s.toLower();
+}
 
 }  // namespace
 
@@ -28,7 +30,8 @@ QString LinuxSystem::read(const QString& root, const QString& relative) const {
 
 // -- registry values
 
-QString LinuxSystem::registryValue(const QString& rootKey, const QString& keyPath, const QString& valueName) {
+QString LinuxSystem::registryValue(const QString& rootKey, const QString& keyPath,
+                                   const QString& valueName) {
     if (lower(rootKey) != QLatin1String("hkey_local_machine")) return {};
     using Source = std::function<QString()>;
     const QString version = QStringLiteral("software\\microsoft\\windows\\currentversion");
@@ -39,16 +42,21 @@ QString LinuxSystem::registryValue(const QString& rootKey, const QString& keyPat
          [this] { return m_os.hostName(); }},
         {{version, QStringLiteral("productname")}, [this] { return systemName(); }},
         {{version, QStringLiteral("versionnumber")}, [this] { return systemVersion(); }},
-        {{classes + QStringLiteral("monitor\\0000"), QStringLiteral("driverdesc")}, [this] { return monitor(); }},
-        {{classes + QStringLiteral("mouse\\0000"), QStringLiteral("driverdesc")}, [this] { return mouse(); }},
-        {{classes + QStringLiteral("keyboard\\0000"), QStringLiteral("driverdesc")}, [this] { return keyboard(); }},
-        {{classes + QStringLiteral("net\\0001"), QStringLiteral("driverdesc")}, [this] { return networkCard(); }},
+        {{classes + QStringLiteral("monitor\\0000"), QStringLiteral("driverdesc")},
+         [this] { return monitor(); }},
+        {{classes + QStringLiteral("mouse\\0000"), QStringLiteral("driverdesc")},
+         [this] { return mouse(); }},
+        {{classes + QStringLiteral("keyboard\\0000"), QStringLiteral("driverdesc")},
+         [this] { return keyboard(); }},
+        {{classes + QStringLiteral("net\\0001"), QStringLiteral("driverdesc")},
+         [this] { return networkCard(); }},
         {{classes + QStringLiteral("nettrans\\0001"), QStringLiteral("driverdesc")},
          [this] { return ipAddresses().isEmpty() ? QString() : QStringLiteral("TCP/IP"); }},
         {{QStringLiteral("config\\0001\\system\\currentcontrolset\\control\\print\\printers"),
           QStringLiteral("default")},
          [this] { return defaultPrinter(); }},
-        {{QStringLiteral("hardware\\description\\system\\centralprocessor\\0"), QStringLiteral("identifier")},
+        {{QStringLiteral("hardware\\description\\system\\centralprocessor\\0"),
+          QStringLiteral("identifier")},
          [this] { return processor(); }},
         {{QStringLiteral("hardware\\description\\system\\centralprocessor\\0"),
           QStringLiteral("vendoridentifier")},
@@ -63,8 +71,8 @@ QString LinuxSystem::registryValue(const QString& rootKey, const QString& keyPat
 }
 
 uint64_t LinuxSystem::totalMemory() {
-    const QString kb = keyValueField(read(m_roots.proc, QStringLiteral("meminfo")), QStringLiteral("MemTotal"),
-                                     QLatin1Char(':'));
+    const QString kb = keyValueField(read(m_roots.proc, QStringLiteral("meminfo")),
+                                     QStringLiteral("MemTotal"), QLatin1Char(':'));
     return kb.section(QLatin1Char(' '), 0, 0).toULongLong() * kKibibyte;
 }
 
@@ -84,7 +92,8 @@ QString LinuxSystem::displayDriver() {
 QString LinuxSystem::ipAddresses() {
     QString out;
     const QStringList all = m_os.ipv4Addresses();
-    for (qsizetype i = 0; i < all.size() && i < kMaxAddresses; ++i) out += all[i] + QLatin1Char('^');
+    for (qsizetype i = 0; i < all.size() && i < kMaxAddresses; ++i)
+        out += all[i] + QLatin1Char('^');
     return out;
 }
 
@@ -98,14 +107,20 @@ const std::vector<Drive>& LinuxSystem::drives() {
                 QFile f(path);
                 return f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "1";
             };
-            if (QFileInfo::exists(sys + QStringLiteral("/block/") + device)) return flag(sys + QStringLiteral("/block/") + device + QStringLiteral("/removable"));
+            if (QFileInfo::exists(sys + QStringLiteral("/block/") + device))
+                return flag(sys + QStringLiteral("/block/") + device +
+                            QStringLiteral("/removable"));
             // A partition lies in the folder of its disk.
-            for (const QString& disk : QDir(sys + QStringLiteral("/block")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                if (QFileInfo::exists(sys + QStringLiteral("/block/") + disk + QLatin1Char('/') + device))
-                    return flag(sys + QStringLiteral("/block/") + disk + QStringLiteral("/removable"));
+            for (const QString& disk :
+                 QDir(sys + QStringLiteral("/block")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (QFileInfo::exists(sys + QStringLiteral("/block/") + disk + QLatin1Char('/') +
+                                      device))
+                    return flag(sys + QStringLiteral("/block/") + disk +
+                                QStringLiteral("/removable"));
             return false;
         };
-        m_drives = driveTable(parseMountInfo(read(m_roots.proc, QStringLiteral("self/mountinfo"))), removable);
+        m_drives = driveTable(parseMountInfo(read(m_roots.proc, QStringLiteral("self/mountinfo"))),
+                              removable);
     }
     return *m_drives;
 }
@@ -135,13 +150,17 @@ QString LinuxSystem::driveLetters() {
     return out;
 }
 
-int LinuxSystem::driveCount() { return int(drives().size()); }
+int LinuxSystem::driveCount() {
+    return int(drives().size());
+}
 
 // The name in `folder` (by-uuid, by-label) whose link leads to `device`.
-QString LinuxSystem::linkedDevice(const QString& folder, const QString& device, bool decodeName) const {
+QString LinuxSystem::linkedDevice(const QString& folder, const QString& device,
+                                  bool decodeName) const {
     const QString name = device.section(QLatin1Char('/'), -1);
     const QDir dir(m_roots.dev + QStringLiteral("/disk/") + folder);
-    for (const QFileInfo& link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& link :
+         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
         if (!link.isSymLink() || QFileInfo(link.symLinkTarget()).fileName() != name) continue;
         QString entry = link.fileName();
         if (!decodeName) return entry;
@@ -167,7 +186,8 @@ QString LinuxSystem::linkedDevice(const QString& folder, const QString& device, 
 std::optional<uint32_t> LinuxSystem::volumeSerial(const QString& root) {
     const Drive* d = drive(root);
     if (!d) return std::nullopt;
-    if (auto serial = serialOfUuid(linkedDevice(QStringLiteral("by-uuid"), d->mount.source, false)); serial && *serial)
+    if (auto serial = serialOfUuid(linkedDevice(QStringLiteral("by-uuid"), d->mount.source, false));
+        serial && *serial)
         return serial;
     auto stats = m_os.fileSystem(d->mount.mountPoint);
     if (!stats) return std::nullopt;

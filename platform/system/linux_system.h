@@ -34,7 +34,8 @@ public:
     explicit LinuxSystem(LinuxRoots roots = {}, OsCalls& os = localOsCalls());
 
     void beginProbe() override { m_drives.reset(); }
-    QString registryValue(const QString& rootKey, const QString& keyPath, const QString& valueName) override;
+    QString registryValue(const QString& rootKey, const QString& keyPath,
+                          const QString& valueName) override;
     uint64_t totalMemory() override;
     QString displayDriver() override;
     QString ipAddresses() override;
@@ -50,14 +51,14 @@ public:
     QString platformSystem() override;
 
     // The sources behind the registry values, one each.
-    QString systemName();      // NAME of os-release
-    QString systemVersion();   // VERSION_ID, else VERSION
-    QString processor();       // "model name", else the machine of uname
+    QString systemName();     // NAME of os-release
+    QString systemVersion();  // VERSION_ID, else VERSION
+    QString processor();      // "model name", else the machine of uname
     QString processorVendor();
-    QString mouse();           // first input device with a mouse handler
-    QString keyboard();        // first with a kbd handler and key repeat
-    QString networkCard();     // "eth0 (e1000)"
-    QString monitor();         // the name in the EDID of a connected screen
+    QString mouse();        // first input device with a mouse handler
+    QString keyboard();     // first with a kbd handler and key repeat
+    QString networkCard();  // "eth0 (e1000)"
+    QString monitor();      // the name in the EDID of a connected screen
     QString defaultPrinter();
 
 private:
@@ -72,8 +73,9 @@ private:
 };
 
 // Parsers of the sources, on their texts.
-QString keyValueField(const QString& text, const QString& key, QChar separator);  // "model name : X"
-QString osReleaseField(const QString& text, const QString& key);                   // NAME="Debian"
+QString keyValueField(const QString& text, const QString& key,
+                      QChar separator);                           // "model name : X"
+QString osReleaseField(const QString& text, const QString& key);  // NAME="Debian"
 // The first device of an input device list whose handlers hold `handler`
 // (and whose event mask has key repeat when `needsRepeat`).
 QString inputDeviceName(const QString& devicesText, const QString& handler, bool needsRepeat);

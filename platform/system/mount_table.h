@@ -39,6 +39,7 @@ using RemovableTest = std::function<bool(const QString& deviceName)>;
 // mount order. Pseudo file systems, loop devices, a device already listed
 // (bind mounts) and mounts under the kernel's folders are left out; at
 // most 26 letters.
-std::vector<Drive> driveTable(const std::vector<MountEntry>& mounts, const RemovableTest& removable);
+std::vector<Drive> driveTable(const std::vector<MountEntry>& mounts,
+                              const RemovableTest& removable);
 
 }  // namespace gardalis::system

@@ -43,7 +43,8 @@ public:
             if (!(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
             char text[INET_ADDRSTRLEN] = {};
             const auto* in = reinterpret_cast<const struct sockaddr_in*>(a->ifa_addr);
-            if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) out << QString::fromLatin1(text);
+            if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+                out << QString::fromLatin1(text);
         }
         freeifaddrs(list);
         return out;

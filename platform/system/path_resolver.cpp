@@ -21,16 +21,19 @@ QString squeezed(const QString& name) {
 }  // namespace
 
 PathResolver PathResolver::fromEnvironment() {
-    const QString c = QProcessEnvironment::systemEnvironment().value(QStringLiteral("GARDALIS_LECTEUR_C"));
+    const QString c =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("GARDALIS_LECTEUR_C"));
     QMap<QChar, QString> drives;
     if (!c.isEmpty() && QFileInfo(c).isDir()) drives.insert(QLatin1Char('C'), c);
     return PathResolver(drives);
 }
 
 QString matchComponent(const QString& folder, const QString& component) {
-    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    std::sort(entries.begin(), entries.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                 QDir::NoDotAndDotDot);
+    std::sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     for (const QString& e : entries)
         if (e.compare(component, Qt::CaseInsensitive) == 0) return e;
     const qsizetype tilde = component.lastIndexOf(QLatin1Char('~'));
@@ -58,7 +61,8 @@ QString PathResolver::resolve(const QString& path) const {
     const auto drive = m_drives.constFind(p[0].toUpper());
     if (drive == m_drives.constEnd()) return {};
     QString current = QDir(*drive).absolutePath();
-    const QStringList parts = p.mid(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+    const QStringList parts =
+        p.mid(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         const QString entry = matchComponent(current, part);
         if (entry.isEmpty()) return {};

@@ -34,7 +34,8 @@ public:
 
     // The text stored under `valueName` of `keyPath` in the root key
     // `rootKey` ("HKEY_LOCAL_MACHINE"); empty when the key or value is missing.
-    virtual QString registryValue(const QString& rootKey, const QString& keyPath, const QString& valueName) = 0;
+    virtual QString registryValue(const QString& rootKey, const QString& keyPath,
+                                  const QString& valueName) = 0;
     // Total physical memory in bytes.
     virtual uint64_t totalMemory() = 0;
     // The display driver's description.

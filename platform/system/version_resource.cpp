@@ -10,16 +10,16 @@ namespace gardalis::system {
 namespace {
 
 // -- the executable image's layout
-constexpr size_t kDosNewHeaderOffset = 0x3C;   // 32-bit offset of the "PE\0\0" header
-constexpr size_t kCoffHeaderSize = 20;         // after the 4-byte signature
-constexpr size_t kCoffSectionCount = 2;        // within the COFF header
+constexpr size_t kDosNewHeaderOffset = 0x3C;  // 32-bit offset of the "PE\0\0" header
+constexpr size_t kCoffHeaderSize = 20;        // after the 4-byte signature
+constexpr size_t kCoffSectionCount = 2;       // within the COFF header
 constexpr size_t kCoffOptionalSize = 16;
 constexpr uint16_t kMagic32 = 0x10B;
 constexpr uint16_t kMagic64 = 0x20B;
-constexpr size_t kDirCount32 = 92;             // NumberOfRvaAndSizes, 32-bit optional header
+constexpr size_t kDirCount32 = 92;  // NumberOfRvaAndSizes, 32-bit optional header
 constexpr size_t kDirCount64 = 108;
-constexpr size_t kResourceDirectory = 2;       // index of the resource table among the data directories
-constexpr size_t kDataDirectorySize = 8;       // RVA, size
+constexpr size_t kResourceDirectory = 2;  // index of the resource table among the data directories
+constexpr size_t kDataDirectorySize = 8;  // RVA, size
 constexpr size_t kSectionHeaderSize = 40;
 constexpr size_t kSectionVirtualSize = 8;
 constexpr size_t kSectionVirtualAddress = 12;
@@ -33,18 +33,23 @@ constexpr size_t kResDirIdCount = 14;
 constexpr size_t kResEntrySize = 8;
 constexpr uint32_t kResSubdirectory = 0x80000000u;
 constexpr uint32_t kResTypeVersion = 16;
-constexpr size_t kResDataEntrySize = 16;       // RVA, size, code page, reserved
+constexpr size_t kResDataEntrySize = 16;  // RVA, size, code page, reserved
 constexpr size_t kMaxEntries = 4096;
 // -- the version block's nodes
-constexpr size_t kNodeHeaderSize = 6;          // wLength, wValueLength, wType
-constexpr int kMaxNodeDepth = 4;               // root, StringFileInfo, table, string
+constexpr size_t kNodeHeaderSize = 6;  // wLength, wValueLength, wType
+constexpr int kMaxNodeDepth = 4;       // root, StringFileInfo, table, string
 constexpr uint32_t kFixedSignature = 0xFEEF04BDu;
 
 uint16_t u16(std::string_view b, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
+                                 (static_cast<uint8_t>(b[at + 1]) << 8));
 }
-uint32_t u32(std::string_view b, size_t at) { return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16); }
-bool fits(std::string_view b, size_t at, size_t len) { return at <= b.size() && len <= b.size() - at; }
+uint32_t u32(std::string_view b, size_t at) {
+    return u16(b, at) | (static_cast<uint32_t>(u16(b, at + 2)) << 16);
+}
+bool fits(std::string_view b, size_t at, size_t len) {
+    return at <= b.size() && len <= b.size() - at;
+}
 
 struct Section {
     uint32_t virtualAddress, virtualSize, rawOffset, rawSize;
@@ -83,27 +88,31 @@ struct Image {
 bool readHeaders(std::string_view b, Image& image) {
     if (!fits(b, 0, kDosNewHeaderOffset + 4) || b.substr(0, 2) != "MZ") return false;
     const size_t pe = u32(b, kDosNewHeaderOffset);
-    if (!fits(b, pe, 4 + kCoffHeaderSize) || b.substr(pe, 4) != std::string_view("PE\0\0", 4)) return false;
+    if (!fits(b, pe, 4 + kCoffHeaderSize) || b.substr(pe, 4) != std::string_view("PE\0\0", 4))
+        return false;
     const size_t coff = pe + 4;
     const uint16_t sectionCount = u16(b, coff + kCoffSectionCount);
     const size_t optionalSize = u16(b, coff + kCoffOptionalSize);
     const size_t opt = coff + kCoffHeaderSize;
-    if (sectionCount == 0 || sectionCount > kMaxSections || !fits(b, opt, optionalSize) || optionalSize < 2)
+    if (sectionCount == 0 || sectionCount > kMaxSections || !fits(b, opt, optionalSize) ||
+        optionalSize < 2)
         return false;
     const uint16_t magic = u16(b, opt);
     if (magic != kMagic32 && magic != kMagic64) return false;
     const size_t countAt = magic == kMagic32 ? kDirCount32 : kDirCount64;
     const size_t dirs = countAt + 4;
     const size_t resource = dirs + kResourceDirectory * kDataDirectorySize;
-    if (optionalSize < resource + kDataDirectorySize || u32(b, opt + countAt) <= kResourceDirectory) return false;
+    if (optionalSize < resource + kDataDirectorySize || u32(b, opt + countAt) <= kResourceDirectory)
+        return false;
     image.resourceRva = u32(b, opt + resource);
     image.resourceSize = u32(b, opt + resource + 4);
     const size_t table = opt + optionalSize;
     if (!fits(b, table, size_t(sectionCount) * kSectionHeaderSize)) return false;
     for (size_t i = 0; i < sectionCount; ++i) {
         const size_t s = table + i * kSectionHeaderSize;
-        image.sections.push_back({u32(b, s + kSectionVirtualAddress), u32(b, s + kSectionVirtualSize),
-                                  u32(b, s + kSectionRawOffset), u32(b, s + kSectionRawSize)});
+        image.sections.push_back({u32(b, s + kSectionVirtualAddress),
+                                  u32(b, s + kSectionVirtualSize), u32(b, s + kSectionRawOffset),
+                                  u32(b, s + kSectionRawSize)});
     }
     image.bytes = b;
     return image.resourceRva != 0 && image.resourceSize != 0;
@@ -150,7 +159,8 @@ std::optional<std::string_view> versionBlock(const Image& image) {
             dir = entry->offset;
             continue;
         }
-        if (entry->subdirectory || !fits(tree, entry->offset, kResDataEntrySize)) return std::nullopt;
+        if (entry->subdirectory || !fits(tree, entry->offset, kResDataEntrySize))
+            return std::nullopt;
         const uint32_t dataRva = u32(tree, entry->offset);
         const uint32_t dataSize = u32(tree, entry->offset + 4);
         if (dataSize < kNodeHeaderSize) return std::nullopt;
@@ -186,7 +196,8 @@ std::string utf16(std::string_view b, size_t& at, size_t end) {
         uint32_t c = u16(b, at);
         at += 2;
         if (c == 0) break;
-        if (c >= 0xD800 && c < 0xDC00 && at + 2 <= end && u16(b, at) >= 0xDC00 && u16(b, at) < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && at + 2 <= end && u16(b, at) >= 0xDC00 &&
+            u16(b, at) < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (u16(b, at) - 0xDC00);
             at += 2;
         } else if (c >= 0xD800 && c < 0xE000) {
@@ -197,7 +208,9 @@ std::string utf16(std::string_view b, size_t& at, size_t end) {
     return out;
 }
 
-size_t align4(size_t at) { return (at + 3) & ~size_t(3); }
+size_t align4(size_t at) {
+    return (at + 3) & ~size_t(3);
+}
 
 struct Node {
     std::string key;
@@ -209,7 +222,8 @@ struct Node {
 // The node at `at` (its extent bounded by `limit`), or nullopt when its
 // length is shorter than its header or runs past its parent.
 std::optional<Node> readNode(std::string_view b, size_t at, size_t limit, int depth) {
-    if (depth > kMaxNodeDepth || !fits(b, at, kNodeHeaderSize) || at + kNodeHeaderSize > limit) return std::nullopt;
+    if (depth > kMaxNodeDepth || !fits(b, at, kNodeHeaderSize) || at + kNodeHeaderSize > limit)
+        return std::nullopt;
     const size_t length = u16(b, at);
     const size_t valueLength = u16(b, at + 2);
     const bool isText = u16(b, at + 4) == 1;
@@ -287,7 +301,10 @@ uint16_t languageOf(std::string_view code) {
     uint16_t id = 0;
     for (size_t i = 0; i < 4 && i < code.size(); ++i) {
         const char c = code[i];
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : 0;
         id = uint16_t(id * 16 + d);
     }
     return id;
@@ -321,10 +338,21 @@ std::optional<VersionInfo> interpret(const Node& root) {
 }  // namespace
 
 std::string_view versionKey(VersionElement e) {
-    static constexpr std::string_view kKeys[kVersionElementCount] = {
-        "Comments",        "CompanyName",      "FileDescription", "FileVersion",  "InternalName",
-        "LegalCopyright",  "LegalTrademarks",  "OriginalFilename", "PrivateBuild", "ProductName",
-        "ProductVersion",  "SpecialBuild",     "OLESelfRegister", "",             ""};
+    static constexpr std::string_view kKeys[kVersionElementCount] = {"Comments",
+                                                                     "CompanyName",
+                                                                     "FileDescription",
+                                                                     "FileVersion",
+                                                                     "InternalName",
+                                                                     "LegalCopyright",
+                                                                     "LegalTrademarks",
+                                                                     "OriginalFilename",
+                                                                     "PrivateBuild",
+                                                                     "ProductName",
+                                                                     "ProductVersion",
+                                                                     "SpecialBuild",
+                                                                     "OLESelfRegister",
+                                                                     "",
+                                                                     ""};
     return kKeys[static_cast<size_t>(e)];
 }
 
@@ -352,23 +380,40 @@ std::optional<VersionInfo> readVersionResourceOfFile(const std::string& path) {
 
 std::string languageName(uint16_t id) {
     static const std::pair<uint16_t, const char*> kNames[] = {
-        {0x0000, "Langue neutre"},          {0x0007, "Allemand"},
-        {0x0009, "Anglais"},                {0x000C, "Français"},
-        {0x0403, "Catalan"},                {0x0404, "Chinois (Taïwan)"},
-        {0x0405, "Tchèque"},                {0x0406, "Danois"},
-        {0x0407, "Allemand (Allemagne)"},   {0x0408, "Grec"},
-        {0x0409, "Anglais (États-Unis)"},   {0x040A, "Espagnol (traditionnel)"},
-        {0x040B, "Finnois"},                {0x040C, "Français (France)"},
-        {0x040E, "Hongrois"},               {0x0410, "Italien (Italie)"},
-        {0x0411, "Japonais"},               {0x0412, "Coréen"},
-        {0x0413, "Néerlandais (Pays-Bas)"}, {0x0414, "Norvégien (bokmål)"},
-        {0x0415, "Polonais"},               {0x0416, "Portugais (Brésil)"},
-        {0x0419, "Russe"},                  {0x041D, "Suédois"},
-        {0x041F, "Turc"},                   {0x0804, "Chinois (RPC)"},
-        {0x0807, "Allemand (Suisse)"},      {0x0809, "Anglais (Royaume-Uni)"},
-        {0x080C, "Français (Belgique)"},    {0x0816, "Portugais (Portugal)"},
-        {0x0C0A, "Espagnol (moderne)"},     {0x0C0C, "Français (Canada)"},
-        {0x100C, "Français (Suisse)"},      {0x140C, "Français (Luxembourg)"},
+        {0x0000, "Langue neutre"},
+        {0x0007, "Allemand"},
+        {0x0009, "Anglais"},
+        {0x000C, "Français"},
+        {0x0403, "Catalan"},
+        {0x0404, "Chinois (Taïwan)"},
+        {0x0405, "Tchèque"},
+        {0x0406, "Danois"},
+        {0x0407, "Allemand (Allemagne)"},
+        {0x0408, "Grec"},
+        {0x0409, "Anglais (États-Unis)"},
+        {0x040A, "Espagnol (traditionnel)"},
+        {0x040B, "Finnois"},
+        {0x040C, "Français (France)"},
+        {0x040E, "Hongrois"},
+        {0x0410, "Italien (Italie)"},
+        {0x0411, "Japonais"},
+        {0x0412, "Coréen"},
+        {0x0413, "Néerlandais (Pays-Bas)"},
+        {0x0414, "Norvégien (bokmål)"},
+        {0x0415, "Polonais"},
+        {0x0416, "Portugais (Brésil)"},
+        {0x0419, "Russe"},
+        {0x041D, "Suédois"},
+        {0x041F, "Turc"},
+        {0x0804, "Chinois (RPC)"},
+        {0x0807, "Allemand (Suisse)"},
+        {0x0809, "Anglais (Royaume-Uni)"},
+        {0x080C, "Français (Belgique)"},
+        {0x0816, "Portugais (Portugal)"},
+        {0x0C0A, "Espagnol (moderne)"},
+        {0x0C0C, "Français (Canada)"},
+        {0x100C, "Français (Suisse)"},
+        {0x140C, "Français (Luxembourg)"},
     };
     for (const auto& [code, name] : kNames)
         if (code == id) return name;

@@ -36,7 +36,9 @@ inline constexpr int kVersionElementCount = 15;
 struct VersionInfo {
     // UTF-8, control characters removed; empty for what the file lacks.
     std::array<std::string, kVersionElementCount> elements;
-    const std::string& operator[](VersionElement e) const { return elements[static_cast<size_t>(e)]; }
+    const std::string& operator[](VersionElement e) const {
+        return elements[static_cast<size_t>(e)];
+    }
     std::string& operator[](VersionElement e) { return elements[static_cast<size_t>(e)]; }
 };
 

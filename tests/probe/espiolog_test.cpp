@@ -30,29 +30,37 @@ TEST(SoftwareRules, BrandVersionTitleAndType) {
         const char* type;
     };
     const Case cases[] = {
-        {kept({{E::kCompanyName, "Microsoft Corporation"}, {E::kProductName, "Microsoft Word for Windows"},
+        {kept({{E::kCompanyName, "Microsoft Corporation"},
+               {E::kProductName, "Microsoft Word for Windows"},
                {E::kFileVersion, "8.0.0.4412"}}),
          "miso", "8", "Word", "ttx"},
-        {kept({{E::kCompanyName, "Microsoft Corporation"}, {E::kProductName, "Microsoft Office 2000"},
-               {E::kInternalName, "WinWord"}, {E::kFileVersion, "9.0.2720"}}),
+        {kept({{E::kCompanyName, "Microsoft Corporation"},
+               {E::kProductName, "Microsoft Office 2000"},
+               {E::kInternalName, "WinWord"},
+               {E::kFileVersion, "9.0.2720"}}),
          "miso", "9", "WinWord", "ttx"},
-        {kept({{E::kCompanyName, "Microsoft Corporation"}, {E::kProductName, "Microsoft Office 2000"},
+        {kept({{E::kCompanyName, "Microsoft Corporation"},
+               {E::kProductName, "Microsoft Office 2000"},
                {E::kInternalName, "Excel"}}),
          "miso", "", "Excel", "tabl"},
         // The major version whole: "10.0" is version 10, not 1.
-        {kept({{E::kCompanyName, "Microsoft Corporation"}, {E::kProductName, "Microsoft® Outlook®"},
+        {kept({{E::kCompanyName, "Microsoft Corporation"},
+               {E::kProductName, "Microsoft® Outlook®"},
                {E::kFileVersion, "10.0.2627"}}),
          "miso", "10", "Outlook", "mess"},
         {kept({{E::kCompanyName, "Microsoft Corporation"},
                {E::kProductName, "Système d'exploitation Microsoft(R) Windows(R)"}}),
          "miso", "", "Internet Explorer", "navi"},
-        {kept({{E::kCompanyName, "Adobe Systems, Inc."}, {E::kProductName, "Portable Document Format"},
+        {kept({{E::kCompanyName, "Adobe Systems, Inc."},
+               {E::kProductName, "Portable Document Format"},
                {E::kFileVersion, "4.05"}}),
          "adob", "4.05", "Acrobat Reader", "pres"},
-        {kept({{E::kCompanyName, "B.V. Software"}, {E::kProductName, "Gestion"}, {E::kFileVersion, "2.10.3"}}),
+        {kept({{E::kCompanyName, "B.V. Software"},
+               {E::kProductName, "Gestion"},
+               {E::kFileVersion, "2.10.3"}}),
          "bv", "2.10", "Gestion", "loge"},
-        {kept({{E::kCompanyName, "Symantec"}, {E::kProductName, "Norton SystemWorks 2002"}}), "syma", "",
-         "Norton AntiVirus", "antv"},
+        {kept({{E::kCompanyName, "Symantec"}, {E::kProductName, "Norton SystemWorks 2002"}}),
+         "syma", "", "Norton AntiVirus", "antv"},
         {kept({{E::kProductName, "WordPad Application"}}), "", "", "WordPad", "ttx"},
         {kept({{E::kProductName, "Powerpoint"}}), "", "", "Powerpoint", ""},
     };
@@ -69,14 +77,17 @@ TEST(SoftwareRules, BrandVersionTitleAndType) {
 TEST(SoftwareRules, InformationText) {
     system::VersionInfo product;
     product[VersionElement::kProductName] = " Bloc-notes ";
-    EXPECT_EQ(probe::readingOf(product, QStringLiteral("/x.exe")).text, QStringLiteral("Nom du produit: Bloc-notes"));
+    EXPECT_EQ(probe::readingOf(product, QStringLiteral("/x.exe")).text,
+              QStringLiteral("Nom du produit: Bloc-notes"));
     system::VersionInfo two;
     two[VersionElement::kCompanyName] = "Société";
     two[VersionElement::kComments] = "Un commentaire";
     two[VersionElement::kLanguage] = "Français (France)";
     two[VersionElement::kTranslation] = "040C04E4";  // not shown
-    EXPECT_EQ(probe::readingOf(two, {}).text,
-              QStringLiteral("Commentaires: Un commentaire\nNom de la société: Société\nLangue: Français (France)"));
+    EXPECT_EQ(
+        probe::readingOf(two, {}).text,
+        QStringLiteral(
+            "Commentaires: Un commentaire\nNom de la société: Société\nLangue: Français (France)"));
     EXPECT_EQ(probe::readingOf(std::nullopt, QStringLiteral(" /a/b.exe ")).text,
               QStringLiteral("Informations de version introuvables./a/b.exe"));
     EXPECT_EQ(probe::readingOf(system::VersionInfo{}, QStringLiteral("/c.exe")).text,
@@ -115,7 +126,8 @@ TEST_F(EspiologTest, KnownProgramsOfDriveCAreListed) {
     EXPECT_TRUE(f->command2->isHidden());
     // The list shows every software, highest reference first.
     EXPECT_EQ(f->grdLogiciel->model()->rowCount(), 2);
-    EXPECT_EQ(f->grdLogiciel->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Ref."));
+    EXPECT_EQ(f->grdLogiciel->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("Ref."));
 }
 
 TEST_F(EspiologTest, ChoosingReadsAndAddingWritesTheSoftware) {
@@ -125,9 +137,10 @@ TEST_F(EspiologTest, ChoosingReadsAndAddingWritesTheSoftware) {
     f->chooseKnown(0);
     EXPECT_EQ(f->txtfilename->text(), word);
     EXPECT_FALSE(f->command2->isHidden());
-    EXPECT_EQ(f->editverinfo->toPlainText(),
-              QStringLiteral("Nom de la société: Microsoft Corporation\nVersion du fichier: 8.0.0.4412\n"
-                             "Nom du produit: Microsoft Word for Windows"));
+    EXPECT_EQ(
+        f->editverinfo->toPlainText(),
+        QStringLiteral("Nom de la société: Microsoft Corporation\nVersion du fichier: 8.0.0.4412\n"
+                       "Nom du produit: Microsoft Word for Windows"));
     ASSERT_TRUE(f->add());
     const std::string table = h.table("logiciel");
     EXPECT_EQ(storedField(table, "reflog", "0203", "titre"), "Word");
@@ -149,7 +162,8 @@ TEST_F(EspiologTest, CharactersTheTableCannotHoldBecomeQuestionMarks) {
     f->chooseKnown(0);
     ASSERT_TRUE(f->add());
     EXPECT_EQ(storedField(h.table("logiciel"), "reflog", "0203", "titre"), "Éditeur ??");
-    EXPECT_EQ(storedMemo(h.table("logiciel"), "reflog", "0203", "descriptio"), "Nom du produit: Éditeur ??");
+    EXPECT_EQ(storedMemo(h.table("logiciel"), "reflog", "0203", "descriptio"),
+              "Nom du produit: Éditeur ??");
 }
 
 TEST_F(EspiologTest, AReadingForgetsTheLastOne) {
@@ -158,7 +172,8 @@ TEST_F(EspiologTest, AReadingForgetsTheLastOne) {
     f->chooseKnown(0);
     f->chooseKnown(1);  // Excel carries no version information
     EXPECT_TRUE(f->kept()[size_t(VersionElement::kCompanyName)].isEmpty());
-    EXPECT_TRUE(f->editverinfo->toPlainText().startsWith(QStringLiteral("Informations de version introuvables.")));
+    EXPECT_TRUE(f->editverinfo->toPlainText().startsWith(
+        QStringLiteral("Informations de version introuvables.")));
     // An addition then stores that text with an empty title.
     ASSERT_TRUE(f->add());
     EXPECT_EQ(storedField(h.table("logiciel"), "reflog", "0203", "titre"), "");
@@ -180,7 +195,8 @@ TEST_F(EspiologTest, FileDialogAndMissingFiles) {
     f->txtfilename->setText(QStringLiteral("/nulle/part.exe"));
     h.dialogs.answerMessage();
     f->readVersion();
-    EXPECT_EQ(h.texts().back(), QStringLiteral("Fichier ou ressource de version introuvable: /nulle/part.exe"));
+    EXPECT_EQ(h.texts().back(),
+              QStringLiteral("Fichier ou ressource de version introuvable: /nulle/part.exe"));
     EXPECT_FALSE(f->add());
     EXPECT_EQ(stored(h.table("logiciel"), "reflog").size(), 2u);
 }
@@ -188,7 +204,8 @@ TEST_F(EspiologTest, FileDialogAndMissingFiles) {
 TEST_F(EspiologTest, StartFoldersFallBackToDriveC) {
     probe::EspiologForm* f = openFromSoftware();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->startFolder(false), QString::fromStdString(h.driveC.path()) + QStringLiteral("/Program Files"));
+    EXPECT_EQ(f->startFolder(false),
+              QString::fromStdString(h.driveC.path()) + QStringLiteral("/Program Files"));
     EXPECT_EQ(f->startFolder(true), QDir(QString::fromStdString(h.driveC.path())).absolutePath());
     h.putOnC("WINNT/win.ini");
     h.putOnC("Documents and Settings/ALLUSERS/Menu Démarrer/Programmes/x.lnk");

@@ -17,17 +17,20 @@ namespace {
 
 using probe::ImportForm;
 
-const QString kParcMessage =
-    QStringLiteral("Sélectionnez le fichier Parc.DBF, dans lequel les informations machines ont été stockées");
+const QString kParcMessage = QStringLiteral(
+    "Sélectionnez le fichier Parc.DBF, dans lequel les informations machines ont été stockées");
 
-std::vector<xbase::FieldSpec> fieldsOf(const char* table) { return core::findTable(table)->fields; }
+std::vector<xbase::FieldSpec> fieldsOf(const char* table) {
+    return core::findTable(table)->fields;
+}
 
 struct ImportTest : ::testing::Test {
     ProbeHarness h;
     TempDir probes;
 
     // A probe file of `fields` holding `rows`.
-    QString makeProbe(const std::string& name, const std::vector<xbase::FieldSpec>& fields, const Fixture& rows) {
+    QString makeProbe(const std::string& name, const std::vector<xbase::FieldSpec>& fields,
+                      const Fixture& rows) {
         const std::string path = probes.file(name);
         xbase::Status made = xbase::Table::create(h.fs, path, fields);
         EXPECT_TRUE(made.isOk()) << made.message();
@@ -37,8 +40,12 @@ struct ImportTest : ::testing::Test {
     }
     QString threeMachines(const std::string& name = "xparc.dbf") {
         return makeProbe(name, fieldsOf("materiel"),
-                         {{{{"refmat", "K001"}, {"typemat", "pc"}, {"designmat", "Poste accueil"}, {"ram", "256"},
-                            {"divers", "Relevé du\rposte"}, {"panne", "T"}}},
+                         {{{{"refmat", "K001"},
+                            {"typemat", "pc"},
+                            {"designmat", "Poste accueil"},
+                            {"ram", "256"},
+                            {"divers", "Relevé du\rposte"},
+                            {"panne", "T"}}},
                           {{{"refmat", "K002"}, {"typemat", "pc"}, {"designmat", "Poste compta"}}},
                           {{{"refmat", "K003"}, {"typemat", "imp"}, {"designmat", "Imprimante"}}}});
     }
@@ -47,7 +54,8 @@ struct ImportTest : ::testing::Test {
     Form* open(const char* module, const QString& file) {
         h.dialogs.answerMessage();
         h.dialogs.answerOpenFile(file);
-        return dynamic_cast<Form*>(core::openNamedForm(h.ctx, module == std::string("parc") ? core::kParc : core::kLogscan));
+        return dynamic_cast<Form*>(core::openNamedForm(
+            h.ctx, module == std::string("parc") ? core::kParc : core::kLogscan));
     }
     std::vector<std::string> machines() { return stored(h.table("materiel"), "refmat"); }
 };
@@ -96,14 +104,17 @@ TEST_F(ImportTest, SendAllTakesTheFilteredListAndSendOneTheRowShown) {
     ImportForm* f = open("parc", threeMachines());
     ASSERT_NE(f, nullptr);
     runEvents();
-    ASSERT_TRUE(f->mainView().setFilter({{"typemat", xbase::CompareOp::kEqual, std::string("imp"), {}}}).isOk());
+    ASSERT_TRUE(f->mainView()
+                    .setFilter({{"typemat", xbase::CompareOp::kEqual, std::string("imp"), {}}})
+                    .isOk());
     ASSERT_TRUE(f->mainView().top().isOk());
     f->refreshSet();
     h.dialogs.answerMessage();
     h.dialogs.answerMessage();
     ASSERT_TRUE(f->sendOne());
     ASSERT_TRUE(f->sendOne());
-    EXPECT_EQ(machines(), (std::vector<std::string>{"0042", "0043", "0044", "0045", "0046", "0047", "0048"}));
+    EXPECT_EQ(machines(),
+              (std::vector<std::string>{"0042", "0043", "0044", "0045", "0046", "0047", "0048"}));
     EXPECT_EQ(storedField(h.table("materiel"), "refmat", "0048", "designmat"), "Imprimante");
     EXPECT_NE(h.ctx.forms().find(QStringLiteral("parc")), nullptr);  // the form stays
     h.dialogs.answerMessage();
@@ -148,7 +159,7 @@ TEST_F(ImportTest, BadProbeFilesAreRefusedAndTheDialogComesBack) {
     const QString good = threeMachines();
     const std::string cut = probes.file("coupe_parc.dbf");
     std::filesystem::copy_file(good.toStdString(), cut);
-    std::filesystem::resize_file(cut, 40);  // inside the field descriptors
+    std::filesystem::resize_file(cut, 40);                        // inside the field descriptors
     const std::string noMemo = probes.file("sansmemo_parc.dbf");  // its memo file is not beside it
     std::filesystem::copy_file(good.toStdString(), noMemo);
     h.dialogs.answerMessage();
@@ -162,7 +173,8 @@ TEST_F(ImportTest, BadProbeFilesAreRefusedAndTheDialogComesBack) {
     const auto shown = h.dialogs.messages();
     ASSERT_EQ(shown.size(), 4u);
     for (size_t i : {1u, 2u, 3u}) {
-        EXPECT_TRUE(shown[i].text.startsWith(QStringLiteral("Fichier illisible ou endommagé : "))) << shown[i].text.toStdString();
+        EXPECT_TRUE(shown[i].text.startsWith(QStringLiteral("Fichier illisible ou endommagé : ")))
+            << shown[i].text.toStdString();
         EXPECT_EQ(shown[i].title, QStringLiteral("Erreur"));
     }
     EXPECT_EQ(f->probeFile(), good);
@@ -182,7 +194,8 @@ TEST_F(ImportTest, AValueTooLongForItsFieldWritesNothing) {
     EXPECT_FALSE(f->sendAll());
     const auto shown = h.dialogs.messages();
     ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(shown.back().text.contains(QStringLiteral("« designmat »"))) << shown.back().text.toStdString();
+    EXPECT_TRUE(shown.back().text.contains(QStringLiteral("« designmat »")))
+        << shown.back().text.toStdString();
     EXPECT_TRUE(shown.back().text.contains(QStringLiteral("ligne 2")));
     EXPECT_TRUE(shown.back().text.contains(QStringLiteral("Rien n'a été enregistré.")));
     EXPECT_NE(h.ctx.forms().find(QStringLiteral("parc")), nullptr);
@@ -191,11 +204,16 @@ TEST_F(ImportTest, AValueTooLongForItsFieldWritesNothing) {
 }
 
 TEST_F(ImportTest, FieldsOfOtherTypesAreConverted) {
-    const std::vector<xbase::FieldSpec> fields = {{"refmat", 'C', 6}, {"designmat", 'C', 30}, {"ram", 'C', 10},
-                                                  {"panne", 'C', 1},  {"dachat", 'C', 10},    {"inconnu", 'C', 5}};
+    const std::vector<xbase::FieldSpec> fields = {{"refmat", 'C', 6},  {"designmat", 'C', 30},
+                                                  {"ram", 'C', 10},    {"panne", 'C', 1},
+                                                  {"dachat", 'C', 10}, {"inconnu", 'C', 5}};
     ImportForm* f = open("parc", makeProbe("parc.dbf", fields,
-                                           {{{{"refmat", "K1"}, {"designmat", "Texte"}, {"ram", "512 Mo"},
-                                              {"panne", "O"}, {"dachat", "05/03/2002"}, {"inconnu", "?"}}}}));
+                                           {{{{"refmat", "K1"},
+                                              {"designmat", "Texte"},
+                                              {"ram", "512 Mo"},
+                                              {"panne", "O"},
+                                              {"dachat", "05/03/2002"},
+                                              {"inconnu", "?"}}}}));
     ASSERT_NE(f, nullptr);
     runEvents();
     h.dialogs.answerMessage();
@@ -244,16 +262,17 @@ TEST_F(ImportTest, AWriteThatFailsMidwayLeavesAllOrNothing) {
 }
 
 TEST_F(ImportTest, SoftwareImport) {
-    const QString file = makeProbe("scanlog.dbf", fieldsOf("logiciel"),
-                                   {{{{"reflog", "S1"}, {"titre", "Traitement"}, {"dispo", "T"},
-                                      {"descriptio", "Suite"}}},
-                                    {{{"reflog", "S2"}, {"titre", "Tableur"}}}});
+    const QString file = makeProbe(
+        "scanlog.dbf", fieldsOf("logiciel"),
+        {{{{"reflog", "S1"}, {"titre", "Traitement"}, {"dispo", "T"}, {"descriptio", "Suite"}}},
+         {{{"reflog", "S2"}, {"titre", "Tableur"}}}});
     auto* f = open<probe::LogscanForm>("logscan", file);
     ASSERT_NE(f, nullptr);
     runEvents();
     const auto first = h.dialogs.messages().front();
-    EXPECT_EQ(first.text, QStringLiteral("Sélectionnez le fichier scanlog.DBF\ndans lequel les informations\n"
-                                         "sur les logiciels ont été stockées"));
+    EXPECT_EQ(first.text,
+              QStringLiteral("Sélectionnez le fichier scanlog.DBF\ndans lequel les informations\n"
+                             "sur les logiciels ont été stockées"));
     EXPECT_EQ(f->memoBox()->objectName(), QStringLiteral("edtDescriptio"));
     // Enter in the first column keeps the list.
     f->grid().setCurrentIndex(f->grid().model()->index(0, 1));

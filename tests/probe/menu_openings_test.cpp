@@ -23,15 +23,17 @@ TEST(MenuOpenings, EachCommandOpensItsForm) {
     h.ctx.forms().releaseAll();
 
     TempDir probes;
-    for (const auto& [form, name, table] : {std::tuple{core::kParc, "parc.dbf", "materiel"},
-                                            std::tuple{core::kLogscan, "scanlog.dbf", "logiciel"}}) {
+    for (const auto& [form, name, table] :
+         {std::tuple{core::kParc, "parc.dbf", "materiel"},
+          std::tuple{core::kLogscan, "scanlog.dbf", "logiciel"}}) {
         const std::string path = probes.file(name);
         ASSERT_TRUE(xbase::Table::create(h.fs, path, core::findTable(table)->fields).isOk());
         h.dialogs.answerMessage();
         h.dialogs.answerOpenFile(QString::fromStdString(path));
         shell::ouvrirAvecControle(h.ctx, form);
         runEvents();
-        auto* opened = dynamic_cast<probe::ImportForm*>(h.ctx.forms().find(QString::fromUtf8(form.module)));
+        auto* opened =
+            dynamic_cast<probe::ImportForm*>(h.ctx.forms().find(QString::fromUtf8(form.module)));
         ASSERT_NE(opened, nullptr) << form.module;
         EXPECT_EQ(opened->probeFile(), QString::fromStdString(path));
         h.ctx.forms().releaseAll();

@@ -44,8 +44,12 @@ struct ScriptedSystem : system::SystemQueries {
     uint64_t totalMemory() override { return memory; }
     QString displayDriver() override { return display; }
     QString ipAddresses() override { return ips; }
-    uint64_t diskSize(const QString& root) override { return root == QLatin1String("c:\\") ? size : 0; }
-    uint64_t diskFree(const QString& root) override { return root == QLatin1String("c:\\") ? free : 0; }
+    uint64_t diskSize(const QString& root) override {
+        return root == QLatin1String("c:\\") ? size : 0;
+    }
+    uint64_t diskFree(const QString& root) override {
+        return root == QLatin1String("c:\\") ? free : 0;
+    }
     QString driveLetters() override { return letters; }
     int driveCount() override { return int(letters.size()); }
     std::optional<uint32_t> volumeSerial(const QString&) override { return serial; }
@@ -59,16 +63,18 @@ struct ScriptedSystem : system::SystemQueries {
     QString platformSystem() override { return QStringLiteral("Linux 6.1.0"); }
 
     void set(const char* key, const char* value, const char* text) {
-        registry[(QString::fromLatin1(key) + QLatin1Char('|') + QString::fromLatin1(value)).toLower()] =
-            QString::fromUtf8(text);
+        registry[(QString::fromLatin1(key) + QLatin1Char('|') + QString::fromLatin1(value))
+                     .toLower()] = QString::fromUtf8(text);
     }
     ScriptedSystem() {
-        set("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName", "POSTE12");
+        set("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName",
+            "POSTE12");
         set("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "RegisteredOrganization", "Mairie");
         set("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProductName", "Debian GNU/Linux");
         set("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", "12");
         set("HARDWARE\\Description\\System\\CentralProcessor\\0", "Identifier", "Intel Core i5");
-        set("HARDWARE\\Description\\System\\CentralProcessor\\0", "VendorIdentifier", "GenuineIntel");
+        set("HARDWARE\\Description\\System\\CentralProcessor\\0", "VendorIdentifier",
+            "GenuineIntel");
         set("System\\CurrentControlSet\\Services\\Class\\Net\\0001", "Driverdesc", "eth0 (e1000)");
         set("System\\CurrentControlSet\\Services\\Class\\NetTrans\\0001", "Driverdesc", "TCP/IP");
     }
@@ -90,7 +96,8 @@ struct ScriptedSystem : system::SystemQueries {
 struct ProbeHarness : InventoryHarness {
     ProbeHarness() {
         services.system = &machine;
-        services.paths = system::PathResolver({{QLatin1Char('C'), QString::fromStdString(driveC.path())}});
+        services.paths =
+            system::PathResolver({{QLatin1Char('C'), QString::fromStdString(driveC.path())}});
         services.readVersion = [this](const QString& path) -> std::optional<system::VersionInfo> {
             ++versionReads;
             auto it = versions.find(path);

@@ -12,13 +12,19 @@ namespace {
 using probe::TovaneForm;
 
 TEST(MachineFigures, MemoryAndDriveSizes) {
-    const std::pair<uint64_t, const char*> memory[] = {
-        {64ull << 20, "64"}, {128ull << 20, "128"}, {192ull << 20, "196"}, {256ull << 20, "260"},
-        {512ull << 20, "524"}, {8ull << 30, "8388"}, {0, "0"}};
-    for (const auto& [bytes, shown] : memory) EXPECT_EQ(probe::ramFigure(bytes), QString::fromLatin1(shown)) << bytes;
-    const std::tuple<uint64_t, const char*, const char*> sizes[] = {
-        {1048565514ull, "999.99", "Mo"}, {1048576000ull, "0.98", "Go"}, {0, "0.00", "Mo"},
-        {500ull << 30, "500.00", "Go"}};
+    const std::pair<uint64_t, const char*> memory[] = {{64ull << 20, "64"},
+                                                       {128ull << 20, "128"},
+                                                       {192ull << 20, "196"},
+                                                       {256ull << 20, "260"},
+                                                       {512ull << 20, "524"},
+                                                       {8ull << 30, "8388"},
+                                                       {0, "0"}};
+    for (const auto& [bytes, shown] : memory)
+        EXPECT_EQ(probe::ramFigure(bytes), QString::fromLatin1(shown)) << bytes;
+    const std::tuple<uint64_t, const char*, const char*> sizes[] = {{1048565514ull, "999.99", "Mo"},
+                                                                    {1048576000ull, "0.98", "Go"},
+                                                                    {0, "0.00", "Mo"},
+                                                                    {500ull << 30, "500.00", "Go"}};
     for (const auto& [bytes, figure, unit] : sizes) {
         const probe::SizeFigure f = probe::sizeFigure(bytes);
         EXPECT_EQ(f.figure, QString::fromLatin1(figure)) << bytes;
@@ -42,7 +48,8 @@ TEST(MachineFindings, BoxesFromTheScriptedMachine) {
     EXPECT_EQ(f.label11, QStringLiteral("Liste des 4 lecteurs déclarés :"));
     ASSERT_EQ(f.drives.size(), 4u);
     const char* types[] = {"Lecteur de disquettes", "Disque dur", "CD Rom", "connection réseau"};
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(f.drives[i].typeText, QString::fromUtf8(types[i])) << i;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(f.drives[i].typeText, QString::fromUtf8(types[i])) << i;
     EXPECT_EQ(f.drives[3].root, QStringLiteral("F:\\"));
 }
 
@@ -62,8 +69,10 @@ TEST(MachineFindings, MissingValuesLeaveTheirSeparators) {
     };
     for (const Case& c : cases) {
         ScriptedSystem sys;
-        sys.set("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName", c.name);
-        sys.set("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "RegisteredOrganization", c.organisation);
+        sys.set("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName",
+                c.name);
+        sys.set("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "RegisteredOrganization",
+                c.organisation);
         sys.set("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProductName", c.product);
         sys.set("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", c.version);
         sys.set("HARDWARE\\Description\\System\\CentralProcessor\\0", "VendorIdentifier", "");
@@ -131,7 +140,8 @@ TEST_F(SystemInfoTest, SaveNumbersAfterTheHighestRowDeletedOnesIncluded) {
     h.dialogs.answerMessage();
     ASSERT_TRUE(tovane->save());
     runEvents();
-    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("Terminé.\nVous pouvez consulter la fiche matériel.")});
+    EXPECT_EQ(h.texts(),
+              QStringList{QStringLiteral("Terminé.\nVous pouvez consulter la fiche matériel.")});
     const std::string table = h.table("materiel");
     EXPECT_EQ(storedField(table, "refmat", "0047", "designmat"), "Poste corrigé");
     EXPECT_EQ(storedField(table, "refmat", "0047", "typemat"), "pc");
@@ -139,7 +149,8 @@ TEST_F(SystemInfoTest, SaveNumbersAfterTheHighestRowDeletedOnesIncluded) {
     EXPECT_EQ(storedField(table, "refmat", "0047", "sysexpl"), "Debian GNU/Linux  12");
     const std::string notes = storedMemo(table, "refmat", "0047", "divers");
     EXPECT_NE(notes.find("Nom & Organisation : Poste corrigé\r"), std::string::npos);
-    EXPECT_NE(notes.find("\rCapacité : 0.98 Go\rPlace disponible : 999.99 Mo\r"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("\rCapacité : 0.98 Go\rPlace disponible : 999.99 Mo\r"), std::string::npos)
+        << notes;
     EXPECT_EQ(h.ctx.forms().find(QStringLiteral("tovane")), nullptr);
     EXPECT_EQ(h.counter("nbmat"), "0050");  // the counters are left alone
 }
@@ -167,7 +178,8 @@ TEST_F(SystemInfoTest, TwoSavesGiveTwoMachines) {
         h.dialogs.answerMessage();
         ASSERT_TRUE(tovane->save());
         runEvents();
-        EXPECT_EQ(storedField(h.table("materiel"), "refmat", expected, "designmat"), "POSTE12 - Mairie");
+        EXPECT_EQ(storedField(h.table("materiel"), "refmat", expected, "designmat"),
+                  "POSTE12 - Mairie");
         h.ctx.forms().releaseAll();
     }
 }

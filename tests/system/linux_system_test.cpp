@@ -16,7 +16,9 @@ using system::DriveKind;
 
 struct ScriptedOs : system::OsCalls {
     QString hostName() override { return host; }
-    system::Uname uname() override { return {QStringLiteral("Linux"), QStringLiteral("6.1.0"), QStringLiteral("x86_64")}; }
+    system::Uname uname() override {
+        return {QStringLiteral("Linux"), QStringLiteral("6.1.0"), QStringLiteral("x86_64")};
+    }
     std::optional<system::FileSystemStats> fileSystem(const QString& mountPoint) override {
         asked << mountPoint;
         if (mountPoint != QLatin1String("/")) return std::nullopt;
@@ -57,10 +59,13 @@ const char* kInputDevices =
 struct Tree {
     Tree() {
         write("proc/meminfo", "MemTotal:        2048000 kB\nMemFree:          100 kB\n");
-        write("proc/cpuinfo", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i5\n");
+        write("proc/cpuinfo",
+              "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i5\n");
         write("proc/self/mountinfo", kMountInfo);
         write("proc/bus/input/devices", kInputDevices);
-        write("etc/os-release", "PRETTY_NAME=\"Debian GNU/Linux 12\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n");
+        write(
+            "etc/os-release",
+            "PRETTY_NAME=\"Debian GNU/Linux 12\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n");
         write("etc/cups/lpoptions", "Default Laser-Compta/recto\n");
         write("sys/block/sda/removable", "0\n");
         write("sys/block/sda/sda1/partition", "1\n");
@@ -103,7 +108,7 @@ struct Tree {
     system::LinuxRoots roots() const {
         const QString base = QString::fromStdString(dir.path());
         system::LinuxRoots r{base + QStringLiteral("/proc"), base + QStringLiteral("/sys"),
-                             base + QStringLiteral("/etc"), base + QStringLiteral("/dev"),
+                             base + QStringLiteral("/etc"),  base + QStringLiteral("/dev"),
                              base + QStringLiteral("/home"), QString()};
         return r;
     }
@@ -113,7 +118,8 @@ struct Tree {
 const QString kHklm = QStringLiteral("HKEY_LOCAL_MACHINE");
 const QString kVersion = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
 QString classKey(const char* name) {
-    return QStringLiteral("System\\CurrentControlSet\\Services\\Class\\") + QString::fromLatin1(name);
+    return QStringLiteral("System\\CurrentControlSet\\Services\\Class\\") +
+           QString::fromLatin1(name);
 }
 
 TEST(LinuxSystem, DrivesComeFromTheMountTableAlone) {
@@ -123,9 +129,11 @@ TEST(LinuxSystem, DrivesComeFromTheMountTableAlone) {
     EXPECT_EQ(sys.driveLetters(), QStringLiteral("ACDEF"));
     EXPECT_EQ(sys.driveCount(), 5);
     const std::pair<const char*, DriveKind> kinds[] = {
-        {"a:\\", DriveKind::kRemovable}, {"c:\\", DriveKind::kFixed}, {"d:\\", DriveKind::kCdRom},
-        {"e:\\", DriveKind::kRemovable}, {"f:\\", DriveKind::kRemote}, {"g:\\", DriveKind::kNoRoot}};
-    for (const auto& [root, kind] : kinds) EXPECT_EQ(sys.driveKind(QString::fromLatin1(root)), kind) << root;
+        {"a:\\", DriveKind::kRemovable}, {"c:\\", DriveKind::kFixed},
+        {"d:\\", DriveKind::kCdRom},     {"e:\\", DriveKind::kRemovable},
+        {"f:\\", DriveKind::kRemote},    {"g:\\", DriveKind::kNoRoot}};
+    for (const auto& [root, kind] : kinds)
+        EXPECT_EQ(sys.driveKind(QString::fromLatin1(root)), kind) << root;
     EXPECT_TRUE(sys.isFloppy(QStringLiteral("a:\\")));
     EXPECT_FALSE(sys.isFloppy(QStringLiteral("e:\\")));  // a USB stick is removable, not a floppy
     // Only the system drive was measured: no other mount was touched.
@@ -133,7 +141,8 @@ TEST(LinuxSystem, DrivesComeFromTheMountTableAlone) {
     EXPECT_EQ(sys.diskFree(QStringLiteral("c:\\")), 524288000ull);
     EXPECT_EQ(os.asked, QStringList({QStringLiteral("/"), QStringLiteral("/")}));
     // A stick plugged in shows at the next probe.
-    tree.write("proc/self/mountinfo", std::string(kMountInfo) + "40 22 8:33 / /media/b rw - vfat /dev/sdc1 rw\n");
+    tree.write("proc/self/mountinfo",
+               std::string(kMountInfo) + "40 22 8:33 / /media/b rw - vfat /dev/sdc1 rw\n");
     EXPECT_EQ(sys.driveLetters(), QStringLiteral("ACDEF"));
     sys.beginProbe();
     EXPECT_EQ(sys.driveLetters(), QStringLiteral("ACDEFG"));
@@ -161,7 +170,8 @@ TEST(LinuxSystem, RegistryValuesMapToTheSystemsSources) {
     system::LinuxSystem sys(tree.roots(), os);
     const QString cpu = QStringLiteral("HARDWARE\\Description\\System\\CentralProcessor\\0");
     const std::tuple<QString, const char*, const char*> cases[] = {
-        {QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName"), "ComputerName", "poste-12"},
+        {QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName"),
+         "ComputerName", "poste-12"},
         {kVersion, "RegisteredOrganization", ""},
         {kVersion, "ProductName", "Debian GNU/Linux"},
         {kVersion, "VersionNumber", "12"},
@@ -172,15 +182,18 @@ TEST(LinuxSystem, RegistryValuesMapToTheSystemsSources) {
         {classKey("Modem\\0000"), "Driverdesc", ""},
         {classKey("Net\\0001"), "Driverdesc", "eth0 (e1000)"},
         {classKey("NetTrans\\0001"), "Driverdesc", "TCP/IP"},
-        {QStringLiteral("Config\\0001\\System\\CurrentControlSet\\Control\\Print\\Printers"), "Default",
-         "Laser-Compta"},
+        {QStringLiteral("Config\\0001\\System\\CurrentControlSet\\Control\\Print\\Printers"),
+         "Default", "Laser-Compta"},
         {cpu, "Identifier", "Intel(R) Core(TM) i5"},
         {cpu, "VendorIdentifier", "GenuineIntel"},
         {QStringLiteral("SOFTWARE\\Ailleurs"), "ProductName", ""},
     };
     for (const auto& [key, value, expected] : cases)
-        EXPECT_EQ(sys.registryValue(kHklm, key, QString::fromLatin1(value)), QString::fromUtf8(expected)) << value;
-    EXPECT_EQ(sys.registryValue(QStringLiteral("HKEY_CURRENT_USER"), kVersion, QStringLiteral("ProductName")),
+        EXPECT_EQ(sys.registryValue(kHklm, key, QString::fromLatin1(value)),
+                  QString::fromUtf8(expected))
+            << value;
+    EXPECT_EQ(sys.registryValue(QStringLiteral("HKEY_CURRENT_USER"), kVersion,
+                                QStringLiteral("ProductName")),
               QString());
     EXPECT_EQ(sys.totalMemory(), 2048000ull * 1024);
     EXPECT_EQ(sys.displayDriver(), QStringLiteral("i915 (8086:5916)"));
@@ -193,17 +206,20 @@ TEST(LinuxSystem, MissingSourcesGiveEmptyAnswers) {
     ScriptedOs os;
     os.ips = {};
     const QString base = QString::fromStdString(empty.path());
-    system::LinuxSystem sys({base + QStringLiteral("/proc"), base + QStringLiteral("/sys"), base + QStringLiteral("/etc"),
-                             base + QStringLiteral("/dev"), base, QString()},
-                            os);
+    system::LinuxSystem sys(
+        {base + QStringLiteral("/proc"), base + QStringLiteral("/sys"),
+         base + QStringLiteral("/etc"), base + QStringLiteral("/dev"), base, QString()},
+        os);
     EXPECT_EQ(sys.totalMemory(), 0u);
     EXPECT_EQ(sys.driveLetters(), QString());
     EXPECT_EQ(sys.diskSize(QStringLiteral("c:\\")), 0u);
     EXPECT_EQ(sys.volumeSerial(QStringLiteral("c:\\")), std::nullopt);
     EXPECT_EQ(sys.displayDriver(), QString());
     EXPECT_EQ(sys.ipAddresses(), QString());
-    EXPECT_EQ(sys.registryValue(kHklm, classKey("NetTrans\\0001"), QStringLiteral("Driverdesc")), QString());
-    EXPECT_EQ(sys.registryValue(kHklm, classKey("Mouse\\0000"), QStringLiteral("Driverdesc")), QString());
+    EXPECT_EQ(sys.registryValue(kHklm, classKey("NetTrans\\0001"), QStringLiteral("Driverdesc")),
+              QString());
+    EXPECT_EQ(sys.registryValue(kHklm, classKey("Mouse\\0000"), QStringLiteral("Driverdesc")),
+              QString());
     // No processor name: the machine uname gives.
     EXPECT_EQ(sys.processor(), QStringLiteral("x86_64"));
 }
@@ -225,7 +241,8 @@ TEST(UuidSerial, EachFormGivesItsNumber) {
         {"", std::nullopt},
         {"pas-un-uuid", std::nullopt},
     };
-    for (const auto& [text, serial] : cases) EXPECT_EQ(system::serialOfUuid(QString::fromLatin1(text)), serial) << text;
+    for (const auto& [text, serial] : cases)
+        EXPECT_EQ(system::serialOfUuid(QString::fromLatin1(text)), serial) << text;
 }
 
 // This machine: the answers only have to be sane.
@@ -240,9 +257,12 @@ TEST(LinuxSystemHere, AnswersSanely) {
     for (const QString& a : sys.ipAddresses().split(QLatin1Char('^'), Qt::SkipEmptyParts))
         EXPECT_EQ(a.count(QLatin1Char('.')), 3) << a.toStdString();
     EXPECT_TRUE(sys.platformSystem().startsWith(QLatin1String("Linux")));
-    EXPECT_FALSE(sys.registryValue(kHklm, QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName"),
-                                   QStringLiteral("ComputerName"))
-                     .isEmpty());
+    EXPECT_FALSE(
+        sys.registryValue(
+               kHklm,
+               QStringLiteral("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName"),
+               QStringLiteral("ComputerName"))
+            .isEmpty());
 }
 
 }  // namespace
@@ -257,7 +277,8 @@ TEST(MountTable, EscapesAndMalformedLinesOfTheTable) {
     EXPECT_EQ(mounts[6].mountPoint, QStringLiteral("/media/clé usb"));
     EXPECT_EQ(mounts[6].fileSystem, QStringLiteral("vfat"));
     EXPECT_EQ(mounts[7].source, QStringLiteral("serveur:/export"));
-    EXPECT_EQ(system::decodeMountEscapes(QStringLiteral("a\\04b\\0401")), QStringLiteral("a\\04b 1"));
+    EXPECT_EQ(system::decodeMountEscapes(QStringLiteral("a\\04b\\0401")),
+              QStringLiteral("a\\04b 1"));
 }
 
 }  // namespace

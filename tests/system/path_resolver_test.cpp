@@ -17,10 +17,12 @@ namespace {
 
 struct DriveC {
     DriveC() {
-        for (const char* file : {"Program Files/Microsoft Office/Office/WINWORD.EXE",
-                                 "Program Files/Microsoft Works/Works.exe", "Program Files/Internet Explorer/iexplore.exe",
-                                 "Program Files/Adobe/Acrobat 4.0/Reader/AcroRd32.exe", "Progiciels/lisezmoi.txt",
-                                 "WINDOWS/Menu Démarrer/Programmes/Word.lnk"})
+        for (const char* file :
+             {"Program Files/Microsoft Office/Office/WINWORD.EXE",
+              "Program Files/Microsoft Works/Works.exe",
+              "Program Files/Internet Explorer/iexplore.exe",
+              "Program Files/Adobe/Acrobat 4.0/Reader/AcroRd32.exe", "Progiciels/lisezmoi.txt",
+              "WINDOWS/Menu Démarrer/Programmes/Word.lnk"})
             put(file, buildPe({}));
     }
     void put(const std::string& rel, const std::string& bytes) {
@@ -38,7 +40,8 @@ TEST(PathResolver, ShortNamesAndCase) {
     DriveC c;
     system::PathResolver paths({{QLatin1Char('C'), c.root()}});
     const std::pair<const char*, const char*> cases[] = {
-        {"c:\\progra~1\\micros~1\\office\\winword.exe", "/Program Files/Microsoft Office/Office/WINWORD.EXE"},
+        {"c:\\progra~1\\micros~1\\office\\winword.exe",
+         "/Program Files/Microsoft Office/Office/WINWORD.EXE"},
         // "Microsoft Office" and "Microsoft Works" in name order: ~2 is Works.
         {"c:\\progra~1\\micros~2\\works.exe", "/Program Files/Microsoft Works/Works.exe"},
         {"c:\\progra~1\\micros~3\\office\\winword.exe", ""},
@@ -52,7 +55,9 @@ TEST(PathResolver, ShortNamesAndCase) {
         {"pas un chemin", ""},
     };
     for (const auto& [path, expected] : cases) {
-        const QString want = QString::fromUtf8(expected).isEmpty() ? QString() : c.root() + QString::fromUtf8(expected);
+        const QString want = QString::fromUtf8(expected).isEmpty()
+                                 ? QString()
+                                 : c.root() + QString::fromUtf8(expected);
         if (std::string(path) == "c:\\") continue;
         EXPECT_EQ(paths.resolve(QString::fromUtf8(path)), want) << path;
     }
@@ -66,11 +71,13 @@ TEST(PathResolver, TheVersionOfAFileFoundThere) {
     spec.tables = {{"040C04E4", {{"ProductName", "Microsoft Word for Windows"}}}};
     c.put("Program Files/Microsoft Office/Office/WINWORD.EXE", buildPe(spec));
     system::PathResolver paths({{QLatin1Char('C'), c.root()}});
-    const QString found = paths.resolve(QStringLiteral("c:\\progra~1\\micros~1\\office\\winword.exe"));
+    const QString found =
+        paths.resolve(QStringLiteral("c:\\progra~1\\micros~1\\office\\winword.exe"));
     auto info = system::readVersionResourceOfFile(found.toStdString());
     ASSERT_TRUE(info);
     EXPECT_EQ((*info)[system::VersionElement::kProductName], "Microsoft Word for Windows");
-    EXPECT_FALSE(system::readVersionResourceOfFile(c.root().toStdString() + "/Progiciels/lisezmoi.txt"));
+    EXPECT_FALSE(
+        system::readVersionResourceOfFile(c.root().toStdString() + "/Progiciels/lisezmoi.txt"));
     EXPECT_FALSE(system::readVersionResourceOfFile(c.root().toStdString() + "/absent.exe"));
 }
 

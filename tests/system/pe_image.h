@@ -21,9 +21,9 @@ struct PeSpec {
     bool pe64 = false;
     std::vector<StringTable> tables;
     std::vector<std::pair<uint16_t, uint16_t>> translations;  // VarFileInfo; none when empty
-    uint32_t resourceType = 16;        // 16 is the version resource
-    bool secondLevelLoops = false;     // the name directory points at itself
-    bool stringLengthsLie = false;     // string nodes claim a value far past their end
+    uint32_t resourceType = 16;                               // 16 is the version resource
+    bool secondLevelLoops = false;                            // the name directory points at itself
+    bool stringLengthsLie = false;  // string nodes claim a value far past their end
 };
 
 namespace pe_detail {
@@ -51,8 +51,8 @@ inline std::string utf16z(const std::string& utf8) {
 }
 
 // One node of the version block: header, key, value, children.
-inline std::string node(const std::string& key, const std::string& value, bool text, uint16_t valueLength,
-                        const std::vector<std::string>& children) {
+inline std::string node(const std::string& key, const std::string& value, bool text,
+                        uint16_t valueLength, const std::vector<std::string>& children) {
     std::string b(6, '\0');
     b += utf16z(key);
     pad4(b);
@@ -85,7 +85,8 @@ inline std::string versionBlock(const PeSpec& spec) {
             put16(pairs, i * 4, spec.translations[i].first);
             put16(pairs, i * 4 + 2, spec.translations[i].second);
         }
-        top.push_back(node("VarFileInfo", {}, true, 0, {node("Translation", pairs, false, uint16_t(pairs.size()), {})}));
+        top.push_back(node("VarFileInfo", {}, true, 0,
+                           {node("Translation", pairs, false, uint16_t(pairs.size()), {})}));
     }
     std::string fixed(52, '\0');
     put32(fixed, 0, 0xFEEF04BD);

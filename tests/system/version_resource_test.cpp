@@ -16,11 +16,17 @@ PeSpec word(bool pe64 = false) {
     PeSpec s;
     s.pe64 = pe64;
     s.tables = {{"040C04E4",
-                 {{"Comments", "Traitement de texte"}, {"CompanyName", "Microsoft Corporation"},
-                  {"FileDescription", "Microsoft Word"}, {"FileVersion", "8.0.0.4412"},
-                  {"InternalName", "WinWord"}, {"LegalCopyright", "© Microsoft 1997"},
-                  {"LegalTrademarks", "Word®"}, {"OriginalFilename", "WinWord.exe"}, {"PrivateBuild", "p"},
-                  {"ProductName", "Microsoft Word for Windows"}, {"ProductVersion", "8.0"},
+                 {{"Comments", "Traitement de texte"},
+                  {"CompanyName", "Microsoft Corporation"},
+                  {"FileDescription", "Microsoft Word"},
+                  {"FileVersion", "8.0.0.4412"},
+                  {"InternalName", "WinWord"},
+                  {"LegalCopyright", "© Microsoft 1997"},
+                  {"LegalTrademarks", "Word®"},
+                  {"OriginalFilename", "WinWord.exe"},
+                  {"PrivateBuild", "p"},
+                  {"ProductName", "Microsoft Word for Windows"},
+                  {"ProductVersion", "8.0"},
                   {"SpecialBuild", "s"}}}};
     s.translations = {{0x040C, 0x04E4}};
     return s;
@@ -56,11 +62,21 @@ TEST(VersionResource, TakesTheFirstTranslationWhoseTableExists) {
          {{0x0407, 0x04E4}, {0x040C, 0x04E4}},
          "Français",
          "Français (France)"},
-        {"table key in lower case", {{"040c04e4", {{"ProductName", "Minuscule"}}}}, {{0x040C, 0x04E4}}, "Minuscule",
+        {"table key in lower case",
+         {{"040c04e4", {{"ProductName", "Minuscule"}}}},
+         {{0x040C, 0x04E4}},
+         "Minuscule",
          "Français (France)"},
-        {"no VarFileInfo: the first table", {{"040904B0", {{"ProductName", "Seul"}}}}, {}, "Seul",
+        {"no VarFileInfo: the first table",
+         {{"040904B0", {{"ProductName", "Seul"}}}},
+         {},
+         "Seul",
          "Anglais (États-Unis)"},
-        {"unknown language", {{"0C1A04B0", {{"ProductName", "Autre"}}}}, {}, "Autre", "Langue 0x0C1A"},
+        {"unknown language",
+         {{"0C1A04B0", {{"ProductName", "Autre"}}}},
+         {},
+         "Autre",
+         "Langue 0x0C1A"},
     };
     for (const Case& c : cases) {
         PeSpec s;
