@@ -238,6 +238,8 @@ void PanvrnForm::createUser() {
 
 void PanvrnForm::afterModify() {
     m_card.cmdReparer->show();
+    // The component of an earlier breakdown is never this one's.
+    m_card.txtrefcomp->clear();
     m_designTyped = false;
     reloadComponents();
 }
