@@ -10,10 +10,10 @@ namespace {
 using recordform::label;
 using recordform::textBox;
 
-constexpr int kFieldX = 160;
+constexpr int kFieldX = 176;
 
 QRect caption(int top) {
-    return {8, top + 2, 150, 18};
+    return {8, top + 2, kFieldX - 10, 18};
 }
 
 QLineEdit* shownBox(QWidget* parent, const QString& name, const QRect& at) {
@@ -130,10 +130,14 @@ void buildBreakdownList(recordform::ListPage& page, BreakdownList& list) {
     page.label2->setText(QStringLiteral("/"));
     page.label2->setGeometry(68, 394, 10, 16);
     page.text8->setGeometry(80, 392, 60, 20);
-    list.label = label(&page, QStringLiteral("Label1"), QStringLiteral("Total réparation :"), {146, 394, 96, 16});
-    list.text10 = shownBox(&page, QStringLiteral("Text10"), {242, 392, 76, 20});
-    list.text11 = shownBox(&page, QStringLiteral("Text11"), {320, 392, 76, 20});
-    for (QLineEdit* total : {list.text10, list.text11}) total->setAlignment(Qt::AlignRight);
+    list.label = label(&page, QStringLiteral("Label1"), QStringLiteral("Total réparation :"), {146, 394, 112, 16});
+    list.text10 = textBox(&page, QStringLiteral("Text10"), {258, 392, 70, 20});
+    list.text11 = textBox(&page, QStringLiteral("Text11"), {330, 392, 66, 20});
+    for (QLineEdit* total : {list.text10, list.text11}) {
+        total->setReadOnly(true);
+        total->setAlignment(Qt::AlignRight);
+        total->setFocusPolicy(Qt::NoFocus);
+    }
     for (QWidget* w : {static_cast<QWidget*>(page.cmdSuppr), static_cast<QWidget*>(page.cmdSuptout),
                        static_cast<QWidget*>(page.cmdValid)})
         w->move(w->x() + 130, w->y());

@@ -72,6 +72,7 @@ void PanvrnForm::offerRelatedTables(report::ViewRowSource& rows) {
 }
 
 void PanvrnForm::releasing() {
+    if (m_statistics) m_statistics->closeWithForm();
     m_statistics.reset();
     EntityFormSet::releasing();
     m_views = {};

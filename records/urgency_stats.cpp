@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QCloseEvent>
 #include <QResizeEvent>
 
 #include "recordform/price_pair.h"
@@ -10,10 +11,10 @@ namespace gardalis::records {
 
 namespace {
 
-constexpr int kFirstBar = 34;
-constexpr int kBarStep = 60;
-constexpr int kBarWidth = 36;
-constexpr int kLabelWidth = 60;
+constexpr int kFirstBar = 36;
+constexpr int kBarStep = 68;
+constexpr int kBarWidth = 40;
+constexpr int kLabelWidth = 68;
 constexpr int kLabelHeight = 14;
 
 // One colour per level, from the mildest to the most urgent.
@@ -144,6 +145,19 @@ void StatisticsWindow::placeAll() {
         control->setFont(font);
         control->setVisible(at.height() > 0);
     }
+}
+
+// No close box: the window goes with the breakdowns form, and stays
+// within reach (window managers that offer the buttons all the same).
+void StatisticsWindow::closeEvent(QCloseEvent* event) {
+    if (m_closable) event->accept();
+    else event->ignore();
+}
+
+void StatisticsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 void StatisticsWindow::resizeEvent(QResizeEvent* event) {

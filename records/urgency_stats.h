@@ -65,8 +65,16 @@ public:
     // Where a control stands in design units.
     QRect designRect(const QWidget* control) const;
 
+    // The breakdowns form's own closing, which the user's is not.
+    void closeWithForm() {
+        m_closable = true;
+        close();
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* place(QWidget* control, const QString& name, const QRect& at);
@@ -77,8 +85,9 @@ private:
     std::array<QWidget*, kLevels> m_counts{};
     std::array<QWidget*, kLevels> m_costs{};
     bool m_placed = false;
+    bool m_closable = false;
 };
 
-inline const QSize kStatisticsDesign(340, 260);
+inline const QSize kStatisticsDesign(380, 260);
 
 }  // namespace gardalis::records

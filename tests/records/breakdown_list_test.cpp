@@ -42,13 +42,13 @@ TEST_F(BreakdownListTest, TotalsAndStatisticsFollowTheQuickFilters) {
     EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(window->designRect(window->bar(5)), QRect(274, 32, 36, 200));
+    EXPECT_EQ(window->designRect(window->bar(5)), QRect(308, 32, 40, 200));
     EXPECT_EQ(static_cast<QLabel*>(window->countLabel(5))->text(), QStringLiteral("1 panne(s)"));
     EXPECT_EQ(static_cast<QLabel*>(window->costLabel(5))->text(), QStringLiteral("100 F"));
     EXPECT_EQ(static_cast<QLabel*>(window->countLabel(1))->text(), QStringLiteral("0 panne(s)"));
     // A resize scales every control from its design place.
     window->resize(records::kStatisticsDesign * 2);
-    EXPECT_EQ(window->bar(5)->geometry(), QRect(548, 64, 72, 400));
+    EXPECT_EQ(window->bar(5)->geometry(), QRect(616, 64, 80, 400));
 
     form->toggleFilterMode();
     EXPECT_EQ(form->rows().rowCount(), 3);
