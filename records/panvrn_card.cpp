@@ -1,5 +1,6 @@
 // The breakdowns form's record page and the additions of its list page,
 // each control under its name at its design place.
+#include "recordform/card_controls.h"
 #include "recordform/picture_button.h"
 #include "records/panvrn_form.h"
 
@@ -7,7 +8,10 @@ namespace gardalis::records {
 
 namespace {
 
+using recordform::button;
+using recordform::dropDown;
 using recordform::label;
+using recordform::shownBox;
 using recordform::textBox;
 
 constexpr int kFieldX = 176;
@@ -16,34 +20,10 @@ QRect caption(int top) {
     return {8, top + 2, kFieldX - 10, 18};
 }
 
-QLineEdit* shownBox(QWidget* parent, const QString& name, const QRect& at) {
-    QLineEdit* box = textBox(parent, name, at);
-    box->setEnabled(false);  // read-only in edit mode too
-    return box;
-}
-
 QLineEdit* hiddenBox(QWidget* parent, const QString& name) {
     QLineEdit* box = textBox(parent, name, {0, 0, 40, 20});
     box->hide();
     return box;
-}
-
-QComboBox* dropDown(QWidget* parent, const QString& name, const QRect& at) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(name);
-    list->setGeometry(at);
-    list->setEditable(false);
-    list->setMaxVisibleItems(20);
-    return list;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& at,
-                    const QString& tip = {}) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(at);
-    if (!tip.isEmpty()) recordform::setTip(b, tip);
-    return b;
 }
 
 QPlainTextEdit* editBox(QWidget* parent, const QString& name, const QRect& at) {

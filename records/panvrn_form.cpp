@@ -2,7 +2,7 @@
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
-#include "records/view_text.h"
+#include "recordform/view_text.h"
 #include "records/two_field_delegate.h"
 
 namespace gardalis::records {

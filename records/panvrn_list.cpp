@@ -8,11 +8,14 @@
 #include "core/context/errors.h"
 #include "records/panvrn_form.h"
 #include "records/two_field_delegate.h"
-#include "records/view_text.h"
+#include "recordform/view_text.h"
 
 namespace gardalis::records {
 
 namespace {
+
+using recordform::currentText;
+using recordform::positionOn;
 
 constexpr int kMachineColumn = 3;
 constexpr int kUserColumn = 4;

@@ -6,11 +6,14 @@
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
 #include "records/panvrn_form.h"
-#include "records/view_text.h"
+#include "recordform/view_text.h"
 
 namespace gardalis::records {
 
 namespace {
+
+using recordform::currentText;
+using recordform::positionOn;
 
 const QString kNoUrgency = QStringLiteral("Renseignez le niveau d'urgence");
 const QString kIncomplete = QStringLiteral("Saisie incomplète");

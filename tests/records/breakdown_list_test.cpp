@@ -93,3 +93,24 @@ TEST_F(BreakdownListTest, ListDeletionClearsTheFlagsOfItsMachines) {
 
 }  // namespace
 }  // namespace gardalis::test
+
+namespace gardalis::test {
+namespace {
+
+TEST(BreakdownPrintTest, ListAndCardPrintThroughTheBreakdownLayouts) {
+    BreakdownsHarness h;
+    records::PanvrnForm* form = h.breakdowns();
+    ASSERT_NE(form, nullptr);
+    form->showOpenBreakdowns();
+    form->listPage().cmdImpr->click();
+    form->showRecordPage();
+    form->recordPage().cmdImpr->click();
+    ASSERT_EQ(h.reports.calls.size(), 2u);
+    EXPECT_EQ(h.reports.calls[0].prefix, QStringLiteral("PAN"));
+    EXPECT_EQ(h.reports.calls[0].rows, 1);  // the breakdowns listed
+    EXPECT_EQ(h.reports.calls[1].keyField, QStringLiteral("numpanne"));
+    EXPECT_EQ(h.reports.calls[1].key.trimmed(), QStringLiteral("0003"));
+}
+
+}  // namespace
+}  // namespace gardalis::test

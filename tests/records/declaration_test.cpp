@@ -61,6 +61,8 @@ TEST_F(DeclarationTest, ComponentDeclarationFlagsTheComponentAndTheMachine) {
     EXPECT_EQ(h.flag("materiel", "0042"), "T");
     EXPECT_EQ(h.flag("composan", "0108"), "T");
     EXPECT_EQ(h.flag("composan", "0107"), "F");
+    // The machines form lent its lock for that commit and holds it again.
+    EXPECT_TRUE(machines->mainView().rowLocked());
 
     // The machine's own save writes only what it changed: the flag stays.
     machines->card().adm.txtRefconstr->setText(QStringLiteral("SN-43"));

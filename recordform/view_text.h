@@ -7,7 +7,7 @@
 #include "grid/cell_text.h"
 #include "platform/xbase/session.h"
 
-namespace gardalis::records {
+namespace gardalis::recordform {
 
 // Trailing blanks dropped; empty past the last row.
 inline QString currentText(xbase::View& view, const char* field) {
@@ -25,4 +25,4 @@ inline bool positionOn(xbase::View& view, const char* keyField, const QString& k
            currentText(view, keyField) == wanted;
 }
 
-}  // namespace gardalis::records
+}  // namespace gardalis::recordform
