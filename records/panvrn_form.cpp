@@ -2,42 +2,37 @@
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
+#include "recordform/data_environment.h"
 #include "recordform/view_text.h"
-#include "records/two_field_delegate.h"
 
 namespace gardalis::records {
 
 namespace {
 
+using recordform::ViewSpec;
 using xbase::Buffering;
 
-struct ViewSpec {
-    xbase::View* BreakdownViews::*slot;
-    const char* alias;
-    const char* table;
-    const char* order;  // a tag; "": record order
-    Buffering buffering;
-    xbase::RowLocking locking = xbase::RowLocking::kOnFirstChange;
-};
-
 // The form's private set of views: the main table first. The flags are
-// kept in rows the machines form may hold: they lock at commit.
+// kept in rows the machines form may hold: their views lock at commit.
 constexpr Buffering kTable = Buffering::kTable;
 constexpr Buffering kNone = Buffering::kNone;
-constexpr xbase::RowLocking kAtCommit = xbase::RowLocking::kAtCommit;
-const ViewSpec kViews[] = {
+const ViewSpec<BreakdownViews> kViews[] = {
     {&BreakdownViews::panne, "panne", "panne", "refmatos", kTable},
-    {&BreakdownViews::materiel, "materiel", "materiel", "refmat", kTable, kAtCommit},
+    {&BreakdownViews::materiel, "materiel", "materiel", "refmat", kTable},
     {&BreakdownViews::utilisat, "utilisat", "utilisat", "matricule", kNone},
     {&BreakdownViews::types1, "types1", "types", "type", kNone},
-    {&BreakdownViews::composan, "composan", "composan", "", kTable, kAtCommit},
+    {&BreakdownViews::composan, "composan", "composan", "", kTable},
     {&BreakdownViews::types, "types", "types", "type", kNone},
     {&BreakdownViews::utilisat1, "utilisat1", "utilisat", "", kNone},
-    {&BreakdownViews::materiel1, "materiel1", "materiel", "", kTable, kAtCommit},
-    {&BreakdownViews::composan1, "composan1", "composan", "", kTable, kAtCommit},
+    {&BreakdownViews::materiel1, "materiel1", "materiel", "", kTable},
+    {&BreakdownViews::composan1, "composan1", "composan", "", kTable},
     {&BreakdownViews::materiel2, "materiel2", "materiel", "refmat", kNone},
     {&BreakdownViews::utilisat2, "utilisat2", "utilisat", "matricule", kNone},
 };
+
+bool keepsFlags(const QString& table) {
+    return table == QStringLiteral("materiel") || table == QStringLiteral("composan");
+}
 
 }  // namespace
 
@@ -56,13 +51,12 @@ recordform::FormDefinition PanvrnForm::definition() const {
 }
 
 xbase::Result<xbase::View*> PanvrnForm::openDataEnvironment(xbase::Session& session) {
-    for (const ViewSpec& spec : kViews) {
-        auto view = openTable(session, QString::fromLatin1(spec.table), QString::fromLatin1(spec.alias),
-                              spec.buffering, spec.locking);
-        if (!view) return view.status();
-        m_views.*spec.slot = *view;
-        if (*spec.order) GARDALIS_RETURN_IF_ERROR((*view)->setOrder(spec.order));
-    }
+    GARDALIS_RETURN_IF_ERROR(recordform::openViews(
+        kViews, m_views, [&](const QString& table, const QString& alias, Buffering buffering) {
+            const bool flags = buffering == kTable && keepsFlags(table);
+            return openTable(session, table, alias, buffering,
+                             flags ? xbase::RowLocking::kAtCommit : xbase::RowLocking::kOnFirstChange);
+        }));
     return m_views.panne;
 }
 
@@ -110,8 +104,6 @@ void PanvrnForm::updateTotals() {
         auto stats = st ? urgencyStats(listed) : xbase::Result<UrgencyStats>(st);
         m_stats = stats ? *stats : UrgencyStats();
         if (!stats) showError(stats.status());
-        if (m_machineCells) m_machineCells->forget();
-        if (m_userCells) m_userCells->forget();
     }
     auto amount = [](const xbase::Decimal& d) {
         auto cents = d.rescaled(2);

@@ -20,7 +20,6 @@
 namespace gardalis::records {
 
 class StatisticsWindow;
-class TwoFieldDelegate;
 
 struct BreakdownViews {
     xbase::View* panne = nullptr;
@@ -154,8 +153,6 @@ private:
     recordform::LookupField* m_user = nullptr;
     std::vector<ComponentChoice> m_components;
     std::unique_ptr<StatisticsWindow> m_statistics;
-    TwoFieldDelegate* m_machineCells = nullptr;
-    TwoFieldDelegate* m_userCells = nullptr;
     UrgencyStats m_stats;
     std::optional<uint64_t> m_statsRows;  // the row set the statistics were made from
     bool m_designTyped = false;           // the user typed the machine's designation

@@ -7,7 +7,7 @@
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
 #include "records/panvrn_form.h"
-#include "records/two_field_delegate.h"
+#include "recordform/nested_cell.h"
 #include "recordform/view_text.h"
 
 namespace gardalis::records {
@@ -32,19 +32,21 @@ void PanvrnForm::buildListPage(recordform::ListPage& page) {
 }
 
 void PanvrnForm::connectList() {
-    auto nameOf = [this](xbase::View* BreakdownViews::*view, const char* key, const char* name) {
+    // The machine's and the user's code and name, side by side.
+    auto cellsOf = [this](xbase::View* BreakdownViews::*view, const char* key, const char* name) {
         return [this, view, key, name](const QString& code) {
             xbase::View* v = m_views.*view;
-            return v && positionOn(*v, key, code) ? currentText(*v, name) : QString();
+            return v && positionOn(*v, key, code) ? QStringList{code, currentText(*v, name)} : QStringList();
         };
     };
     const double scale = fitFactors().ratio();
-    m_machineCells = new TwoFieldDelegate(nameOf(&BreakdownViews::materiel2, "refmat", "designmat"),
-                                          qRound(kCodeWidth * scale), &grid());
-    m_userCells = new TwoFieldDelegate(nameOf(&BreakdownViews::utilisat2, "matricule", "utilisateu"),
-                                       qRound(kCodeWidth * scale), &grid());
-    grid().setItemDelegateForColumn(kMachineColumn, m_machineCells);
-    grid().setItemDelegateForColumn(kUserColumn, m_userCells);
+    const std::vector<int> codeWidth{int(qRound(kCodeWidth * scale))};
+    grid().setItemDelegateForColumn(
+        kMachineColumn, new recordform::NestedCellDelegate(cellsOf(&BreakdownViews::materiel2, "refmat", "designmat"),
+                                                           codeWidth, &grid()));
+    grid().setItemDelegateForColumn(
+        kUserColumn, new recordform::NestedCellDelegate(cellsOf(&BreakdownViews::utilisat2, "matricule", "utilisateu"),
+                                                        codeWidth, &grid()));
     for (int column : {kMachineColumn, kUserColumn}) grid().setColumnWidth(column, qRound(kLinkColumnWidth * scale));
     // The memo columns sort nothing and take no condition, with this form's own words.
     for (int column : {kFaultColumn, kInterventionColumn})
