@@ -14,7 +14,7 @@ using recordform::label;
 using recordform::shownBox;
 using recordform::textBox;
 
-constexpr int kFieldX = 176;
+constexpr int kFieldX = 192;
 
 QRect caption(int top) {
     return {8, top + 2, kFieldX - 10, 18};
