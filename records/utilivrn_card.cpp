@@ -32,7 +32,7 @@ void buildNameLine(QWidget* p, UserCard& c) {
     c.lbl3 = label(p, QStringLiteral("lbl3"), QStringLiteral("Prénom :"), {kFirstNameX, 36, 100, 16});
     c.txtSexe = textBox(p, QStringLiteral("txtSexe"), {kFieldX, 54, kTitleWidth, 20});
     c.txtUtilisateu = textBox(p, QStringLiteral("txtUtilisateu"), {kSurnameX, 54, 200, 20});
-    c.txtPrenom = textBox(p, QStringLiteral("txtPrenom"), {kFirstNameX, 54, 190, 20});
+    c.txtPrenom = textBox(p, QStringLiteral("txtPrenom"), {kFirstNameX, 54, 180, 20});
 }
 
 void buildDetails(QWidget* p, UserCard& c) {
