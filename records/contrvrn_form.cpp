@@ -186,6 +186,7 @@ bool ContrvrnForm::newRecordStep() {
     if (!st) showError(st);
     if (!frameworkNewRow(kPlaceholder)) return false;
     recordPage().txtref->setFocus();
+    recordPage().txtref->selectAll();  // the number typed replaces the placeholder
     return true;
 }
 

@@ -163,6 +163,7 @@ void FournvrnForm::pickFromList(QComboBox* list, int entry) {
     }
     if (box->isReadOnly()) return;  // the lists serve edit mode only
     box->setText(list->itemText(entry));
+    list->setCurrentIndex(-1);  // too narrow to show an entry: the box shows it
     if (recordform::FieldBinding* binding = recordPage().binding(box)) binding->setDirty(true);
     if (next) next->setFocus();
 }

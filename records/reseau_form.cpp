@@ -1,6 +1,7 @@
 #include "records/reseau_form.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
@@ -86,10 +87,13 @@ void ReseauForm::offerRelatedTables(report::ViewRowSource& rows) {
 
 // The framework's initialisation, its two columns then fixed at 400
 // pixels, each a machine's reference and designation; rows fixed too.
+// Two such columns are wider than the list: they share its width then,
+// so that the station shows beside the server.
 void ReseauForm::initialiseStep() {
     frameworkInitialise();
     QHeaderView* header = grid().horizontalHeader();
-    const int width = int(kEndColumnWidth * fitFactors().ratio());
+    const int shared = (grid().viewport()->width() - 1) / 2;
+    const int width = std::min(int(kEndColumnWidth * fitFactors().ratio()), shared);
     for (int column : {1, 2}) {
         grid().setItemDelegateForColumn(
             column, new recordform::NestedCellDelegate([this](const QString& code) { return machineCells(code); },

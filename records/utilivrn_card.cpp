@@ -21,13 +21,18 @@ QRect box(int row, int width, int dx = 0) {
     return {kFieldX + dx, 88 + row * 26, width, 20};
 }
 
+// The title's caption is wider than its five characters need: the box
+// takes the caption's width.
 void buildNameLine(QWidget* p, UserCard& c) {
-    c.lbl1 = label(p, QStringLiteral("lbl1"), QStringLiteral("M., Mme, Melle :"), {kFieldX, 36, 100, 16});
-    c.lbl2 = label(p, QStringLiteral("lbl2"), QStringLiteral("Nom :"), {kFieldX + 104, 36, 100, 16});
-    c.lbl3 = label(p, QStringLiteral("lbl3"), QStringLiteral("Prénom :"), {kFieldX + 318, 36, 100, 16});
-    c.txtSexe = textBox(p, QStringLiteral("txtSexe"), {kFieldX, 54, 100, 20});
-    c.txtUtilisateu = textBox(p, QStringLiteral("txtUtilisateu"), {kFieldX + 104, 54, 210, 20});
-    c.txtPrenom = textBox(p, QStringLiteral("txtPrenom"), {kFieldX + 318, 54, 190, 20});
+    constexpr int kTitleWidth = 120;
+    constexpr int kSurnameX = kFieldX + kTitleWidth + 4;
+    constexpr int kFirstNameX = kSurnameX + 204;
+    c.lbl1 = label(p, QStringLiteral("lbl1"), QStringLiteral("M., Mme, Melle :"), {kFieldX, 36, kTitleWidth, 16});
+    c.lbl2 = label(p, QStringLiteral("lbl2"), QStringLiteral("Nom :"), {kSurnameX, 36, 100, 16});
+    c.lbl3 = label(p, QStringLiteral("lbl3"), QStringLiteral("Prénom :"), {kFirstNameX, 36, 100, 16});
+    c.txtSexe = textBox(p, QStringLiteral("txtSexe"), {kFieldX, 54, kTitleWidth, 20});
+    c.txtUtilisateu = textBox(p, QStringLiteral("txtUtilisateu"), {kSurnameX, 54, 200, 20});
+    c.txtPrenom = textBox(p, QStringLiteral("txtPrenom"), {kFirstNameX, 54, 180, 20});
 }
 
 void buildDetails(QWidget* p, UserCard& c) {

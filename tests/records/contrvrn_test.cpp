@@ -138,9 +138,10 @@ TEST_F(ContrvrnTest, NewContractsNeedANumberAndATakenOneIsRefused) {
     EXPECT_FALSE(form->filterMode());
     EXPECT_EQ(shownKeys(*form), texts({"A1", "A10", "B7", "B8", "C-2001"}));  // number order
     EXPECT_EQ(stored(h.table("ctrmaint"), "numcontrt").size(), 5u);
-    // A number typed into either box is the contract's.
+    // A number typed into either box is the contract's; typed at once
+    // after New it replaces the placeholder instead of adding to it.
     ASSERT_TRUE(form->newRecord());
-    typeInto(form->recordPage().txtref, QStringLiteral("Z9"));
+    QTest::keyClicks(form->recordPage().txtref, QStringLiteral("Z9"));
     EXPECT_EQ(form->card().txtNumcontrt->text(), QStringLiteral("Z9"));
     typeInto(form->card().txtDetail, QStringLiteral("Nouveau"));
     ASSERT_TRUE(form->save().saved);

@@ -143,6 +143,14 @@ TEST_F(FournvrnTest, ChoiceListsOfferTheValuesUsedAndFillTheirBoxes) {
     EXPECT_TRUE(form->card().contacts[1].txtVendeur->hasFocus());  // the name of the same row next
     form->pickFromList(form->card().combo1, 1);
     EXPECT_TRUE(form->card().contacts[1].txtVendeur->hasFocus());  // the kind's list moves no focus
+    // A title typed in its list, where Tab brings the focus: taken, and the
+    // narrow list left bare rather than showing a cut entry.
+    QComboBox* titles = form->card().contacts[2].titles;
+    titles->setFocus();
+    QTest::keyClick(titles, Qt::Key_M);
+    EXPECT_EQ(form->card().contacts[2].txtSexe->text(), QStringLiteral("M."));
+    EXPECT_EQ(titles->currentIndex(), -1);
+    EXPECT_TRUE(form->card().contacts[2].txtVendeur->hasFocus());
     ASSERT_TRUE(form->save().saved);
     EXPECT_EQ(storedField(h.table("fourniss"), "reffour", "0004", "sexe2"), "Mme");
     EXPECT_EQ(storedField(h.table("fourniss"), "reffour", "0004", "typefour"), "Grossiste");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <algorithm>
 
 #include "records/reseau_form.h"
 #include "tests/inventory/stand_in_forms.h"
@@ -68,7 +69,9 @@ TEST_F(ReseauTest, TheFormHasItsControlsAndItsTwoColumnList) {
     EXPECT_EQ(h.ctx.vars().soncompteur, QStringLiteral("nbres"));
     QHeaderView* header = form->grid().horizontalHeader();
     for (int column : {1, 2}) {
-        EXPECT_EQ(header->sectionSize(column), int(400 * form->fitFactors().ratio()));
+        // 400 pixels each at most: wider, they share the list's width.
+        EXPECT_EQ(header->sectionSize(column), std::min(int(400 * form->fitFactors().ratio()),
+                                                        (form->grid().viewport()->width() - 1) / 2));
         EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Fixed);
     }
     EXPECT_EQ(form->grid().viewModel()->caption(1), QStringLiteral("Serveur"));
