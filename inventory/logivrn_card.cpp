@@ -200,6 +200,8 @@ void LogivrnForm::declareElements() {
     recordform::LookupSetup typeSpec{txtType, cboType, {txtDesign}, v.types, QStringLiteral("type"),
                                     {QStringLiteral("design")}, v.types1,
                                     {QStringLiteral("type"), QStringLiteral("design")}};
+    // Software types alone, in the list as in what is refused.
+    typeSpec.offered = isSoftwareType;
     typeSpec.refusal = [this](const QString& code) { return typeRefusal(code); };
     type = addLookup(std::move(typeSpec));
     price = addPricePair(txtPrix, txtPxeuro, recordform::PriceRule::kAlways);
@@ -225,8 +227,7 @@ void LogivrnForm::declarePickLists() {
 // from it: a software takes a software type alone.
 QString LogivrnForm::typeRefusal(const QString& code) const {
     const xbase::RowHandle row = findByKey(*m_views.types2, "type", code.toStdString());
-    if (row && QString::fromStdString(textOf(*row, "categ")).trimmed().compare(kSoftwareCategory, Qt::CaseInsensitive) == 0)
-        return {};
+    if (row && isSoftwareType(*row)) return {};
     return QStringLiteral("Le type « %1 » n'est pas un type de logiciel (catégorie « logi ») : le type de la "
                           "fiche ne change pas.")
         .arg(code.trimmed());

@@ -113,14 +113,14 @@ RecordFormSet* EntityFormSet::drillDown(const QString& module, const QString& fi
 
 QComboBox* EntityFormSet::addQuickFilter(const QString& name, const QRect& geometry, const QString& tooltip,
                                          xbase::View& rows, const QStringList& listFields,
-                                         const QString& field) {
+                                         const QString& field, RowTest offered) {
     auto* list = new QComboBox(&listPage());
     list->setObjectName(name);
     list->setGeometry(geometry);
     list->setEditable(false);
     list->setToolTip(tooltip);
     list->setAccessibleName(tooltip);
-    m_quickFilters.push_back({list, field, {}, &rows, listFields});
+    m_quickFilters.push_back({list, field, {}, &rows, listFields, std::move(offered)});
     reloadQuickFilter(m_quickFilters.back());
     const size_t at = m_quickFilters.size() - 1;
     connect(list, &QComboBox::activated, this, [this, at](int row) {
@@ -135,7 +135,7 @@ void EntityFormSet::reloadQuickFilter(QuickFilterList& quick) {
     quick.list->clear();
     quick.codes.clear();
     xbase::Status st;
-    for (const QStringList& cells : listRows(*quick.rows, quick.listFields, &st)) {
+    for (const QStringList& cells : listRows(*quick.rows, quick.listFields, &st, quick.offered)) {
         quick.codes.push_back(cells.value(0));
         quick.list->addItem(cells.join(QStringLiteral("  ")));
     }

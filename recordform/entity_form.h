@@ -85,10 +85,11 @@ protected:
     }
     DrillLabel* drillLabel(QWidget* parent, const QString& name, const QString& caption,
                            const QRect& geometry, std::function<void()> open);
-    // A quick-filter list of the list page over `rows`: choosing a code
-    // filters the list on `field`.
+    // A quick-filter list of the list page over `rows` (those `offered`
+    // passes, when given): choosing a code filters the list on `field`.
     QComboBox* addQuickFilter(const QString& name, const QRect& geometry, const QString& tooltip,
-                              xbase::View& rows, const QStringList& listFields, const QString& field);
+                              xbase::View& rows, const QStringList& listFields, const QString& field,
+                              RowTest offered = {});
 
     // -- what an entity form extends, after the pattern's own steps
     virtual void afterEntityInit() {}
@@ -117,6 +118,7 @@ private:
         std::vector<QString> codes;
         xbase::View* rows;
         QStringList listFields;
+        RowTest offered;
     };
     void reloadQuickFilter(QuickFilterList& quick);
     // Hands a well-formed address to the desktop; says why when it cannot.

@@ -173,6 +173,25 @@ SaveOutcome RecordFormSet::commitMain(const std::vector<xbase::View*>& with) {
     return outcome;
 }
 
+SaveOutcome RecordFormSet::commitWithStaged(StageStep stage) {
+    std::vector<xbase::View*> with;
+    const xbase::Status staged = (this->*stage)(with);
+    SaveOutcome outcome;
+    if (staged) {
+        outcome = commitMain(with);
+    } else {
+        showError(staged);
+        outcome.errorCode = staged.number();
+        outcome.message = QString::fromStdString(staged.message());
+    }
+    if (!outcome.saved) {
+        for (xbase::View* view : with) {
+            if (xbase::Status st = view->revertAll(); !st) showError(st);
+        }
+    }
+    return outcome;
+}
+
 void RecordFormSet::cancel() {
     if (!m_main || !beforeCancel()) return;
     const bool newRow = m_main->rowId().isNew();
@@ -202,15 +221,9 @@ void RecordFormSet::deleteRecord() {
     }
     // What goes with the record is staged once its deletion is confirmed
     // and written in the same commit: all of it or nothing.
-    std::vector<xbase::View*> with;
-    const xbase::Status staged = stageWithDeletion(with);
-    if (!staged) showError(staged);
-    if (!staged || !commitMain(with).saved) {
+    if (!commitWithStaged(&RecordFormSet::stageWithDeletion).saved) {
         // Nothing went: the mark is taken back and the page stays as it was.
         if (xbase::Status st = m_main->setDeleted(false); !st) showError(st);
-        for (xbase::View* view : with) {
-            if (xbase::Status st = view->revertAll(); !st) showError(st);
-        }
         return;
     }
     reloadRows();

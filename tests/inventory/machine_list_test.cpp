@@ -172,6 +172,66 @@ TEST_F(MachineListTest, DeleteAllUnderATypeFilterTakesThatTypesInstallations) {
     EXPECT_EQ(installedOn(), (std::vector<std::string>{"0042", "0042", "0043"}));
 }
 
+// The machines and their installation rows are one commit: a row of
+// instalog another workstation holds keeps both tables as they were, and
+// the marks stay for another try.
+TEST_F(MachineListTest, InstallationRowHeldElsewhereKeepsTheMachinesToo) {
+    xbase::Session other(xbase::FileSystem::local());
+    auto held = other.open(h.table("instalog"), "autre");
+    ASSERT_TRUE(held.isOk());
+    ASSERT_TRUE((*held)->goTo(4u).isOk());  // 0202 on 0045
+    ASSERT_TRUE((*held)->lockRow().isOk());
+    mark({QStringLiteral("0042"), QStringLiteral("0045")});
+    h.dialogs.answerMessage();  // why nothing went
+    EXPECT_FALSE(form->commitList().committed);
+    EXPECT_EQ(stored(h.table("materiel"), "refmat").size(), 5u);
+    EXPECT_EQ(installedOn().size(), 4u);
+    EXPECT_TRUE(form->deletionMode());
+    ASSERT_TRUE((*held)->revert().isOk());
+    ASSERT_TRUE(form->commitList().committed);
+    EXPECT_EQ(listed(), texts({"0046", "0043", "0044"}));
+    EXPECT_EQ(installedOn(), (std::vector<std::string>{"0043"}));
+}
+
+TEST_F(MachineListTest, DeleteAllWithAnInstallationRowHeldElsewhereTakesNothing) {
+    xbase::Session other(xbase::FileSystem::local());
+    auto held = other.open(h.table("instalog"), "autre");
+    ASSERT_TRUE(held.isOk());
+    ASSERT_TRUE((*held)->goTo(3u).isOk());  // 0201 on 0043
+    ASSERT_TRUE((*held)->lockRow().isOk());
+    form->quickFilterOnType(QStringLiteral("pc"));  // 0042 and 0043
+    form->enterDeletionMode();
+    h.dialogs.answerMessage(forms::Answer::kYes);
+    h.dialogs.answerMessage();  // why nothing went
+    form->deleteAllShown();
+    EXPECT_EQ(stored(h.table("materiel"), "refmat").size(), 5u);
+    EXPECT_EQ(installedOn().size(), 4u);
+}
+
+// Writes that fail anywhere in the commit, the journals, the machines'
+// table or the installations' own: either both tables change or neither.
+TEST_F(MachineListTest, AWriteFailingAnywhereChangesNeitherTable) {
+    mark({QStringLiteral("0042"), QStringLiteral("0045")});
+    int failures = 0;
+    for (int64_t budget = 0; budget < 200000; budget += 97) {
+        h.fs.failWritesAfter(budget);
+        h.dialogs.answerMessage();  // the refusal, when there is one
+        const bool committed = form->commitList().committed;
+        h.fs.failWritesAfter(-1);
+        if (committed) {
+            h.dialogs.dropPendingAnswers();
+            break;
+        }
+        ++failures;
+        SCOPED_TRACE(budget);
+        ASSERT_EQ(stored(h.table("materiel"), "refmat").size(), 5u);
+        ASSERT_EQ(installedOn().size(), 4u);
+    }
+    EXPECT_GT(failures, 3);
+    EXPECT_EQ(stored(h.table("materiel"), "refmat"), (std::vector<std::string>{"0043", "0044", "0046"}));
+    EXPECT_EQ(installedOn(), (std::vector<std::string>{"0043"}));
+}
+
 TEST_F(MachineListTest, DeleteAllAnsweredNoTakesNothing) {
     form->quickFilterOnType(QStringLiteral("pc"));
     form->enterDeletionMode();

@@ -253,6 +253,25 @@ TEST_F(MachineRecordTest, DeletedMachineTakesItsInstallationRowsWhenConfirmed) {
     EXPECT_EQ(form->mode(), recordform::Mode::kView);
 }
 
+// The machine and its installation rows go in one commit: a row of
+// instalog another workstation holds keeps the machine and all its rows.
+TEST_F(MachineRecordTest, InstallationRowHeldElsewhereKeepsTheMachineAndItsRows) {
+    xbase::Session other(xbase::FileSystem::local());
+    auto held = other.open(h.table("instalog"), "autre");
+    ASSERT_TRUE(held.isOk());
+    ASSERT_TRUE((*held)->goTo(2u).isOk());  // 0202 on 0042
+    ASSERT_TRUE((*held)->lockRow().isOk());
+    goToKey(*form, "0042");
+    ASSERT_TRUE(form->modify());
+    h.dialogs.answerMessage(forms::Answer::kYes);
+    h.dialogs.answerMessage();  // why nothing went
+    form->deleteRecord();
+    EXPECT_EQ(storedMachine("0042", "refmat"), "0042");
+    EXPECT_EQ(stored(h.table("instalog"), "ref_matos").size(), 4u);
+    EXPECT_EQ(form->mode(), recordform::Mode::kEdit) << "the card stays as it was";
+    form->cancel();
+}
+
 // ------------------------------------------------------------ printing
 
 TEST_F(MachineRecordTest, CardPrintHasItsPageHeading) {
