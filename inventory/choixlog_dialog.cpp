@@ -5,8 +5,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
@@ -77,7 +78,11 @@ public:
         barLayout->addStretch(1);
         closeBox = new QToolButton(bar);
         closeBox->setObjectName(QStringLiteral("CloseBox"));
-        closeBox->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        closeBox->setText(QStringLiteral("×"));
+        closeBox->setFont(bar->font());
+        QPalette light = closeBox->palette();
+        light.setColor(QPalette::ButtonText, light.color(QPalette::HighlightedText));
+        closeBox->setPalette(light);
         closeBox->setAutoRaise(true);
         closeBox->setFocusPolicy(Qt::NoFocus);
         closeBox->setAccessibleName(QStringLiteral("Fermer"));
@@ -93,7 +98,20 @@ public:
     QToolButton* closeBox = nullptr;
     QWidget* body = nullptr;  // the dialog's controls
 
+    void placeAt(const QPoint& at) {
+        m_place = at;
+        move(at);
+    }
+
 protected:
+    // A frameless window's place as the window manager first reports it
+    // can be that of the frame it makes before it moves it (0, 0): once
+    // the window is active, the place is said again, so that what the
+    // window believes is where it is.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && m_place) move(*std::exchange(m_place, std::nullopt));
+        return QDialog::event(event);
+    }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         m_form.closeWithoutWriting();
@@ -114,6 +132,7 @@ protected:
 
 private:
     ChoixlogDialog& m_form;
+    std::optional<QPoint> m_place;  // where the window goes, until it is there
 };
 
 ChoixlogDialog::ChoixlogDialog(core::AppContext& ctx)
@@ -171,8 +190,8 @@ void ChoixlogDialog::connectControls() {
 void ChoixlogDialog::centre() {
     const QSize screen = m_ctx.screen().fullScreenSize();
     const QSize size = m_window->sizeHint();
-    m_window->move(std::max(0, (screen.width() - size.width()) / 2),
-                   std::max(0, (screen.height() - size.height()) / 2));
+    m_window->placeAt({std::max(0, (screen.width() - size.width()) / 2),
+                       std::max(0, (screen.height() - size.height()) / 2)});
 }
 
 // ------------------------------------------------------------ opening

@@ -105,6 +105,8 @@ TEST(SoftwareOnADisplay, TheDialogHasItsOwnCloseBoxAndNoOtherWindowButton) {
     ASSERT_TRUE(shown(w));
     EXPECT_TRUE(frameExtents(w).endsWith(QStringLiteral("= 0, 0, 0, 0"))) << frameExtents(w).toStdString();
     d->assign(0);
+    // Where the window manager put the centred window comes after it shows.
+    ASSERT_TRUE(runEventsUntil([&] { return w->pos() != QPoint(0, 0); }));
     clickAt(d->closeBox);
     ASSERT_TRUE(runEventsUntil([&] { return h.ctx.forms().find(QStringLiteral("choixlog")) == nullptr; }));
     EXPECT_EQ(h.installations(), before);
