@@ -17,11 +17,12 @@ void MaterielvrnForm::buildListPage(recordform::ListPage& page) {
 }
 
 void MaterielvrnForm::makeQuickFilters() {
-    m_list.listypes = addQuickFilter(QStringLiteral("Listypes"), {52, 8, 240, 22},
+    // Under the filter hint (LBLSelect), which shows from the opening on.
+    m_list.listypes = addQuickFilter(QStringLiteral("Listypes"), {52, 26, 240, 22},
                                      QStringLiteral("Filtrer sur un type de matériel"), *m_views.types3,
                                      {QStringLiteral("type"), QStringLiteral("design")}, QStringLiteral("typemat"),
                                      isMachineType);
-    m_list.combo1 = addQuickFilter(QStringLiteral("Combo1"), {52, 36, 240, 22}, QStringLiteral("Filtrer sur une salle"),
+    m_list.combo1 = addQuickFilter(QStringLiteral("Combo1"), {52, 52, 240, 22}, QStringLiteral("Filtrer sur une salle"),
                                    *m_views.salles1, {QStringLiteral("numsalle"), QStringLiteral("detsalle")},
                                    QStringLiteral("numsalle"));
     for (QComboBox* list : {m_list.listypes, m_list.combo1}) list->setMaxVisibleItems(20);

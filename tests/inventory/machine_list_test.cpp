@@ -77,6 +77,21 @@ TEST_F(MachineListTest, CaptionsCountsAndBreakdownRows) {
     }
 }
 
+// The filter hint shows from the opening on, with the quick filters: each
+// in a place of its own, above the list.
+TEST_F(MachineListTest, QuickFiltersLeaveTheFilterHintInView) {
+    recordform::ListPage& page = form->listPage();
+    ASSERT_FALSE(page.lblSelect->isHidden());
+    for (QWidget* quick : {static_cast<QWidget*>(form->listControls().listypes),
+                           static_cast<QWidget*>(form->listControls().combo1)}) {
+        SCOPED_TRACE(quick->objectName().toStdString());
+        EXPECT_FALSE(quick->isHidden());
+        EXPECT_FALSE(quick->geometry().intersects(page.lblSelect->geometry()));
+        EXPECT_LE(quick->geometry().bottom(), page.grid->geometry().top());
+    }
+    EXPECT_FALSE(form->listControls().listypes->geometry().intersects(form->listControls().combo1->geometry()));
+}
+
 TEST_F(MachineListTest, FleetValueOfEveryMachineListed) {
     // 655 957 + 655 957 + 1 500 + 8 000 + 0 francs.
     EXPECT_EQ(francs(), QStringLiteral("1 321 414 F"));
