@@ -8,6 +8,7 @@
 #include "core/context/named_forms.h"
 #include "inventory/key_lookup.h"
 #include "inventory/logivrn_form.h"
+#include "inventory/related_grid.h"
 #include "inventory/view_text.h"
 #include "recordform/picture_button.h"
 
@@ -152,7 +153,7 @@ void LogivrnForm::buildInstallations(recordform::RecordPage& page) {
     grdInstallations->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grdInstallations->verticalHeader()->hide();
     grdInstallations->horizontalHeader()->setStretchLastSection(true);
-    grdInstallations->verticalHeader()->setDefaultSectionSize(20);
+    fitRowsToFont(grdInstallations);
     const QString tip = QStringLiteral("Double cliquez pour voir la fiche de cette machine");
     xbase::View* machines = m_views.materiel;
     m_installations = std::make_unique<ViewRowsModel>(

@@ -18,6 +18,10 @@ struct RelatedRow {
     QString key;        // what opening the row names (a reference)
 };
 
+// Rows of `view` as tall as its font needs, never under `designHeight`:
+// now and whenever its font changes (the screen fitting enlarges it).
+void fitRowsToFont(QTableView* view, int designHeight = 20);
+
 class RelatedGrid : public QTableWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 // user did not touch, the lookups and their refusals, the price pair, a
 // new machine's software and components, the card print, and a machine
 // changed on two workstations.
+#include <QHeaderView>
 #include <QSpinBox>
 #include <QTest>
 
@@ -236,6 +237,20 @@ TEST_F(MachineRecordTest, NewMachineTakesSoftwareAndComponentsOnceSaved) {
     EXPECT_EQ(assignment->machine(), QStringLiteral("0051"));
     assignment->closeWithoutWriting();
     form->cancel();
+}
+
+// The screen fitting enlarges the grids' font: their rows grow with it,
+// so that no line of text is cut.
+TEST_F(MachineRecordTest, RelatedGridRowsAreAsTallAsTheirText) {
+    for (QTableView* grid : {static_cast<QTableView*>(form->card().conf.grdComposan),
+                             static_cast<QTableView*>(form->card().conf.grdInstallations)}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        EXPECT_GE(grid->verticalHeader()->defaultSectionSize(), QFontMetrics(grid->font()).height() + 4);
+        QFont larger = grid->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        grid->setFont(larger);
+        EXPECT_GE(grid->verticalHeader()->defaultSectionSize(), QFontMetrics(larger).height() + 4);
+    }
 }
 
 // ------------------------------------------------------------ deleting the card

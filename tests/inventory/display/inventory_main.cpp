@@ -3,8 +3,8 @@
 // with the program's own dialogs, to try them by hand. FOLDER is made a
 // new data folder holding a small fleet unless it holds one already (a
 // new temporary folder when none is given). STEP "fiche" shows the record
-// page, "edition" puts it in edit mode, "configuration" shows the machine's
-// Configuration page in edit mode; the run has full access. The forms
+// page, "edition" puts it in edit mode, "administration", "configuration"
+// and "divers" show that page of the machine's card in edit mode; the run has full access. The forms
 // show inside a maximised main window with the program's menu bar.
 #include <QApplication>
 #include <QDir>
@@ -70,9 +70,11 @@ int main(int argc, char** argv) {
         form->showRecordPage();
         test::goToKey(*form, module == QStringLiteral("compvrn") ? "0108" : "0042");
         if (step != QStringLiteral("fiche")) form->modify();
-        if (auto* machines = dynamic_cast<inventory::MaterielvrnForm*>(form);
-            machines && step == QStringLiteral("configuration"))
-            machines->showInnerPage(inventory::kConfiguration);
+        if (auto* machines = dynamic_cast<inventory::MaterielvrnForm*>(form)) {
+            if (step == QStringLiteral("configuration")) machines->showInnerPage(inventory::kConfiguration);
+            if (step == QStringLiteral("administration")) machines->showInnerPage(inventory::kAdministration);
+            if (step == QStringLiteral("divers")) machines->showInnerPage(inventory::kDivers);
+        }
     }
     return app.exec();
 }
