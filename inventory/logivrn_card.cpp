@@ -202,7 +202,7 @@ void LogivrnForm::declareElements() {
                                     {QStringLiteral("design")}, v.types1,
                                     {QStringLiteral("type"), QStringLiteral("design")}};
     // Software types alone, in the list as in what is refused.
-    typeSpec.offered = isSoftwareType;
+    typeSpec.offered = typesOfKind(*v.types1, isSoftwareType);
     typeSpec.refusal = [this](const QString& code) { return typeRefusal(code); };
     type = addLookup(std::move(typeSpec));
     price = addPricePair(txtPrix, txtPxeuro, recordform::PriceRule::kAlways);

@@ -108,7 +108,7 @@ void LogivrnForm::buildListControls() {
     listypes = addQuickFilter(QStringLiteral("Listypes"), {52, 34, 250, 22},
                               QStringLiteral("Filtrer sur un type de logiciel"), *m_views.types1,
                               {QStringLiteral("type"), QStringLiteral("design")}, QStringLiteral("type"),
-                              isSoftwareType);
+                              typesOfKind(*m_views.types1, isSoftwareType));
     listypes->setMaxVisibleItems(20);
     combo1 = new QPushButton(QStringLiteral("Logiciels disponibles"), &page);
     combo1->setObjectName(QStringLiteral("Combo1"));

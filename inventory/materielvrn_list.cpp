@@ -21,7 +21,7 @@ void MaterielvrnForm::makeQuickFilters() {
     m_list.listypes = addQuickFilter(QStringLiteral("Listypes"), {52, 26, 240, 22},
                                      QStringLiteral("Filtrer sur un type de matériel"), *m_views.types3,
                                      {QStringLiteral("type"), QStringLiteral("design")}, QStringLiteral("typemat"),
-                                     isMachineType);
+                                     typesOfKind(*m_views.types3, isMachineType));
     m_list.combo1 = addQuickFilter(QStringLiteral("Combo1"), {52, 52, 240, 22}, QStringLiteral("Filtrer sur une salle"),
                                    *m_views.salles1, {QStringLiteral("numsalle"), QStringLiteral("detsalle")},
                                    QStringLiteral("numsalle"));

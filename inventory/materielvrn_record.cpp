@@ -59,7 +59,7 @@ void MaterielvrnForm::makeAdministrationLookups() {
     recordform::LookupSetup type{a.txtTypemat, a.combo4, {a.txtDesign, m_card.conf.txtDesign, m_card.div.txtDesign},
                                 v.types, QStringLiteral("type"), fieldNames({"design", "design", "design"}),
                                 v.types3, fieldNames({"type", "design"})};
-    type.offered = isMachineType;
+    type.offered = typesOfKind(*v.types3, isMachineType);
     type.refusal = [this](const QString& code) { return typeRefusal(code); };
     m_lookups.type = addLookup(std::move(type));
     m_lookups.brand = addLookup({a.txtMarque, a.combo3, {a.txtDetail}, v.marques, QStringLiteral("marque"),

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
+#include "inventory/key_lookup.h"
 #include "platform/xbase/session.h"
 
 namespace gardalis::inventory {
@@ -20,6 +23,16 @@ inline bool sameCategory(const QString& categ, const char* code) {
 inline bool typeOfCategory(const xbase::Row& type, const char* code) {
     auto categ = type.text("categ");
     return categ && sameCategory(QString::fromStdString(*categ), code);
+}
+
+// The test of a type list's rows (their cells, the type code first) by
+// the kind of the type each names, read in `types` (ordered by "type").
+inline std::function<bool(const QStringList& cells)> typesOfKind(xbase::View& types,
+                                                                   bool (*kind)(const xbase::Row& type)) {
+    return [&types, kind](const QStringList& cells) {
+        const xbase::RowHandle row = findByKey(types, "type", cells.value(0).toStdString());
+        return row && kind(*row);
+    };
 }
 
 }  // namespace gardalis::inventory

@@ -113,7 +113,8 @@ RecordFormSet* EntityFormSet::drillDown(const QString& module, const QString& fi
 
 QComboBox* EntityFormSet::addQuickFilter(const QString& name, const QRect& geometry, const QString& tooltip,
                                          xbase::View& rows, const QStringList& listFields,
-                                         const QString& field, RowTest offered) {
+                                         const QString& field,
+                                         std::function<bool(const QStringList& cells)> offered) {
     auto* list = new QComboBox(&listPage());
     list->setObjectName(name);
     list->setGeometry(geometry);
@@ -135,7 +136,8 @@ void EntityFormSet::reloadQuickFilter(QuickFilterList& quick) {
     quick.list->clear();
     quick.codes.clear();
     xbase::Status st;
-    for (const QStringList& cells : listRows(*quick.rows, quick.listFields, &st, quick.offered)) {
+    for (const QStringList& cells : listRows(*quick.rows, quick.listFields, &st)) {
+        if (quick.offered && !quick.offered(cells)) continue;
         quick.codes.push_back(cells.value(0));
         quick.list->addItem(cells.join(QStringLiteral("  ")));
     }
@@ -173,8 +175,10 @@ bool EntityFormSet::openAddress(const std::optional<QUrl>& url, const QString& a
     return false;
 }
 
-bool EntityFormSet::openMailAddress(const QString& address) {
-    return openAddress(forms::mailAddressUrl(address), address,
+bool EntityFormSet::openMailAddress(const QString& address, const QUrlQuery& query) {
+    std::optional<QUrl> url = forms::mailAddressUrl(address);
+    if (url && !query.isEmpty()) url->setQuery(query);
+    return openAddress(url, address,
                        QStringLiteral("« %1 » n'est pas une adresse électronique valide : elle n'est pas ouverte."),
                        QStringLiteral("La messagerie n'a pas pu être ouverte pour « %1 »."));
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+#include <QUrlQuery>
 #include <memory>
 #include <vector>
 
@@ -57,7 +58,8 @@ public:
     void quickFilter(const QString& field, const QString& code);
     // The address of a box opened by the desktop: a mail address, or a web
     // address (http, https); anything else is refused with a message.
-    bool openMailAddress(const QString& address);
+    // `query` (subject, body) goes with a mail address, encoded.
+    bool openMailAddress(const QString& address, const QUrlQuery& query = {});
     bool openWebAddress(const QString& address);
 
 protected:
@@ -85,11 +87,12 @@ protected:
     }
     DrillLabel* drillLabel(QWidget* parent, const QString& name, const QString& caption,
                            const QRect& geometry, std::function<void()> open);
-    // A quick-filter list of the list page over `rows` (those `offered`
-    // passes, when given): choosing a code filters the list on `field`.
+    // A quick-filter list of the list page over `rows` (those whose
+    // listFields cells `offered` passes, when given): choosing a code
+    // filters the list on `field`.
     QComboBox* addQuickFilter(const QString& name, const QRect& geometry, const QString& tooltip,
                               xbase::View& rows, const QStringList& listFields, const QString& field,
-                              RowTest offered = {});
+                              std::function<bool(const QStringList& cells)> offered = {});
 
     // -- what an entity form extends, after the pattern's own steps
     virtual void afterEntityInit() {}
@@ -118,7 +121,7 @@ private:
         std::vector<QString> codes;
         xbase::View* rows;
         QStringList listFields;
-        RowTest offered;
+        std::function<bool(const QStringList& cells)> offered;
     };
     void reloadQuickFilter(QuickFilterList& quick);
     // Hands a well-formed address to the desktop; says why when it cannot.

@@ -23,14 +23,12 @@ QString fieldText(xbase::View& view, const QString& field) {
 
 }  // namespace
 
-std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, xbase::Status* status,
-                                  const RowTest& offered) {
+std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, xbase::Status* status) {
     const xbase::TableDescription& table = view.description();
     std::vector<int> indexes;
     for (const QString& f : fields) indexes.push_back(table.fieldIndex(f.toStdString()));
     std::vector<QStringList> out;
     *status = view.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
-        if (offered && !offered(row)) return xbase::Visit::kContinue;
         QStringList cells;
         for (int f : indexes) {
             auto value = f >= 0 ? row.value(f) : xbase::Result<xbase::Value>(xbase::Value());
@@ -76,7 +74,8 @@ void LookupField::reloadList() {
     const QSignalBlocker quiet(list);
     list->clear();
     xbase::Status st;
-    for (const QStringList& cells : listRows(*m_setup.listRows, m_setup.listFields, &st, m_setup.offered)) {
+    for (const QStringList& cells : listRows(*m_setup.listRows, m_setup.listFields, &st)) {
+        if (m_setup.offered && !m_setup.offered(cells)) continue;
         // A row without a code offers nothing to choose (Del blanks the field).
         if (!trimmedRight(cells.value(0)).isEmpty()) list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
     }

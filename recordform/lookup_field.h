@@ -23,13 +23,9 @@ namespace gardalis::recordform {
 
 class RecordPage;
 
-// Which rows of a view a list offers.
-using RowTest = std::function<bool(const xbase::Row& row)>;
-
 // The rows of a view as a drop-down list shows them: the texts of `fields`,
-// row by row, in the view's order; only those `offered` passes, when given.
-std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, xbase::Status* status,
-                                  const RowTest& offered = {});
+// row by row, in the view's order.
+std::vector<QStringList> listRows(xbase::View& view, const QStringList& fields, xbase::Status* status);
 
 struct LookupSetup {
     QLineEdit* codeBox = nullptr;          // bound to the link field (shown or hidden)
@@ -40,10 +36,12 @@ struct LookupSetup {
     QStringList descriptionFields;         // shown in the description boxes, in order
     xbase::View* listRows = nullptr;       // the alias the list's rows come from, in its order
     QStringList listFields;                // the list's columns; the code first
-    RowTest offered;                       // the rows of listRows the list offers (all when empty)
     // Why a code may not be taken (empty: it may), whichever way it comes
     // (the list, a pick-list dialog, the code box).
     std::function<QString(const QString& code)> refusal;
+    // Which rows of listRows the list offers, by their listFields cells
+    // (empty: every row with a code).
+    std::function<bool(const QStringList& cells)> offered;
 };
 
 class LookupField : public QObject {

@@ -191,29 +191,23 @@ TEST_F(MachineListTest, DeleteAllUnderATypeFilterTakesThatTypesInstallations) {
 // instalog another workstation holds keeps both tables as they were, and
 // the marks stay for another try.
 TEST_F(MachineListTest, InstallationRowHeldElsewhereKeepsTheMachinesToo) {
-    xbase::Session other(xbase::FileSystem::local());
-    auto held = other.open(h.table("instalog"), "autre");
-    ASSERT_TRUE(held.isOk());
-    ASSERT_TRUE((*held)->goTo(4u).isOk());  // 0202 on 0045
-    ASSERT_TRUE((*held)->lockRow().isOk());
+    xbase::View* held = h.holdRow("instalog", 4u);  // 0202 on 0045
+    ASSERT_NE(held, nullptr);
     mark({QStringLiteral("0042"), QStringLiteral("0045")});
     h.dialogs.answerMessage();  // why nothing went
     EXPECT_FALSE(form->commitList().committed);
     EXPECT_EQ(stored(h.table("materiel"), "refmat").size(), 5u);
     EXPECT_EQ(installedOn().size(), 4u);
     EXPECT_TRUE(form->deletionMode());
-    ASSERT_TRUE((*held)->revert().isOk());
+    ASSERT_TRUE(held->revert().isOk());
     ASSERT_TRUE(form->commitList().committed);
     EXPECT_EQ(listed(), texts({"0046", "0043", "0044"}));
     EXPECT_EQ(installedOn(), (std::vector<std::string>{"0043"}));
 }
 
 TEST_F(MachineListTest, DeleteAllWithAnInstallationRowHeldElsewhereTakesNothing) {
-    xbase::Session other(xbase::FileSystem::local());
-    auto held = other.open(h.table("instalog"), "autre");
-    ASSERT_TRUE(held.isOk());
-    ASSERT_TRUE((*held)->goTo(3u).isOk());  // 0201 on 0043
-    ASSERT_TRUE((*held)->lockRow().isOk());
+    xbase::View* held = h.holdRow("instalog", 3u);  // 0201 on 0043
+    ASSERT_NE(held, nullptr);
     form->quickFilterOnType(QStringLiteral("pc"));  // 0042 and 0043
     form->enterDeletionMode();
     h.dialogs.answerMessage(forms::Answer::kYes);

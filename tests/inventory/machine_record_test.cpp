@@ -271,11 +271,8 @@ TEST_F(MachineRecordTest, DeletedMachineTakesItsInstallationRowsWhenConfirmed) {
 // The machine and its installation rows go in one commit: a row of
 // instalog another workstation holds keeps the machine and all its rows.
 TEST_F(MachineRecordTest, InstallationRowHeldElsewhereKeepsTheMachineAndItsRows) {
-    xbase::Session other(xbase::FileSystem::local());
-    auto held = other.open(h.table("instalog"), "autre");
-    ASSERT_TRUE(held.isOk());
-    ASSERT_TRUE((*held)->goTo(2u).isOk());  // 0202 on 0042
-    ASSERT_TRUE((*held)->lockRow().isOk());
+    xbase::View* held = h.holdRow("instalog", 2u);  // 0202 on 0042
+    ASSERT_NE(held, nullptr);
     goToKey(*form, "0042");
     ASSERT_TRUE(form->modify());
     h.dialogs.answerMessage(forms::Answer::kYes);

@@ -157,13 +157,19 @@ struct HeldCase {
     xbase::RowLocking locking;  // refused when staged, or at the commit
 };
 
-class RelatedRowHeld : public ::testing::TestWithParam<HeldCase> {};
+class RelatedRowHeld : public ::testing::TestWithParam<HeldCase> {
+protected:
+    void SetUp() override {
+        h.locking = GetParam().locking;
+        form = h.openLien();
+        ASSERT_NE(form, nullptr);
+    }
+
+    LienHarness h;
+    EssaiLienForm* form = nullptr;
+};
 
 TEST_P(RelatedRowHeld, CardDeletionKeepsBothTables) {
-    LienHarness h;
-    h.locking = GetParam().locking;
-    EssaiLienForm* form = h.openLien();
-    ASSERT_NE(form, nullptr);
     h.holdLienRow(3);
     ASSERT_TRUE(form->modify());  // 0001
     h.dialogs.answerMessage(forms::Answer::kYes);
@@ -179,10 +185,6 @@ TEST_P(RelatedRowHeld, CardDeletionKeepsBothTables) {
 }
 
 TEST_P(RelatedRowHeld, ListValiderKeepsBothTablesAndTheMarks) {
-    LienHarness h;
-    h.locking = GetParam().locking;
-    EssaiLienForm* form = h.openLien();
-    ASSERT_NE(form, nullptr);
     h.holdLienRow(2);
     form->enterDeletionMode();
     tick(*form, QStringLiteral("0001"));
@@ -199,10 +201,6 @@ TEST_P(RelatedRowHeld, ListValiderKeepsBothTablesAndTheMarks) {
 }
 
 TEST_P(RelatedRowHeld, DeleteAllKeepsBothTables) {
-    LienHarness h;
-    h.locking = GetParam().locking;
-    EssaiLienForm* form = h.openLien();
-    ASSERT_NE(form, nullptr);
     h.holdLienRow(4);
     form->enterDeletionMode();
     h.dialogs.answerMessage(forms::Answer::kYes);
