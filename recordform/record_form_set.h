@@ -153,8 +153,6 @@ public:
     RecordPage& recordPage() { return *m_recordPage; }
     FilterPanel& filterPanel() { return *m_filter; }
     const forms::ScaleFactors& fitFactors() const { return m_fit; }
-    // The number of this form's data session, counting the program's own as 1.
-    int sessionNumber() const;
 
 signals:
     void modeChanged(gardalis::recordform::Mode mode);
@@ -307,6 +305,7 @@ private:
     // (the main view's rows stay pending).
     SaveOutcome commitWithStaged(StageStep stage);
     void leaveDeletionMode();
+    void giveBackCloseBox();
     void placeAfterListCommit(uint32_t remembered, int rememberedRow, const std::vector<uint32_t>& before);
     std::vector<uint32_t> shownRowsToDelete();
     void markAndCommit(const std::vector<uint32_t>& rows);
