@@ -18,15 +18,14 @@ namespace {
 
 using forms::MessageIcon;
 
-// The help pointer of the program's pictures, the "what's this" pointer
-// when they are not there.
+}  // namespace
+
+// The "what's this" pointer when the program's pictures are not there.
 QCursor helpPointer() {
     QFile file(QStringLiteral(":/pictures/help.cur"));
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     return forms::cursorFromCur(bytes, QCursor(Qt::WhatsThisCursor));
 }
-
-}  // namespace
 
 DrillLabel::DrillLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
     setCursor(helpPointer());

@@ -25,6 +25,10 @@
 
 namespace gardalis::recordform {
 
+// The help pointer of the program's pictures ("help.cur"), shown over
+// whatever the user clicks to see more.
+QCursor helpPointer();
+
 // A label the user clicks to open the record it names: the help pointer
 // and the tooltip "Cliquez pour en voir plus".
 class DrillLabel : public QLabel {

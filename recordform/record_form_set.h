@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -230,6 +231,9 @@ protected:
     // row shown is copied (its memo fields left out).
     bool frameworkPlainNew();
     void frameworkCopies(const QPoint& at);
+    // The list filtered on `filter` (a form's own quick filter) with the
+    // filter button's steps: the wait message, the first row, the counts.
+    void applyListFilter(const xbase::Filter& filter);
     // New of the forms whose key is typed or has none: one new row, its
     // first field holding `key` (a placeholder; null: blank), in edit mode,
     // no counter read.

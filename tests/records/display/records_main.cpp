@@ -1,7 +1,7 @@
 // gardalis-fiches [FOLDER] [FORM] [STEP]: one of the service record forms
-// (FORM fournvrn, the default, contrvrn, utilivrn or reseau) with the
-// inventory forms it opens, and the program's own dialogs, to try them by
-// hand. FOLDER is made a new data folder holding a small fleet unless it
+// (FORM fournvrn, the default, contrvrn, utilivrn, reseau, pretvrn or
+// sallvrn) with the inventory forms it opens, and the program's own
+// dialogs, to try them by hand. FOLDER is made a new data folder holding a small fleet unless it
 // holds one already (a new temporary folder when none is given). STEP
 // "fiche" shows the record page of the first row, "edition" puts it in
 // edit mode; the run has full access.

@@ -1,8 +1,8 @@
-#include "inventory/key_lookup.h"
+#include "recordform/key_lookup.h"
 
 #include <vector>
 
-namespace gardalis::inventory {
+namespace gardalis::recordform {
 
 namespace {
 
@@ -59,4 +59,4 @@ xbase::Status stageRemovalByKey(xbase::View& rows, std::string_view field, std::
     return st;
 }
 
-}  // namespace gardalis::inventory
+}  // namespace gardalis::recordform
