@@ -192,6 +192,14 @@ protected:
     virtual bool beforeModify() { return true; }
     virtual void afterModify() {}
     virtual bool beforeSave(SaveContext&) { return true; }
+    // Once the page's values are in the buffer: the changes of other views
+    // that go with the save (flags kept in another table), staged there and
+    // their views named in `views`, written in the record's own commit. A
+    // failure writes nothing and every staged change is dropped.
+    virtual xbase::Status stageWithSave(std::vector<xbase::View*>& views) {
+        static_cast<void>(views);
+        return {};
+    }
     virtual void afterSave(const SaveContext&, const SaveOutcome&) {}
     virtual bool beforeCancel() { return true; }
     virtual void afterCancel() {}
@@ -244,6 +252,12 @@ protected:
     void activated() override;
     void deactivated() override;
     void releasing() override;
+
+    // Commits `views` in this form's session. A row that another record
+    // form of this run holds locked in its edit mode is not another
+    // workstation's: that form lends its lock for the commit, which writes
+    // only the fields these views changed, and takes it back.
+    xbase::Status commitViews(const std::vector<xbase::View*>& views);
 
     // Shows an engine failure as the run's error handler words it.
     void showError(const xbase::Status& status);

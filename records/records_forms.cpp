@@ -4,6 +4,7 @@
 #include "core/context/named_forms.h"
 #include "records/contrvrn_form.h"
 #include "records/fournvrn_form.h"
+#include "records/panvrn_form.h"
 #include "records/pretvrn_form.h"
 #include "records/reseau_form.h"
 #include "records/sallvrn_form.h"
@@ -12,6 +13,7 @@
 namespace gardalis::records {
 
 void registerRecordsForms(core::AppContext& ctx) {
+    recordform::registerRecordForm<PanvrnForm>(ctx.forms(), QString::fromUtf8(core::kPanvrn.module), ctx);
     recordform::registerRecordForm<FournvrnForm>(ctx.forms(), QString::fromUtf8(core::kFournvrn.module), ctx);
     recordform::registerRecordForm<ContrvrnForm>(ctx.forms(), QString::fromUtf8(core::kContrvrn.module), ctx);
     recordform::registerRecordForm<UtilivrnForm>(ctx.forms(), QString::fromUtf8(core::kUtilivrn.module), ctx);
