@@ -1,13 +1,18 @@
 #include "inventory/choixlog_dialog.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
 #include "core/definitions.h"
+#include "platform/forms/caption_bar.h"
 #include "inventory/key_lookup.h"
 #include "recordform/data_folder_step.h"
 #include "recordform/record_form_set.h"
@@ -54,15 +59,59 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& text, c
 }  // namespace
 
 // The dialog's window: its close box (and Esc, which closes a dialog)
-// leaves without writing, through the form.
+// leaves without writing, through the form. Window managers keep their
+// minimise and maximise buttons whatever a window's hints say (openbox
+// does), so the window is frameless: it draws its own caption bar, with
+// its close box alone, and a border.
 class ChoixlogWindow : public QDialog {
 public:
     explicit ChoixlogWindow(ChoixlogDialog& form)
-        : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                               Qt::CustomizeWindowHint),
-          m_form(form) {}
+        : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_form(form) {
+        setWindowTitle(QStringLiteral("Logiciels"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);  // inside the border
+        layout->setSpacing(0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        auto* bar = new forms::CaptionBar(this);
+        auto* barLayout = new QHBoxLayout(bar);
+        barLayout->setContentsMargins(0, 0, 3, 0);
+        barLayout->addStretch(1);
+        closeBox = new QToolButton(bar);
+        closeBox->setObjectName(QStringLiteral("CloseBox"));
+        closeBox->setText(QStringLiteral("×"));
+        closeBox->setFont(bar->font());
+        QPalette light = closeBox->palette();
+        light.setColor(QPalette::ButtonText, light.color(QPalette::HighlightedText));
+        closeBox->setPalette(light);
+        closeBox->setAutoRaise(true);
+        closeBox->setFocusPolicy(Qt::NoFocus);
+        closeBox->setAccessibleName(QStringLiteral("Fermer"));
+        barLayout->addWidget(closeBox);
+        connect(closeBox, &QToolButton::clicked, this, [this] { m_form.closeWithoutWriting(); });
+        body = new QWidget(this);
+        body->setObjectName(QStringLiteral("Body"));
+        body->setFixedSize(kDialogSize);
+        layout->addWidget(bar);
+        layout->addWidget(body);
+    }
+
+    QToolButton* closeBox = nullptr;
+    QWidget* body = nullptr;  // the dialog's controls
+
+    void placeAt(const QPoint& at) {
+        m_place = at;
+        move(at);
+    }
 
 protected:
+    // A frameless window's place as the window manager first reports it
+    // can be that of the frame it makes before it moves it (0, 0): once
+    // the window is active, the place is said again, so that what the
+    // window believes is where it is.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && m_place) move(*std::exchange(m_place, std::nullopt));
+        return QDialog::event(event);
+    }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         m_form.closeWithoutWriting();
@@ -74,9 +123,16 @@ protected:
         }
         QDialog::keyPressEvent(event);
     }
+    void paintEvent(QPaintEvent* event) override {
+        QDialog::paintEvent(event);
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Shadow));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 
 private:
     ChoixlogDialog& m_form;
+    std::optional<QPoint> m_place;  // where the window goes, until it is there
 };
 
 ChoixlogDialog::ChoixlogDialog(core::AppContext& ctx)
@@ -95,10 +151,9 @@ QWidget* ChoixlogDialog::window() const {
 }
 
 void ChoixlogDialog::buildWindow() {
-    QDialog* w = m_window.get();
-    w->setObjectName(QStringLiteral("choixlog"));
-    w->setWindowTitle(QStringLiteral("Logiciels"));
-    w->setFixedSize(kDialogSize);
+    m_window->setObjectName(QStringLiteral("choixlog"));
+    closeBox = m_window->closeBox;
+    QWidget* w = m_window->body;
     label1 = caption(w, QStringLiteral("Label1"), kChooseTitleText, {10, 8, 560, 18});
     grdLogiciel = readOnlyGrid(w, QStringLiteral("grdLogiciel"), {10, 28, 560, 200});
     grdLogiciel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -134,8 +189,9 @@ void ChoixlogDialog::connectControls() {
 
 void ChoixlogDialog::centre() {
     const QSize screen = m_ctx.screen().fullScreenSize();
-    m_window->move(std::max(0, (screen.width() - kDialogSize.width()) / 2),
-                   std::max(0, (screen.height() - kDialogSize.height()) / 2));
+    const QSize size = m_window->sizeHint();
+    m_window->placeAt({std::max(0, (screen.width() - size.width()) / 2),
+                       std::max(0, (screen.height() - size.height()) / 2)});
 }
 
 // ------------------------------------------------------------ opening

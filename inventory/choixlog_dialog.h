@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <memory>
 
 #include "inventory/view_rows_model.h"
@@ -49,6 +50,7 @@ public:
     QPushButton* command1 = nullptr;  // "Ok"
     QPushButton* command2 = nullptr;  // "Créer une nouvelle fiche logiciel"
     QPushButton* command3 = nullptr;  // "Annuler"
+    QToolButton* closeBox = nullptr;  // in the dialog's own caption bar
 
     ViewRowsModel* titles() const { return m_titles.get(); }
     ViewRowsModel* assigned() const { return m_assigned.get(); }

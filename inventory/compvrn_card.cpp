@@ -10,7 +10,7 @@ namespace {
 using recordform::label;
 using recordform::textBox;
 
-constexpr int kFieldX = 120;
+constexpr int kFieldX = 128;  // room for the longest caption, "Dans la machine :"
 constexpr int kLine = 24;
 constexpr int kFirstLine = 38;
 
@@ -19,7 +19,7 @@ int line(int n) {
 }
 
 QRect caption(int n) {
-    return {8, line(n) + 2, 110, 18};
+    return {8, line(n) + 2, kFieldX - 10, 18};
 }
 
 QRect box(int n, int width, int dx = 0) {

@@ -9,6 +9,7 @@ using recordform::findByKey;
 using recordform::flagOf;
 using recordform::fullWidth;
 using recordform::textByKey;
+using recordform::stageRemovalByKey;
 using recordform::textOf;
 
 }  // namespace gardalis::inventory

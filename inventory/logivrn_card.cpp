@@ -8,6 +8,7 @@
 #include "core/context/named_forms.h"
 #include "inventory/key_lookup.h"
 #include "inventory/logivrn_form.h"
+#include "inventory/related_grid.h"
 #include "inventory/view_text.h"
 #include "recordform/picture_button.h"
 
@@ -145,7 +146,7 @@ void LogivrnForm::buildInstallations(recordform::RecordPage& page) {
     grdInstallations->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grdInstallations->verticalHeader()->hide();
     grdInstallations->horizontalHeader()->setStretchLastSection(true);
-    grdInstallations->verticalHeader()->setDefaultSectionSize(20);
+    fitRowsToFont(grdInstallations);
     const QString tip = QStringLiteral("Double cliquez pour voir la fiche de cette machine");
     xbase::View* machines = m_views.materiel;
     m_installations = std::make_unique<ViewRowsModel>(
@@ -193,6 +194,8 @@ void LogivrnForm::declareElements() {
     recordform::LookupSetup typeSpec{txtType, cboType, {txtDesign}, v.types, QStringLiteral("type"),
                                     {QStringLiteral("design")}, v.types1,
                                     {QStringLiteral("type"), QStringLiteral("design")}};
+    // Software types alone, in the list as in what is refused.
+    typeSpec.offered = typesOfKind(*v.types1, isSoftwareType);
     typeSpec.refusal = [this](const QString& code) { return typeRefusal(code); };
     type = addLookup(std::move(typeSpec));
     price = addPricePair(txtPrix, txtPxeuro, recordform::PriceRule::kAlways);
@@ -218,8 +221,7 @@ void LogivrnForm::declarePickLists() {
 // from it: a software takes a software type alone.
 QString LogivrnForm::typeRefusal(const QString& code) const {
     const xbase::RowHandle row = findByKey(*m_views.types2, "type", code.toStdString());
-    if (row && QString::fromStdString(textOf(*row, "categ")).trimmed().compare(kSoftwareCategory, Qt::CaseInsensitive) == 0)
-        return {};
+    if (row && isSoftwareType(*row)) return {};
     return QStringLiteral("Le type « %1 » n'est pas un type de logiciel (catégorie « logi ») : le type de la "
                           "fiche ne change pas.")
         .arg(code.trimmed());

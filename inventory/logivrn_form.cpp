@@ -76,9 +76,6 @@ xbase::Result<xbase::View*> LogivrnForm::openDataEnvironment(xbase::Session& ses
                                                             xbase::Buffering buffering) {
         return openTable(session, table, alias, buffering);
     }));
-    // The card's type list and the type quick filter offer software types alone.
-    GARDALIS_RETURN_IF_ERROR(
-        m_views.types1->setFilter({{"categ", xbase::CompareOp::kEqual, std::string("logi"), {}}}));
     return m_views.logiciel;
 }
 
@@ -110,7 +107,8 @@ void LogivrnForm::buildListControls() {
     recordform::ListPage& page = listPage();
     listypes = addQuickFilter(QStringLiteral("Listypes"), {52, 34, 250, 22},
                               QStringLiteral("Filtrer sur un type de logiciel"), *m_views.types1,
-                              {QStringLiteral("type"), QStringLiteral("design")}, QStringLiteral("type"));
+                              {QStringLiteral("type"), QStringLiteral("design")}, QStringLiteral("type"),
+                              typesOfKind(*m_views.types1, isSoftwareType));
     listypes->setMaxVisibleItems(20);
     combo1 = new QPushButton(QStringLiteral("Logiciels disponibles"), &page);
     combo1->setObjectName(QStringLiteral("Combo1"));
@@ -150,19 +148,7 @@ void LogivrnForm::probeThisComputer() {
 // ------------------------------------------------------------ removing titles
 
 xbase::Status LogivrnForm::stageInstallationsRemoval(const std::string& reflog) {
-    xbase::View& rows = *m_views.instalog1;
-    const std::string key = fullWidth(rows, "ref_log", reflog);
-    GARDALIS_RETURN_IF_ERROR(rows.setFilter({{"ref_log", xbase::CompareOp::kEqual, key, {}}}));
-    std::vector<xbase::RowId> found;
-    GARDALIS_RETURN_IF_ERROR(rows.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
-        found.push_back(row.id());
-        return xbase::Visit::kContinue;
-    }));
-    for (xbase::RowId id : found) {
-        GARDALIS_RETURN_IF_ERROR(rows.goTo(id));
-        GARDALIS_RETURN_IF_ERROR(rows.setDeleted(true));
-    }
-    return {};
+    return stageRemovalByKey(*m_views.instalog1, "ref_log", reflog);
 }
 
 bool LogivrnForm::hasInstallations(const std::string& reflog) {
@@ -203,42 +189,41 @@ void LogivrnForm::deleteAllStep() {
         }
     }
     listPage().cmdSuptout->hide();
-    static_cast<void>(commitList());  // its outcome reaches afterListCommit
+    static_cast<void>(commitList());  // asks about the titles with installation rows left
 }
 
-void LogivrnForm::afterListCommit(const recordform::ListCommitOutcome& outcome) {
-    if (outcome.committed) askAboutDeletedTitles();
-}
-
-// Titles without installation rows are not asked about: either answer
-// would change nothing.
-void LogivrnForm::askAboutDeletedTitles() {
-    xbase::View& titles = mainView();
+// Asked per deleted title before the list's commit, the rows the user
+// lets go are written with the titles: all of them or none. Titles without
+// installation rows are not asked about: either answer would change
+// nothing.
+xbase::Status LogivrnForm::stageWithListDeletion(std::vector<xbase::View*>& views) {
+    views.push_back(m_views.instalog1);
     std::vector<std::pair<std::string, std::string>> deleted;  // reflog, titre
-    xbase::Status st = titles.setShowDeleted(true);
-    if (st) {
-        st = titles.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
-            if (row.deleted())
-                deleted.emplace_back(textOf(row, "reflog"),
-                                     textOf(row, "titre"));
-            return xbase::Visit::kContinue;
-        });
-    }
-    if (xbase::Status back = titles.setShowDeleted(false); st && !back) st = back;
-    if (!st) showError(st);
+    GARDALIS_RETURN_IF_ERROR(deletedTitles(deleted));
     for (const auto& [reflog, titre] : deleted) {
         if (!hasInstallations(reflog)) continue;
         const QString question = QStringLiteral("Voulez-vous enlever %1 des machines\ndans lequel il était affecté ?")
                                      .arg(QString::fromStdString(titre).trimmed());
-        if (!context().dialogs().askYesNo(MessageIcon::kQuestion, QString(), question)) continue;
-        xbase::Status removed = stageInstallationsRemoval(reflog);
-        if (removed) removed = m_views.instalog1->commit();
-        if (!removed) {
-            showError(removed);
-            if (xbase::Status back = m_views.instalog1->revertAll(); !back) showError(back);
-        }
+        if (context().dialogs().askYesNo(MessageIcon::kQuestion, QString(), question))
+            GARDALIS_RETURN_IF_ERROR(stageInstallationsRemoval(reflog));
     }
-    refresh();
+    return {};
+}
+
+// Every title of the list marked deleted: those of this deletion, pending,
+// and any deleted earlier and not packed away yet.
+xbase::Status LogivrnForm::deletedTitles(std::vector<std::pair<std::string, std::string>>& deleted) {
+    xbase::View& titles = mainView();
+    const bool shown = titles.showDeleted();
+    xbase::Status st = titles.setShowDeleted(true);
+    if (st) {
+        st = titles.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+            if (row.deleted()) deleted.emplace_back(textOf(row, "reflog"), textOf(row, "titre"));
+            return xbase::Visit::kContinue;
+        });
+    }
+    if (xbase::Status back = titles.setShowDeleted(shown); st) st = back;
+    return st;
 }
 
 void LogivrnForm::releasing() {

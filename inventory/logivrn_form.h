@@ -16,7 +16,11 @@
 #include <QTableView>
 #include <QToolButton>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "inventory/type_categories.h"
 #include "inventory/view_rows_model.h"
 #include "recordform/entity_form.h"
 
@@ -115,7 +119,7 @@ protected:
     void afterEntityRefresh() override;
     void afterEntityFilterToggle(bool on) override;
     void deleteAllStep() override;
-    void afterListCommit(const recordform::ListCommitOutcome& outcome) override;
+    xbase::Status stageWithListDeletion(std::vector<xbase::View*>& views) override;
     void afterModify() override;
     void afterSave(const recordform::SaveContext& context, const recordform::SaveOutcome& outcome) override;
     void afterCancel() override;
@@ -143,15 +147,18 @@ private:
     xbase::Status stageInstallationsRemoval(const std::string& reflog);
     // Whether `reflog` has installation rows on disk.
     bool hasInstallations(const std::string& reflog);
-    // Removes (and commits) the installation rows of the deleted titles the
-    // user says so of, after a list commit.
-    void askAboutDeletedTitles();
+    xbase::Status deletedTitles(std::vector<std::pair<std::string, std::string>>& deleted);
 
     SoftwareViews m_views;
     std::unique_ptr<ViewRowsModel> m_installations;
     bool m_removeInstallations = false;  // the card deletion's first answer
     bool m_probeAllowed = false;
 };
+
+// The types a software takes: those of the category "logi", whatever the case.
+inline bool isSoftwareType(const xbase::Row& type) {
+    return typeOfCategory(type, "logi");
+}
 
 inline const QString kProbeTip = QStringLiteral("Rechercher les logiciels installés dans cette machine");
 inline const QString kNoMemoSortHere = QStringLiteral("Pas de tri possible sur un champ memo");

@@ -9,11 +9,11 @@
 
 #include <QTabWidget>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "inventory/fleet_value.h"
 #include "inventory/materielvrn_card.h"
+#include "inventory/type_categories.h"
 #include "recordform/entity_form.h"
 
 namespace gardalis::inventory {
@@ -62,6 +62,12 @@ struct MachinePickLists {
     recordform::ChoixMarques* directable12 = nullptr;  // brands
     recordform::DirecTable* directable13 = nullptr;    // systems and memory types
 };
+
+// The types a machine takes: any but those of the categories "comp" and
+// "logi", whatever the case.
+inline bool isMachineType(const xbase::Row& type) {
+    return !typeOfCategory(type, "comp") && !typeOfCategory(type, "logi");
+}
 
 class MaterielvrnForm : public recordform::EntityFormSet {
     Q_OBJECT
@@ -119,13 +125,13 @@ protected:
     bool beforeInit() override;
     void afterEntityInit() override;
     void afterEntityRefresh() override;
-    void afterListCommit(const recordform::ListCommitOutcome& outcome) override;
+    xbase::Status stageWithListDeletion(std::vector<xbase::View*>& views) override;
     bool beforeModify() override;
     void afterModify() override;
     void afterNew(bool made) override;
     void afterSave(const recordform::SaveContext& context, const recordform::SaveOutcome& outcome) override;
     void afterCancel() override;
-    bool beforeDeleteRecord() override;
+    xbase::Status stageWithDeletion(std::vector<xbase::View*>& views) override;
 
 private:
     void bindCard();
@@ -147,9 +153,7 @@ private:
     void loadRelatedGrids();
     void loadComponents();
     void loadInstallations();
-    // Marks the installation rows of these machines deleted and commits them once.
-    void removeInstallations(const std::vector<std::string>& machines);
-    std::vector<std::string> deletedMachinesShown();
+    xbase::Status deletedMachinesShown(std::vector<std::string>& machines);
     QString typeRefusal(const QString& code) const;
 
     MachineViews m_views;
@@ -160,8 +164,6 @@ private:
     recordform::PricePair* m_price = nullptr;
     FleetValue m_fleet;
     uint64_t m_fleetRows = ~uint64_t(0);  // the row set the fleet value was summed over
-    // The machine whose deletion is being confirmed: its installation rows go with it.
-    std::optional<std::string> m_deleting;
 };
 
 }  // namespace gardalis::inventory

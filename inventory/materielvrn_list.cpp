@@ -6,6 +6,7 @@
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
 #include "core/context/named_forms.h"
+#include "inventory/key_lookup.h"
 #include "inventory/materielvrn_form.h"
 #include "inventory/view_text.h"
 
@@ -16,10 +17,12 @@ void MaterielvrnForm::buildListPage(recordform::ListPage& page) {
 }
 
 void MaterielvrnForm::makeQuickFilters() {
-    m_list.listypes = addQuickFilter(QStringLiteral("Listypes"), {52, 8, 240, 22},
+    // Under the filter hint (LBLSelect), which shows from the opening on.
+    m_list.listypes = addQuickFilter(QStringLiteral("Listypes"), {52, 26, 240, 22},
                                      QStringLiteral("Filtrer sur un type de matériel"), *m_views.types3,
-                                     {QStringLiteral("type"), QStringLiteral("design")}, QStringLiteral("typemat"));
-    m_list.combo1 = addQuickFilter(QStringLiteral("Combo1"), {52, 36, 240, 22}, QStringLiteral("Filtrer sur une salle"),
+                                     {QStringLiteral("type"), QStringLiteral("design")}, QStringLiteral("typemat"),
+                                     typesOfKind(*m_views.types3, isMachineType));
+    m_list.combo1 = addQuickFilter(QStringLiteral("Combo1"), {52, 52, 240, 22}, QStringLiteral("Filtrer sur une salle"),
                                    *m_views.salles1, {QStringLiteral("numsalle"), QStringLiteral("detsalle")},
                                    QStringLiteral("numsalle"));
     for (QComboBox* list : {m_list.listypes, m_list.combo1}) list->setMaxVisibleItems(20);
@@ -68,52 +71,29 @@ void MaterielvrnForm::updateFleetValue() {
 
 // ------------------------------------------------------------ installation rows of deleted machines
 
-void MaterielvrnForm::afterListCommit(const recordform::ListCommitOutcome& outcome) {
-    if (!outcome.committed) return;
-    removeInstallations(deletedMachinesShown());
+// The installation rows of every machine the list shows deleted go in the
+// machines' own commit: all of them or none.
+xbase::Status MaterielvrnForm::stageWithListDeletion(std::vector<xbase::View*>& views) {
+    views.push_back(m_views.instalog1);
+    std::vector<std::string> machines;
+    GARDALIS_RETURN_IF_ERROR(deletedMachinesShown(machines));
+    for (const std::string& machine : machines)
+        GARDALIS_RETURN_IF_ERROR(stageRemovalByKey(*m_views.instalog1, "ref_matos", machine));
+    return {};
 }
 
-// Every machine of the list marked deleted, those of this deletion and any
-// deleted earlier and not yet packed away.
-std::vector<std::string> MaterielvrnForm::deletedMachinesShown() {
-    std::vector<std::string> machines;
+// Every machine of the list marked deleted: those of this deletion, still
+// pending, and any deleted earlier and not packed away yet.
+xbase::Status MaterielvrnForm::deletedMachinesShown(std::vector<std::string>& machines) {
     xbase::View& main = mainView();
     const bool shown = main.showDeleted();
     xbase::Status st = main.setShowDeleted(true);
     if (st) st = main.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
-        if (row.deleted()) {
-            auto key = row.text("refmat");
-            if (!key) return key.status();
-            machines.push_back(*key);
-        }
+        if (row.deleted()) machines.push_back(textOf(row, "refmat"));
         return xbase::Visit::kContinue;
     });
     if (xbase::Status back = main.setShowDeleted(shown); st) st = back;
-    if (!st) showError(st);
-    return machines;
-}
-
-// All the rows marked first, then one commit: a failure leaves every row
-// as it was, and says so.
-void MaterielvrnForm::removeInstallations(const std::vector<std::string>& machines) {
-    if (machines.empty()) return;
-    xbase::View& rows = *m_views.instalog1;
-    xbase::Status st;
-    for (const std::string& machine : machines) {
-        st = rows.setFilter({{"ref_matos", xbase::CompareOp::kEqual, machine, {}}});
-        for (st = st ? rows.top() : st; st && !rows.eof(); st = rows.next())
-            if (!rows.deleted()) st = rows.setDeleted(true);
-        if (!st) break;
-    }
-    if (xbase::Status unfiltered = rows.clearFilter(); st) st = unfiltered;
-    if (st) st = rows.commit();
-    if (!st) {
-        if (xbase::Status back = rows.revertAll(); !back) showError(back);
-        context().dialogs().inform(
-            forms::MessageIcon::kStop, core::kErrorTitle,
-            QStringLiteral("Les logiciels installés sur les machines supprimées n'ont pas pu être retirés :\n%1")
-                .arg(QString::fromStdString(st.message())));
-    }
+    return st;
 }
 
 }  // namespace gardalis::inventory

@@ -5,7 +5,9 @@
 #include <QTabBar>
 
 #include "core/context/app_context.h"
+#include "inventory/key_lookup.h"
 #include "inventory/materielvrn_form.h"
+#include "inventory/type_categories.h"
 #include "inventory/view_text.h"
 #include "recordform/picture_button.h"
 
@@ -14,10 +16,6 @@ namespace gardalis::inventory {
 namespace {
 
 const QString kMachineHeading = QStringLiteral("Brevanne");
-
-bool sameCategory(const QString& a, const char* b) {
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 }  // namespace
 
@@ -61,6 +59,7 @@ void MaterielvrnForm::makeAdministrationLookups() {
     recordform::LookupSetup type{a.txtTypemat, a.combo4, {a.txtDesign, m_card.conf.txtDesign, m_card.div.txtDesign},
                                 v.types, QStringLiteral("type"), fieldNames({"design", "design", "design"}),
                                 v.types3, fieldNames({"type", "design"})};
+    type.offered = typesOfKind(*v.types3, isMachineType);
     type.refusal = [this](const QString& code) { return typeRefusal(code); };
     m_lookups.type = addLookup(std::move(type));
     m_lookups.brand = addLookup({a.txtMarque, a.combo3, {a.txtDetail}, v.marques, QStringLiteral("marque"),
@@ -134,8 +133,8 @@ QString MaterielvrnForm::typeRefusal(const QString& code) const {
     xbase::View& types = *m_views.types3;
     xbase::Status st = types.seek(xbase::Value(code.toStdString()));
     if (st && !types.eof() && currentText(types, "type") == code) {
-        const QString categ = currentText(types, "categ");
-        if (!sameCategory(categ, "comp") && !sameCategory(categ, "logi")) return {};
+        auto row = types.current();
+        if (row && isMachineType(**row)) return {};
     }
     return QStringLiteral("« %1 » n'est pas un type de matériel : choisissez un type de la liste.").arg(code);
 }
@@ -247,32 +246,23 @@ void MaterielvrnForm::afterNew(bool made) {
     if (made) m_card.adm.txtDesignmat->setFocus();
 }
 
-void MaterielvrnForm::afterSave(const recordform::SaveContext& context, const recordform::SaveOutcome& outcome) {
+void MaterielvrnForm::afterSave(const recordform::SaveContext&, const recordform::SaveOutcome& outcome) {
     if (!outcome.saved) return;  // still in edit mode, nothing written
-    if (context.endsDeletion && m_deleting) removeInstallations({*m_deleting});
-    m_deleting.reset();
-    if (m_views.instalog1->hasChanges()) {
-        if (xbase::Status st = m_views.instalog1->commit(); !st) showError(st);
-    }
     applyEditAdditions(false);
     refresh();
 }
 
 void MaterielvrnForm::afterCancel() {
-    if (xbase::Status st = m_views.instalog1->revertAll(); !st) showError(st);
     applyEditAdditions(false);
     refresh();
 }
 
-// The machine the framework's question is about: its installation rows go
-// only once the user has said yes and the machine is gone.
-bool MaterielvrnForm::beforeDeleteRecord() {
-    m_deleting.reset();
-    if (mainView().recno() != 0 && !neverSaved()) {
-        auto key = mainView().get("refmat");
-        if (key) m_deleting = std::get<std::string>(*key);
-    }
-    return true;
+// Once the deletion is confirmed, the machine's installation rows go in
+// its own commit. A machine never saved has none.
+xbase::Status MaterielvrnForm::stageWithDeletion(std::vector<xbase::View*>& views) {
+    if (mainView().recno() == 0 || neverSaved()) return {};
+    views.push_back(m_views.instalog1);
+    return stageRemovalByKey(*m_views.instalog1, "ref_matos", textOf(mainView(), "refmat"));
 }
 
 QString MaterielvrnForm::cardHeading() const {

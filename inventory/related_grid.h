@@ -7,4 +7,5 @@
 namespace gardalis::inventory {
 using recordform::RelatedGrid;
 using recordform::RelatedRow;
+using recordform::fitRowsToFont;
 }  // namespace gardalis::inventory

@@ -114,14 +114,15 @@ RecordFormSet* EntityFormSet::drillDown(const QString& module, const QString& fi
 
 QComboBox* EntityFormSet::addQuickFilter(const QString& name, const QRect& geometry, const QString& tooltip,
                                          xbase::View& rows, const QStringList& listFields,
-                                         const QString& field) {
+                                         const QString& field,
+                                         std::function<bool(const QStringList& cells)> offered) {
     auto* list = new QComboBox(&listPage());
     list->setObjectName(name);
     list->setGeometry(geometry);
     list->setEditable(false);
     list->setToolTip(tooltip);
     list->setAccessibleName(tooltip);
-    m_quickFilters.push_back({list, field, {}, &rows, listFields});
+    m_quickFilters.push_back({list, field, {}, &rows, listFields, std::move(offered)});
     reloadQuickFilter(m_quickFilters.back());
     const size_t at = m_quickFilters.size() - 1;
     connect(list, &QComboBox::activated, this, [this, at](int row) {
@@ -137,6 +138,7 @@ void EntityFormSet::reloadQuickFilter(QuickFilterList& quick) {
     quick.codes.clear();
     xbase::Status st;
     for (const QStringList& cells : listRows(*quick.rows, quick.listFields, &st)) {
+        if (quick.offered && !quick.offered(cells)) continue;
         quick.codes.push_back(cells.value(0));
         quick.list->addItem(cells.join(QStringLiteral("  ")));
     }

@@ -94,10 +94,12 @@ protected:
     }
     DrillLabel* drillLabel(QWidget* parent, const QString& name, const QString& caption,
                            const QRect& geometry, std::function<void()> open);
-    // A quick-filter list of the list page over `rows`: choosing a code
+    // A quick-filter list of the list page over `rows` (those whose
+    // listFields cells `offered` passes, when given): choosing a code
     // filters the list on `field`.
     QComboBox* addQuickFilter(const QString& name, const QRect& geometry, const QString& tooltip,
-                              xbase::View& rows, const QStringList& listFields, const QString& field);
+                              xbase::View& rows, const QStringList& listFields, const QString& field,
+                              std::function<bool(const QStringList& cells)> offered = {});
 
     // -- what an entity form extends, after the pattern's own steps
     virtual void afterEntityInit() {}
@@ -126,6 +128,7 @@ private:
         std::vector<QString> codes;
         xbase::View* rows;
         QStringList listFields;
+        std::function<bool(const QStringList& cells)> offered;
     };
     void reloadQuickFilter(QuickFilterList& quick);
     // Hands a well-formed address to the desktop; says why when it cannot.

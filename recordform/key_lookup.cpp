@@ -1,5 +1,7 @@
 #include "recordform/key_lookup.h"
 
+#include <vector>
+
 namespace gardalis::recordform {
 
 namespace {
@@ -37,6 +39,24 @@ std::string textByKey(xbase::View& view, std::string_view keyField, std::string_
     if (!row) return {};
     auto text = row->text(field);
     return text ? *text : std::string();
+}
+
+xbase::Status stageRemovalByKey(xbase::View& rows, std::string_view field, std::string_view key) {
+    const std::string_view wanted = trimmedRight(key);
+    if (wanted.empty()) return {};
+    GARDALIS_RETURN_IF_ERROR(
+        rows.setFilter({{std::string(field), xbase::CompareOp::kEqual, fullWidth(rows, field, wanted), {}}}));
+    std::vector<xbase::RowId> found;
+    xbase::Status st = rows.forEachRow([&](const xbase::Row& row) -> xbase::Result<xbase::Visit> {
+        found.push_back(row.id());
+        return xbase::Visit::kContinue;
+    });
+    for (size_t i = 0; st && i < found.size(); ++i) {
+        st = rows.goTo(found[i]);
+        if (st) st = rows.setDeleted(true);
+    }
+    if (xbase::Status unfiltered = rows.clearFilter(); st) st = unfiltered;
+    return st;
 }
 
 }  // namespace gardalis::recordform

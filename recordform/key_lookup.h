@@ -36,4 +36,9 @@ xbase::RowHandle findByKey(xbase::View& view, std::string_view keyField, std::st
 std::string textByKey(xbase::View& view, std::string_view keyField, std::string_view key,
                       std::string_view field);
 
+// Marks deleted, pending in `rows`, every row whose `field` holds exactly
+// `key` (the rows of another table that go with a record in its commit).
+// A blank key marks none. `rows` is left without a filter.
+xbase::Status stageRemovalByKey(xbase::View& rows, std::string_view field, std::string_view key);
+
 }  // namespace gardalis::recordform

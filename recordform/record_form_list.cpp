@@ -115,7 +115,7 @@ void RecordFormSet::markAndCommit(const std::vector<uint32_t>& rows) {
         // Not one row goes when one of them cannot be marked.
         showError(st);
         if (xbase::Status back = m_main->revertAll(); !back) showError(back);
-    } else if (!commitMain().saved) {
+    } else if (!commitWithStaged(&RecordFormSet::stageWithListDeletion).saved) {
         if (xbase::Status back = m_main->revertAll(); !back) showError(back);
     }
     if (current != 0) {
@@ -152,7 +152,7 @@ ListCommitOutcome RecordFormSet::commitList() {
     if (!m_main) return outcome;
     const uint32_t remembered = m_main->recno();
     const int rememberedRow = m_rows->currentRow();
-    const SaveOutcome written = commitMain();
+    const SaveOutcome written = commitWithStaged(&RecordFormSet::stageWithListDeletion);
     outcome.committed = written.saved;
     outcome.errorCode = written.errorCode;
     outcome.message = written.message;

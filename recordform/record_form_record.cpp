@@ -147,23 +147,9 @@ SaveOutcome RecordFormSet::frameworkSave(const SaveContext&) {
         outcome.message = QString::fromStdString(refusal->status.message());
         return outcome;
     }
-    std::vector<xbase::View*> with;
-    const xbase::Status staged = stageWithSave(with);
-    SaveOutcome outcome;
-    if (staged) {
-        outcome = commitMain(with);
-    } else {
-        showError(staged);
-        outcome.errorCode = staged.number();
-        outcome.message = QString::fromStdString(staged.message());
-    }
-    if (!outcome.saved) {
-        // Staged again at the next save, from what the page holds then.
-        for (xbase::View* view : with) {
-            if (xbase::Status st = view->revertAll(); !st) showError(st);
-        }
-        return outcome;
-    }
+    // Staged again at the next save, from what the page holds then.
+    SaveOutcome outcome = commitWithStaged(&RecordFormSet::stageWithSave);
+    if (!outcome.saved) return outcome;
     m_rowBeforeNew.reset();
     leaveEditMode();
     reloadRows();
@@ -186,6 +172,25 @@ SaveOutcome RecordFormSet::commitMain(const std::vector<xbase::View*>& with) {
     outcome.message = QString::fromStdString(st.message());
     for (const xbase::CommitFault& fault : m_main->commitFaults()) outcome.failedRows.push_back(fault.row);
     m_ctx.errors().raise(core::ErrorFacts::of(st));
+    return outcome;
+}
+
+SaveOutcome RecordFormSet::commitWithStaged(StageStep stage) {
+    std::vector<xbase::View*> with;
+    const xbase::Status staged = (this->*stage)(with);
+    SaveOutcome outcome;
+    if (staged) {
+        outcome = commitMain(with);
+    } else {
+        showError(staged);
+        outcome.errorCode = staged.number();
+        outcome.message = QString::fromStdString(staged.message());
+    }
+    if (!outcome.saved) {
+        for (xbase::View* view : with) {
+            if (xbase::Status st = view->revertAll(); !st) showError(st);
+        }
+    }
     return outcome;
 }
 
@@ -240,15 +245,9 @@ void RecordFormSet::deleteRecord() {
     }
     // What goes with the record is staged once its deletion is confirmed
     // and written in the same commit: all of it or nothing.
-    std::vector<xbase::View*> with;
-    const xbase::Status staged = stageWithDeletion(with);
-    if (!staged) showError(staged);
-    if (!staged || !commitMain(with).saved) {
+    if (!commitWithStaged(&RecordFormSet::stageWithDeletion).saved) {
         // Nothing went: the mark is taken back and the page stays as it was.
         if (xbase::Status st = m_main->setDeleted(false); !st) showError(st);
-        for (xbase::View* view : with) {
-            if (xbase::Status st = view->revertAll(); !st) showError(st);
-        }
         return;
     }
     reloadRows();

@@ -213,6 +213,13 @@ protected:
         return {};
     }
     virtual void afterDeleteRecord() {}
+    // The same for the list's deletions (its "Valider" and the delete-all):
+    // called with the rows marked still pending in the main view, before
+    // they are written.
+    virtual xbase::Status stageWithListDeletion(std::vector<xbase::View*>& views) {
+        static_cast<void>(views);
+        return {};
+    }
     virtual bool beforeNew() { return true; }
     virtual void afterNew(bool made) { static_cast<void>(made); }
 
@@ -310,6 +317,11 @@ private:
     SaveOutcome frameworkSave(const SaveContext& context);
     // Writes the main view's pending rows, with those of `with`, in one commit.
     SaveOutcome commitMain(const std::vector<xbase::View*>& with = {});
+    using StageStep = xbase::Status (RecordFormSet::*)(std::vector<xbase::View*>&);
+    // Writes the main view's pending rows with what `stage` puts in other
+    // views, in one commit; when either fails, what was staged is dropped
+    // (the main view's rows stay pending).
+    SaveOutcome commitWithStaged(StageStep stage);
     void leaveDeletionMode();
     void giveBackCloseBox();
     void placeAfterListCommit(uint32_t remembered, int rememberedRow, const std::vector<uint32_t>& before);

@@ -1,6 +1,9 @@
 #include "recordform/related_grid.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <algorithm>
 
 #include "recordform/picture_button.h"
 
@@ -9,6 +12,32 @@ namespace gardalis::recordform {
 namespace {
 
 constexpr int kRowHeight = 20;
+
+// A line of text and a little room above and below it.
+constexpr int kCellPadding = 4;
+
+class RowHeightKeeper : public QObject {
+public:
+    RowHeightKeeper(QTableView* view, int designHeight) : QObject(view), m_view(view), m_design(designHeight) {
+        view->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_view && event->type() == QEvent::FontChange) apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        m_view->verticalHeader()->setDefaultSectionSize(
+            std::max(m_design, QFontMetrics(m_view->font()).height() + kCellPadding));
+    }
+
+    QTableView* m_view;
+    int m_design;
+};
 
 QTableWidgetItem* readOnlyItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
@@ -28,7 +57,7 @@ RelatedGrid::RelatedGrid(QWidget* parent, const QString& name, const QRect& at, 
     if (m_flagColumn >= 0) setHorizontalHeaderItem(m_flagColumn, new QTableWidgetItem(flagCaption));
     horizontalHeader()->hide();
     verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    fitRowsToFont(this, kRowHeight);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -44,6 +73,10 @@ RelatedGrid::RelatedGrid(QWidget* parent, const QString& name, const QRect& at, 
         if (column == m_flagColumn) clickFlag(row);
     });
     setFlagReachable(false, 0);
+}
+
+void fitRowsToFont(QTableView* view, int designHeight) {
+    new RowHeightKeeper(view, designHeight);  // owned by the view
 }
 
 void RelatedGrid::setRows(std::vector<RelatedRow> rows) {

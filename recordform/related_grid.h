@@ -19,6 +19,10 @@ struct RelatedRow {
     QColor background;  // the row's background; invalid: the grid's own
 };
 
+// Rows of `view` as tall as its font needs, never under `designHeight`:
+// now and whenever its font changes (the screen fitting enlarges it).
+void fitRowsToFont(QTableView* view, int designHeight = 20);
+
 class RelatedGrid : public QTableWidget {
     Q_OBJECT
 public:

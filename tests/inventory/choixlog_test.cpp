@@ -40,8 +40,13 @@ TEST(Choixlog, ShowsEveryTitleAndTheMachinesRows) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->window()->windowTitle(), QStringLiteral("Logiciels"));
     EXPECT_EQ(d->window()->windowModality(), Qt::ApplicationModal);
-    EXPECT_FALSE(d->window()->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(d->window()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The window manager's title bar would bring minimise and maximise
+    // buttons: the dialog draws its own, with its close box alone.
+    EXPECT_TRUE(d->window()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(child<QLabel>(d->window(), QStringLiteral("TitleBar"))->text(), QStringLiteral("Logiciels"));
+    ASSERT_NE(d->closeBox, nullptr);
+    EXPECT_EQ(d->closeBox->parentWidget(), child<QLabel>(d->window(), QStringLiteral("TitleBar")));
+    EXPECT_EQ(child<QLabel>(d->window(), QStringLiteral("TitleBar"))->findChildren<QAbstractButton*>().size(), 1);
     EXPECT_EQ(child<QLabel>(d->window(), QStringLiteral("Label1"))->text(), inventory::kChooseTitleText);
     EXPECT_EQ(child<QLabel>(d->window(), QStringLiteral("Label2"))->text(), QStringLiteral("Logiciels affectés :"));
     EXPECT_EQ(child<QLabel>(d->window(), QStringLiteral("Label3"))->text(), inventory::kUnassignText);
@@ -164,6 +169,14 @@ TEST(Choixlog, TheCloseBoxWritesNothingAndTheNextOpeningShowsTheOldCount) {
     ASSERT_NE(d, nullptr);
     d->assign(titleRow(*d, QStringLiteral("0004")));
     d->markAssigned(0, true);
+    QTest::mouseClick(d->closeBox, Qt::LeftButton);
+    runEvents();
+    EXPECT_FALSE(h.ctx.forms().contains(d));
+    EXPECT_EQ(h.installations(), before);
+    // The window's own close (Alt+F4) does the same.
+    d = h.openChoixlog(QStringLiteral("0042"));
+    ASSERT_NE(d, nullptr);
+    d->assign(titleRow(*d, QStringLiteral("0004")));
     d->window()->close();
     runEvents();
     EXPECT_FALSE(h.ctx.forms().contains(d));

@@ -155,6 +155,17 @@ struct InventoryHarness {
         FAIL() << "no row " << key << " in " << tableName;
     }
 
+    // Another workstation takes the lock of a row of a table, until the
+    // view it returns reverts it.
+    xbase::View* holdRow(const char* tableName, uint32_t recno) {
+        auto view = other.open(table(tableName), std::string("autre_") + tableName);
+        EXPECT_TRUE(view.isOk()) << view.status().message();
+        if (!view) return nullptr;
+        EXPECT_TRUE((*view)->goTo(recno).isOk());
+        EXPECT_TRUE((*view)->lockRow().isOk());
+        return *view;
+    }
+
     // The seven counters, blank but for those given.
     void writeCounters(const std::vector<std::pair<std::string, std::string>>& given) {
         std::vector<xbase::MemVar> vars;
@@ -208,6 +219,7 @@ struct InventoryHarness {
     FixedClock clock{QDate(2024, 5, 17), 0.0};
     core::AppContext ctx{fs, dialogs, screen, clock, QString::fromStdString(programDir.path())};
     ScriptedReports reports;
+    xbase::Session other{xbase::FileSystem::local()};  // another workstation's
 };
 
 // Moves the form onto the machine (or component) of that reference.

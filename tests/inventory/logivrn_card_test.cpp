@@ -227,6 +227,51 @@ TEST(LogivrnCard, TheTypesDialogListsEveryCategoryButHandsBackSoftwareTypesAlone
     EXPECT_EQ(storedTexts(h.path("logiciel"), "type")[0], "tab");
 }
 
+TEST(TypeCategories, CaseAndTrailingBlanksAside) {
+    const std::pair<const char*, bool> cases[] = {{"logi", true},  {"LOGI", true},  {"Logi  ", true},
+                                                  {" logi", false}, {"log", false},  {"logic", false},
+                                                  {"", false},      {"comp", false}};
+    for (const auto& [categ, same] : cases)
+        EXPECT_EQ(inventory::sameCategory(QString::fromLatin1(categ), "logi"), same) << categ;
+}
+
+// The card's type list, the type quick filter and the refusal of a type
+// handed back judge the category alike, whatever its letter case.
+TEST(LogivrnCard, SoftwareTypesOfAnyLetterCaseAreOfferedAndTaken) {
+    SoftwareHarness h;
+    SoftwareHarness::append(h.path("types"), {{{"type", std::string("jeu")}, {"design", std::string("Jeux")},
+                                               {"categ", std::string("LOGI")}},
+                                              {{"type", std::string("hdd")}, {"design", std::string("Disque")},
+                                               {"categ", std::string("COMP")}}});
+    LogivrnForm* form = h.openLogivrn();
+    ASSERT_NE(form, nullptr);
+    QStringList quick;
+    for (int i = 0; i < form->listypes->count(); ++i) quick << form->listypes->itemText(i).section(u' ', 0, 0);
+    quick.sort();
+    EXPECT_EQ(quick, (QStringList{QStringLiteral("jeu"), QStringLiteral("sec"), QStringLiteral("tab"),
+                                  QStringLiteral("ttx")}));
+    goToKey(*form, "0001");
+    ASSERT_TRUE(form->modify());
+    QStringList offered;
+    for (int i = 0; i < form->cboType->count(); ++i) offered << form->cboType->itemData(i).toString().trimmed();
+    offered.sort();
+    EXPECT_EQ(offered, quick);
+    form->choixmodif12->showOver();
+    form->choixmodif12->grdTypes3->setCurrentIndex(
+        form->choixmodif12->typesModel().index(typeRow(*form->choixmodif12, "hdd"), 0));
+    h.dialogs.answerMessage();
+    form->choixmodif12->ok();
+    ASSERT_EQ(h.dialogs.messages().size(), 1u);
+    EXPECT_TRUE(h.dialogs.messages()[0].text.contains(QStringLiteral("n'est pas un type de logiciel")));
+    form->choixmodif12->showOver();
+    form->choixmodif12->grdTypes3->setCurrentIndex(
+        form->choixmodif12->typesModel().index(typeRow(*form->choixmodif12, "jeu"), 0));
+    form->choixmodif12->ok();
+    EXPECT_EQ(form->txtType->text().trimmed(), QStringLiteral("jeu"));
+    ASSERT_TRUE(form->save().saved);
+    EXPECT_EQ(storedTexts(h.path("logiciel"), "type")[0], "jeu");
+}
+
 TEST(LogivrnCard, ANewTypeOfTheDialogIsASoftwareType) {
     SoftwareHarness h;
     LogivrnForm* form = h.openLogivrn();

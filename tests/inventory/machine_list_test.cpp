@@ -77,6 +77,21 @@ TEST_F(MachineListTest, CaptionsCountsAndBreakdownRows) {
     }
 }
 
+// The filter hint shows from the opening on, with the quick filters: each
+// in a place of its own, above the list.
+TEST_F(MachineListTest, QuickFiltersLeaveTheFilterHintInView) {
+    recordform::ListPage& page = form->listPage();
+    ASSERT_FALSE(page.lblSelect->isHidden());
+    for (QWidget* quick : {static_cast<QWidget*>(form->listControls().listypes),
+                           static_cast<QWidget*>(form->listControls().combo1)}) {
+        SCOPED_TRACE(quick->objectName().toStdString());
+        EXPECT_FALSE(quick->isHidden());
+        EXPECT_FALSE(quick->geometry().intersects(page.lblSelect->geometry()));
+        EXPECT_LE(quick->geometry().bottom(), page.grid->geometry().top());
+    }
+    EXPECT_FALSE(form->listControls().listypes->geometry().intersects(form->listControls().combo1->geometry()));
+}
+
 TEST_F(MachineListTest, FleetValueOfEveryMachineListed) {
     // 655 957 + 655 957 + 1 500 + 8 000 + 0 francs.
     EXPECT_EQ(francs(), QStringLiteral("1 321 414 F"));
@@ -170,6 +185,60 @@ TEST_F(MachineListTest, DeleteAllUnderATypeFilterTakesThatTypesInstallations) {
     form->deleteAllShown();
     EXPECT_EQ(stored(h.table("materiel"), "refmat"), (std::vector<std::string>{"0042", "0043", "0044", "0046"}));
     EXPECT_EQ(installedOn(), (std::vector<std::string>{"0042", "0042", "0043"}));
+}
+
+// The machines and their installation rows are one commit: a row of
+// instalog another workstation holds keeps both tables as they were, and
+// the marks stay for another try.
+TEST_F(MachineListTest, InstallationRowHeldElsewhereKeepsTheMachinesToo) {
+    xbase::View* held = h.holdRow("instalog", 4u);  // 0202 on 0045
+    ASSERT_NE(held, nullptr);
+    mark({QStringLiteral("0042"), QStringLiteral("0045")});
+    h.dialogs.answerMessage();  // why nothing went
+    EXPECT_FALSE(form->commitList().committed);
+    EXPECT_EQ(stored(h.table("materiel"), "refmat").size(), 5u);
+    EXPECT_EQ(installedOn().size(), 4u);
+    EXPECT_TRUE(form->deletionMode());
+    ASSERT_TRUE(held->revert().isOk());
+    ASSERT_TRUE(form->commitList().committed);
+    EXPECT_EQ(listed(), texts({"0046", "0043", "0044"}));
+    EXPECT_EQ(installedOn(), (std::vector<std::string>{"0043"}));
+}
+
+TEST_F(MachineListTest, DeleteAllWithAnInstallationRowHeldElsewhereTakesNothing) {
+    xbase::View* held = h.holdRow("instalog", 3u);  // 0201 on 0043
+    ASSERT_NE(held, nullptr);
+    form->quickFilterOnType(QStringLiteral("pc"));  // 0042 and 0043
+    form->enterDeletionMode();
+    h.dialogs.answerMessage(forms::Answer::kYes);
+    h.dialogs.answerMessage();  // why nothing went
+    form->deleteAllShown();
+    EXPECT_EQ(stored(h.table("materiel"), "refmat").size(), 5u);
+    EXPECT_EQ(installedOn().size(), 4u);
+}
+
+// Writes that fail anywhere in the commit, the journals, the machines'
+// table or the installations' own: either both tables change or neither.
+TEST_F(MachineListTest, AWriteFailingAnywhereChangesNeitherTable) {
+    mark({QStringLiteral("0042"), QStringLiteral("0045")});
+    int failures = 0;
+    for (int64_t budget = 0; budget < 200000; budget += 97) {
+        h.fs.failWritesAfter(budget);
+        h.dialogs.answerMessage();  // the refusal, when there is one
+        const bool committed = form->commitList().committed;
+        h.fs.failWritesAfter(-1);
+        if (committed) {
+            h.dialogs.dropPendingAnswers();
+            break;
+        }
+        ++failures;
+        SCOPED_TRACE(budget);
+        ASSERT_EQ(stored(h.table("materiel"), "refmat").size(), 5u);
+        ASSERT_EQ(installedOn().size(), 4u);
+    }
+    EXPECT_GT(failures, 3);
+    EXPECT_EQ(stored(h.table("materiel"), "refmat"), (std::vector<std::string>{"0043", "0044", "0046"}));
+    EXPECT_EQ(installedOn(), (std::vector<std::string>{"0043"}));
 }
 
 TEST_F(MachineListTest, DeleteAllAnsweredNoTakesNothing) {

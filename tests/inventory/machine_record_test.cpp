@@ -3,6 +3,7 @@
 // user did not touch, the lookups and their refusals, the price pair, a
 // new machine's software and components, the card print, and a machine
 // changed on two workstations.
+#include <QHeaderView>
 #include <QSpinBox>
 #include <QTest>
 
@@ -243,6 +244,20 @@ TEST_F(MachineRecordTest, NewMachineTakesSoftwareAndComponentsOnceSaved) {
     form->cancel();
 }
 
+// The screen fitting enlarges the grids' font: their rows grow with it,
+// so that no line of text is cut.
+TEST_F(MachineRecordTest, RelatedGridRowsAreAsTallAsTheirText) {
+    for (QTableView* grid : {static_cast<QTableView*>(form->card().conf.grdComposan),
+                             static_cast<QTableView*>(form->card().conf.grdInstallations)}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        EXPECT_GE(grid->verticalHeader()->defaultSectionSize(), QFontMetrics(grid->font()).height() + 4);
+        QFont larger = grid->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        grid->setFont(larger);
+        EXPECT_GE(grid->verticalHeader()->defaultSectionSize(), QFontMetrics(larger).height() + 4);
+    }
+}
+
 // ------------------------------------------------------------ deleting the card
 
 TEST_F(MachineRecordTest, DeletedMachineTakesItsInstallationRowsWhenConfirmed) {
@@ -256,6 +271,22 @@ TEST_F(MachineRecordTest, DeletedMachineTakesItsInstallationRowsWhenConfirmed) {
     EXPECT_EQ(storedMachine("0042", "refmat"), "<absent>");
     EXPECT_EQ(stored(h.table("instalog"), "ref_matos"), (std::vector<std::string>{"0043", "0045"}));
     EXPECT_EQ(form->mode(), recordform::Mode::kView);
+}
+
+// The machine and its installation rows go in one commit: a row of
+// instalog another workstation holds keeps the machine and all its rows.
+TEST_F(MachineRecordTest, InstallationRowHeldElsewhereKeepsTheMachineAndItsRows) {
+    xbase::View* held = h.holdRow("instalog", 2u);  // 0202 on 0042
+    ASSERT_NE(held, nullptr);
+    goToKey(*form, "0042");
+    ASSERT_TRUE(form->modify());
+    h.dialogs.answerMessage(forms::Answer::kYes);
+    h.dialogs.answerMessage();  // why nothing went
+    form->deleteRecord();
+    EXPECT_EQ(storedMachine("0042", "refmat"), "0042");
+    EXPECT_EQ(stored(h.table("instalog"), "ref_matos").size(), 4u);
+    EXPECT_EQ(form->mode(), recordform::Mode::kEdit) << "the card stays as it was";
+    form->cancel();
 }
 
 // ------------------------------------------------------------ printing

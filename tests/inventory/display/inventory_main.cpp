@@ -3,16 +3,20 @@
 // with the program's own dialogs, to try them by hand. FOLDER is made a
 // new data folder holding a small fleet unless it holds one already (a
 // new temporary folder when none is given). STEP "fiche" shows the record
-// page, "edition" puts it in edit mode, "configuration" shows the machine's
-// Configuration page in edit mode; the run has full access.
+// page, "edition" puts it in edit mode, "administration", "configuration"
+// and "divers" show that page of the machine's card in edit mode; the run has full access. The forms
+// show inside a maximised main window with the program's menu bar.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "platform/forms/clock.h"
 #include "platform/forms/qt_dialogs.h"
 #include "platform/forms/screen_info.h"
+#include "shell/gardavrn.h"
+#include "shell/menu_bar.h"
 #include "tests/inventory/inventory_harness.h"
 
 using namespace gardalis;
@@ -43,9 +47,19 @@ int main(int argc, char** argv) {
     forms::QtDialogs dialogs;
     forms::QtScreenInfo screen;
     forms::SystemClock clock;
+    // The forms inside a main window with the program's menu bar, maximised, as in a run.
+    shell::ShellWindow window([&app] { app.quit(); });
+    dialogs.setParentWindow(&window);
     core::AppContext ctx(xbase::FileSystem::local(), dialogs, screen, clock, QDir::currentPath());
     ctx.setChoix(folder + QLatin1Char('/'));
     ctx.access().grantAdministrator(ctx.choix());
+    ctx.forms().setHost(window.host());
+    screen.setFormHost(window.host());
+    window.showMaximized();
+    shell::MenuBar menu(ctx, window);
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 500) app.processEvents();  // the window manager's frame and maximised size
     inventory::registerInventoryForms(ctx);
     QObject::connect(&ctx.forms(), &forms::FormRegistry::formReleased, &app, [&ctx, &app] {
         if (ctx.forms().openForms().empty()) app.quit();
@@ -56,9 +70,11 @@ int main(int argc, char** argv) {
         form->showRecordPage();
         test::goToKey(*form, module == QStringLiteral("compvrn") ? "0108" : "0042");
         if (step != QStringLiteral("fiche")) form->modify();
-        if (auto* machines = dynamic_cast<inventory::MaterielvrnForm*>(form);
-            machines && step == QStringLiteral("configuration"))
-            machines->showInnerPage(inventory::kConfiguration);
+        if (auto* machines = dynamic_cast<inventory::MaterielvrnForm*>(form)) {
+            if (step == QStringLiteral("configuration")) machines->showInnerPage(inventory::kConfiguration);
+            if (step == QStringLiteral("administration")) machines->showInnerPage(inventory::kAdministration);
+            if (step == QStringLiteral("divers")) machines->showInnerPage(inventory::kDivers);
+        }
     }
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 
 #include "tests/inventory/software_harness.h"
@@ -81,6 +82,34 @@ TEST(SoftwareOnADisplay, TheDialogAssignsByDoubleClickAndOkWrites) {
     ASSERT_TRUE(runEventsUntil([&] { return h.ctx.forms().find(QStringLiteral("choixlog")) == nullptr; }));
     const auto written = h.installations();
     EXPECT_EQ(std::count(written.begin(), written.end(), Pair{"0002", "0045"}), 1);
+}
+
+// What the window manager says of the frame it draws around `w`.
+QString frameExtents(QWidget* w) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()),
+                                          QStringLiteral("_NET_FRAME_EXTENTS")});
+    xprop.waitForFinished();
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+// The window manager would draw minimise and maximise buttons on any frame
+// it draws: it draws none, and the dialog's own close box closes it
+// without writing.
+TEST(SoftwareOnADisplay, TheDialogHasItsOwnCloseBoxAndNoOtherWindowButton) {
+    SoftwareHarness h;
+    const auto before = h.installations();
+    inventory::ChoixlogDialog* d = h.openChoixlog(QStringLiteral("0045"));
+    ASSERT_NE(d, nullptr);
+    QWidget* w = d->window();
+    ASSERT_TRUE(shown(w));
+    EXPECT_TRUE(frameExtents(w).endsWith(QStringLiteral("= 0, 0, 0, 0"))) << frameExtents(w).toStdString();
+    d->assign(0);
+    // Where the window manager put the centred window comes after it shows.
+    ASSERT_TRUE(runEventsUntil([&] { return w->pos() != QPoint(0, 0); }));
+    clickAt(d->closeBox);
+    ASSERT_TRUE(runEventsUntil([&] { return h.ctx.forms().find(QStringLiteral("choixlog")) == nullptr; }));
+    EXPECT_EQ(h.installations(), before);
 }
 
 // The software form opened from the dialog takes the user's input while

@@ -54,6 +54,8 @@ public:
     void clearRecords() { m_records.clear(); }
     // Queued answers not used yet, and the dialogs that found none.
     size_t pendingAnswers() const { return m_script.size(); }
+    // Drops the answers not used (a test that retries until it succeeds).
+    void dropPendingAnswers() { m_script.clear(); }
     const QStringList& unexpected() const { return m_unexpected; }
 
     // -- Dialogs
