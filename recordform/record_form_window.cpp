@@ -14,6 +14,9 @@ RecordFormWindow::RecordFormWindow()
     setObjectName(QStringLiteral("FormMatos"));
     setWindowTitle(QStringLiteral("Sans nom"));
     setAttribute(Qt::WA_AlwaysShowToolTips);
+    // Inside the main window it covers the background screen whole, the
+    // strip beside the page tabs included.
+    setAutoFillBackground(true);
     QFont f = font();
     f.setPointSizeF(9);
     setFont(f);

@@ -50,9 +50,11 @@ void FormRegistry::placeWindow(Form& form) {
     QWidget* w = form.window();
     if (!w || !m_host) return;
     if (form.insideMainWindow()) {
+        if (w->parentWidget() == m_host) return;
         w->setParent(m_host);
         w->move(0, 0);
     } else {
+        if (w->parentWidget() == m_host->window()) return;
         // A window of its own, kept over the main window.
         w->setParent(m_host->window(), w->windowFlags() | Qt::Window);
     }
@@ -93,6 +95,9 @@ Form* FormRegistry::open(const QString& module) {
     QPointer<Form> alive(form);
     form->opened();
     if (!alive || form->isReleased() || m_shutDown) return nullptr;
+    // A form that builds its window while it opens is placed now.
+    placeWindow(*form);
+    if (QWidget* w = form->window(); w && form->modal()) w->setWindowModality(Qt::ApplicationModal);
     if (QWidget* w = form->window()) {
         if (!form->takesActivation()) w->setAttribute(Qt::WA_ShowWithoutActivating);
         w->show();
