@@ -173,8 +173,10 @@ bool EntityFormSet::openAddress(const std::optional<QUrl>& url, const QString& a
     return false;
 }
 
-bool EntityFormSet::openMailAddress(const QString& address) {
-    return openAddress(forms::mailAddressUrl(address), address,
+bool EntityFormSet::openMailAddress(const QString& address, const QUrlQuery& query) {
+    std::optional<QUrl> url = forms::mailAddressUrl(address);
+    if (url && !query.isEmpty()) url->setQuery(query);
+    return openAddress(url, address,
                        QStringLiteral("« %1 » n'est pas une adresse électronique valide : elle n'est pas ouverte."),
                        QStringLiteral("La messagerie n'a pas pu être ouverte pour « %1 »."));
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+#include <QUrlQuery>
 #include <memory>
 #include <vector>
 
@@ -57,7 +58,8 @@ public:
     void quickFilter(const QString& field, const QString& code);
     // The address of a box opened by the desktop: a mail address, or a web
     // address (http, https); anything else is refused with a message.
-    bool openMailAddress(const QString& address);
+    // `query` (subject, body) goes with a mail address, encoded.
+    bool openMailAddress(const QString& address, const QUrlQuery& query = {});
     bool openWebAddress(const QString& address);
 
 protected:

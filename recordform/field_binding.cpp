@@ -63,7 +63,8 @@ void FieldBinding::watchUserChanges() {
 void FieldBinding::show(const xbase::Value& value) {
     if (!m_control) return;
     QScopedValueRollback guard(m_showing, true);
-    const QString text = grid::valueText(m_info, value);
+    QString text = grid::valueText(m_info, value);
+    if (m_textForm.shown) text = m_textForm.shown(text);
     QWidget* c = m_control;
     if (auto* box = qobject_cast<QLineEdit*>(c)) {
         box->setText(text);
@@ -98,7 +99,7 @@ void FieldBinding::setUserRange(int lowest, int highest) {
 
 QString FieldBinding::controlText() const {
     QWidget* c = m_control;
-    if (auto* box = qobject_cast<QLineEdit*>(c)) return box->text();
+    if (auto* box = qobject_cast<QLineEdit*>(c)) return m_textForm.stored ? m_textForm.stored(box->text()) : box->text();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(c)) return plain->toPlainText();
     if (auto* rich = qobject_cast<QTextEdit*>(c)) return rich->toPlainText();
     if (auto* combo = qobject_cast<QComboBox*>(c)) return combo->currentText();

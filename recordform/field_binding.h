@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -32,6 +33,14 @@ public:
     // never clips it (a spinner that clipped would write back a value the
     // user never chose).
     void setUserRange(int lowest, int highest);
+    // How a text box shows a stored text and stores what it shows (a
+    // telephone stored as its digits, a name stored in capitals); either
+    // may be empty (the text as it is).
+    struct TextForm {
+        std::function<QString(const QString& stored)> shown;
+        std::function<QString(const QString& typed)> stored;
+    };
+    void setTextForm(TextForm form) { m_textForm = std::move(form); }
     // The value the user typed, or the French message of why it is none.
     xbase::Result<xbase::Value> typedValue() const;
 
@@ -45,6 +54,7 @@ private:
     bool m_dirty = false;
     bool m_showing = false;  // changes made while showing a value are not the user's
     std::optional<std::pair<int, int>> m_userRange;
+    TextForm m_textForm;
 };
 
 }  // namespace gardalis::recordform

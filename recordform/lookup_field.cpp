@@ -75,6 +75,7 @@ void LookupField::reloadList() {
     list->clear();
     xbase::Status st;
     for (const QStringList& cells : listRows(*m_setup.listRows, m_setup.listFields, &st)) {
+        if (m_setup.offered && !m_setup.offered(cells)) continue;
         // A row without a code offers nothing to choose (Del blanks the field).
         if (!trimmedRight(cells.value(0)).isEmpty()) list->addItem(cells.join(QStringLiteral("  ")), cells.value(0));
     }

@@ -39,6 +39,9 @@ struct LookupSetup {
     // Why a code may not be taken (empty: it may), whichever way it comes
     // (the list, a pick-list dialog, the code box).
     std::function<QString(const QString& code)> refusal;
+    // Which rows of listRows the list offers, by their listFields cells
+    // (empty: every row with a code).
+    std::function<bool(const QStringList& cells)> offered;
 };
 
 class LookupField : public QObject {

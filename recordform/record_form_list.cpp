@@ -45,10 +45,15 @@ void RecordFormSet::toggleFilterMode() {
 }
 
 void RecordFormSet::applyFilter() {
+    applyFilter({});
+}
+
+void RecordFormSet::applyFilter(const xbase::Filter& ownConditions) {
     if (!m_main) return;
     if (!m_definition.plain)
         m_ctx.dialogs().wait(kFilterWait, m_ctx.clock().waitDuration(kFilterWaitTime), forms::WaitStyle::kNoWait);
-    const xbase::Filter conditions = m_filter->conditions();
+    xbase::Filter conditions = m_filter->conditions();
+    if (!conditions.empty()) conditions.insert(conditions.end(), ownConditions.begin(), ownConditions.end());
     if (!conditions.empty()) {
         if (xbase::Status st = m_rows->setFilter(conditions); !st) {
             // The value does not suit its field: the filter in force stays.

@@ -51,6 +51,21 @@ bool RecordFormSet::frameworkNewRecord() {
     return true;
 }
 
+bool RecordFormSet::frameworkNewRow(const QString& key) {
+    const xbase::RowId before = m_main->rowId();
+    if (!enterEditMode(EditEntry::kNewRows)) return false;
+    m_rowBeforeNew = before;
+    xbase::Status st = m_main->appendBlank();
+    if (st && !key.isNull()) st = m_main->set(0, xbase::Value(key.toStdString()));
+    if (!st) {
+        showError(st);
+        dropNewRows();
+        return false;
+    }
+    showNewRows();
+    return true;
+}
+
 std::optional<QString> RecordFormSet::takeReference() {
     if (!m_definition.counter.isEmpty()) return takeCounterReference(m_ctx, m_definition.counter);
     // A form without a counter numbers after the highest reference of its

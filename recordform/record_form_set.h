@@ -96,6 +96,9 @@ public:
     // -- the list page
     void toggleFilterMode();            // Optiongroup1
     void applyFilter();                 // CmdFiltrer
+    // The filter button's steps with conditions of the form's own beside
+    // those of the condition boxes (which the boxes cannot say).
+    void applyFilter(const xbase::Filter& ownConditions);
     void enterDeletionMode();           // CmdSuppr
     void deleteAllShown();              // CmdSuptout
     ListCommitOutcome commitList();     // Page1/CmdValid
@@ -222,6 +225,10 @@ protected:
     // row shown is copied (its memo fields left out).
     bool frameworkPlainNew();
     void frameworkCopies(const QPoint& at);
+    // New of the forms whose key is typed or has none: one new row, its
+    // first field holding `key` (a placeholder; null: blank), in edit mode,
+    // no counter read.
+    bool frameworkNewRow(const QString& key);
 
     // -- forms::Form
     void opened() override;

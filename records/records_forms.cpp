@@ -1,11 +1,19 @@
 #include "records/records_forms.h"
 
 #include "core/context/app_context.h"
+#include "core/context/named_forms.h"
+#include "records/contrvrn_form.h"
+#include "records/fournvrn_form.h"
+#include "records/reseau_form.h"
+#include "records/utilivrn_form.h"
 
 namespace gardalis::records {
 
 void registerRecordsForms(core::AppContext& ctx) {
-    (void)ctx;  // each service record form adds its registration here
+    recordform::registerRecordForm<FournvrnForm>(ctx.forms(), QString::fromUtf8(core::kFournvrn.module), ctx);
+    recordform::registerRecordForm<ContrvrnForm>(ctx.forms(), QString::fromUtf8(core::kContrvrn.module), ctx);
+    recordform::registerRecordForm<UtilivrnForm>(ctx.forms(), QString::fromUtf8(core::kUtilivrn.module), ctx);
+    recordform::registerRecordForm<ReseauForm>(ctx.forms(), QString::fromUtf8(core::kReseau.module), ctx);
 }
 
 }  // namespace gardalis::records

@@ -1,10 +1,10 @@
-#include "inventory/related_grid.h"
+#include "recordform/related_grid.h"
 
 #include <QHeaderView>
 
 #include "recordform/picture_button.h"
 
-namespace gardalis::inventory {
+namespace gardalis::recordform {
 
 namespace {
 
@@ -35,7 +35,7 @@ RelatedGrid::RelatedGrid(QWidget* parent, const QString& name, const QRect& at, 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     horizontalHeader()->setStretchLastSection(false);
-    recordform::setTip(this, tip);
+    setTip(this, tip);
     viewport()->setCursor(Qt::WhatsThisCursor);
     connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         if (column < m_textColumns) activateRow(row);
@@ -56,6 +56,7 @@ void RelatedGrid::setRows(std::vector<RelatedRow> rows) {
             QTableWidgetItem* item = readOnlyItem(row.cells.value(c));
             item->setToolTip(m_cellTip);
             if (row.text.isValid()) item->setForeground(row.text);
+            if (row.background.isValid()) item->setBackground(row.background);
             setItem(r, c, item);
         }
         if (m_flagColumn >= 0) {
@@ -79,4 +80,4 @@ void RelatedGrid::setFlagReachable(bool reachable, int width) {
     setHorizontalScrollBarPolicy(reachable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-}  // namespace gardalis::inventory
+}  // namespace gardalis::recordform

@@ -1,11 +1,11 @@
-#include "inventory/card_controls.h"
+#include "recordform/card_controls.h"
 
 #include "recordform/picture_button.h"
 
-namespace gardalis::inventory {
+namespace gardalis::recordform {
 
 QLineEdit* shownBox(QWidget* parent, const QString& name, const QRect& at) {
-    QLineEdit* box = recordform::textBox(parent, name, at);
+    QLineEdit* box = textBox(parent, name, at);
     box->setEnabled(false);
     return box;
 }
@@ -21,7 +21,7 @@ QComboBox* dropDown(QWidget* parent, const QString& name, const QRect& at, bool 
 }
 
 QPushButton* plusButton(QWidget* parent, const QString& name, const QRect& at) {
-    return button(parent, name, QStringLiteral("+"), at, recordform::kCreateReferenceTip);
+    return button(parent, name, QStringLiteral("+"), at, kCreateReferenceTip);
 }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QRect& at,
@@ -29,7 +29,7 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setGeometry(at);
-    if (!tip.isEmpty()) recordform::setTip(b, tip);
+    if (!tip.isEmpty()) setTip(b, tip);
     return b;
 }
 
@@ -40,13 +40,13 @@ QSpinBox* spinner(QWidget* parent, const QString& name, const QRect& at) {
     return spin;
 }
 
-recordform::DrillLabel* drillLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& at,
+DrillLabel* drillLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& at,
                                    const QString& tip) {
-    auto* l = new recordform::DrillLabel(caption, parent);
+    auto* l = new DrillLabel(caption, parent);
     l->setObjectName(name);
     l->setGeometry(at);
-    recordform::setTip(l, tip);
+    setTip(l, tip);
     return l;
 }
 
-}  // namespace gardalis::inventory
+}  // namespace gardalis::recordform
