@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "recordform/view_text.h"
+
 namespace gardalis::recordform {
 
 NestedCellDelegate::NestedCellDelegate(Lookup lookup, std::vector<int> widths, QObject* parent)
@@ -32,6 +34,18 @@ void NestedCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         x += width;
     }
     painter->restore();
+}
+
+QStringList KeyedCells::cells(const QString& code) {
+    const QString key = code.trimmed();
+    if (key.isEmpty()) return {};
+    if (auto found = m_cells.constFind(key); found != m_cells.constEnd()) return *found;
+    QStringList cells;
+    if (xbase::Status st = m_view.seek(xbase::Value(key.toStdString()));
+        st && !m_view.eof() && currentText(m_view, m_keyField) == key)
+        cells = {key, currentText(m_view, m_field)};
+    m_cells.insert(key, cells);
+    return cells;
 }
 
 }  // namespace gardalis::recordform

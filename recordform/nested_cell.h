@@ -4,9 +4,12 @@
 // names no row shows nothing.
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <vector>
+
+#include "platform/xbase/session.h"
 
 namespace gardalis::recordform {
 
@@ -24,6 +27,23 @@ public:
 private:
     Lookup m_lookup;
     std::vector<int> m_widths;
+};
+
+// The cells of coded rows as a list paints them: the code and one field
+// of the row whose whole key it is, read through `view` (ordered by the
+// key's tag) and kept until clear().
+class KeyedCells {
+public:
+    KeyedCells(xbase::View& view, const char* keyField, const char* field)
+        : m_view(view), m_keyField(keyField), m_field(field) {}
+    QStringList cells(const QString& code);
+    void clear() { m_cells.clear(); }  // another form may have changed a row
+
+private:
+    xbase::View& m_view;
+    const char* m_keyField;
+    const char* m_field;
+    QHash<QString, QStringList> m_cells;
 };
 
 }  // namespace gardalis::recordform

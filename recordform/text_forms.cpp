@@ -22,14 +22,13 @@ QString telephoneSlashed(const QString& typed) {
 }
 
 FieldBinding::TextForm telephoneForm(TelephoneStorage storage) {
-    // The mask lays out the digits of either stored form.
-    auto shown = [](const QString& stored) { return telephoneDigits(stored); };
-    if (storage == TelephoneStorage::kDigits) return {shown, telephoneDigits};
-    return {shown, telephoneSlashed};
+    // Either stored form shows slashed, which the mask takes as it is.
+    if (storage == TelephoneStorage::kDigits) return {telephoneSlashed, telephoneDigits};
+    return {telephoneSlashed, telephoneSlashed};
 }
 
-void setTelephoneMask(QLineEdit* box) {
-    box->setInputMask(kTelephoneMask);
+void setTelephoneMasks(const std::vector<QLineEdit*>& boxes, bool editing) {
+    for (QLineEdit* box : boxes) box->setInputMask(editing ? kTelephoneMask : QString());
 }
 
 FieldBinding::TextForm upperCaseForm() {

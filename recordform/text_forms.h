@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QString>
+#include <vector>
 
 #include "recordform/field_binding.h"
 
@@ -19,10 +20,12 @@ QString telephoneDigits(const QString& typed);
 // The digits grouped by two with a slash between groups ("01/23/45/67/89").
 QString telephoneSlashed(const QString& typed);
 
-// A telephone box: the mask, its field stored as digits alone or slashed.
+// A telephone box's field stored as digits alone or slashed, shown slashed.
 enum class TelephoneStorage { kDigits, kSlashed };
 FieldBinding::TextForm telephoneForm(TelephoneStorage storage);
-void setTelephoneMask(QLineEdit* box);
+// The mask while the number is typed (edit mode); outside it a blank
+// number shows blank, not the mask's slashes.
+void setTelephoneMasks(const std::vector<QLineEdit*>& boxes, bool editing);
 
 // Stored in capitals whatever is typed; the box shows capitals as typed.
 FieldBinding::TextForm upperCaseForm();

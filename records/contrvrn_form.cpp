@@ -36,7 +36,7 @@ const recordform::RelationSpec<ContractViews> kRelations[] = {
 constexpr int kSupplierColumn = 3;
 constexpr int kEndColumn = 4;
 constexpr int kSupplierColumnWidth = 250;
-constexpr int kSupplierReferenceWidth = 50;
+constexpr int kSupplierReferenceWidth = 60;
 const QString kPlaceholder = QStringLiteral("????");
 const QColor kBrokenDown(255, 128, 128);
 const QColor kWhite(255, 255, 255);
@@ -79,16 +79,8 @@ void ContrvrnForm::buildListPage(recordform::ListPage& page) {
 }
 
 QStringList ContrvrnForm::supplierCells(const QString& code) {
-    const QString key = code.trimmed();
-    if (key.isEmpty()) return {};
-    if (auto found = m_supplierCells.constFind(key); found != m_supplierCells.constEnd()) return *found;
-    QStringList cells;
-    xbase::View& names = *m_views.fourniss2;
-    if (xbase::Status st = names.seek(xbase::Value(key.toStdString())); st && !names.eof() &&
-                                                                          currentText(names, "reffour") == key)
-        cells = {key, currentText(names, "nomfour")};
-    m_supplierCells.insert(key, cells);
-    return cells;
+    if (!m_supplierCells) m_supplierCells = std::make_unique<recordform::KeyedCells>(*m_views.fourniss2, "reffour", "nomfour");
+    return m_supplierCells->cells(code);
 }
 
 // The end date, ascending, on or before today and set (a contract without
@@ -111,7 +103,8 @@ void ContrvrnForm::afterEntityFilterToggle(bool on) {
 
 void ContrvrnForm::buildRecordPage(recordform::RecordPage& page) {
     page.label1->setText(QStringLiteral("Contrat N°"));
-    page.txtref->setGeometry(page.txtref->x(), page.txtref->y(), 170, page.txtref->height());
+    page.label1->setGeometry(8, 10, 80, 18);
+    page.txtref->setGeometry(90, page.txtref->y(), 170, page.txtref->height());
     buildContractCard(&page, m_card);
     bindCard();
     const ContractCard& c = m_card;
@@ -152,12 +145,15 @@ void ContrvrnForm::afterEntityInit() {
     QHeaderView* header = grid().horizontalHeader();
     grid().setItemDelegateForColumn(
         kSupplierColumn, new recordform::NestedCellDelegate([this](const QString& code) { return supplierCells(code); },
-                                                            {kSupplierReferenceWidth}, &grid()));
+                                                            {int(kSupplierReferenceWidth * fitFactors().ratio())}, &grid()));
     header->resizeSection(kSupplierColumn, int(kSupplierColumnWidth * fitFactors().ratio()));
+    // The machines' rows as high as the fitted font needs.
+    QTableWidget* machines = m_card.grdMaterielvq;
+    machines->verticalHeader()->setDefaultSectionSize(machines->fontMetrics().height() + 6);
 }
 
 void ContrvrnForm::afterEntityRefresh() {
-    m_supplierCells.clear();  // another form may have renamed a supplier
+    if (m_supplierCells) m_supplierCells->clear();  // another form may have renamed a supplier
     loadMachines();
 }
 

@@ -5,12 +5,12 @@
 // the expired contracts in one click ("Contrats périmés").
 #pragma once
 
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "recordform/entity_form.h"
+#include "recordform/nested_cell.h"
 #include "recordform/related_grid.h"
 
 namespace gardalis::records {
@@ -88,7 +88,7 @@ private:
     ContractViews m_views;
     ContractCard m_card;
     recordform::LookupField* m_supplier = nullptr;
-    QHash<QString, QStringList> m_supplierCells;  // read as the list paints them
+    std::unique_ptr<recordform::KeyedCells> m_supplierCells;  // read as the list paints them
     bool m_placeholderRefused = false;
 };
 

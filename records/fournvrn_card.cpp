@@ -46,8 +46,8 @@ void buildCoordinates(QWidget* p, SupplierCard& c) {
     c.lblFaxfour = label(p, QStringLiteral("lblFaxfour"), QStringLiteral("Fax :"), captionAt(438, 1, 32));
     c.txtFaxfour = textBox(p, QStringLiteral("txtFaxfour"), at(472, 1, 110));
     c.lblTypefour =
-        label(p, QStringLiteral("lblTypefour"), QStringLiteral("Type de fournisseur :"), captionAt(8, 2, 130));
-    c.txtTypefour = textBox(p, QStringLiteral("txtTypefour"), at(140, 2, 230));
+        label(p, QStringLiteral("lblTypefour"), QStringLiteral("Type de fournisseur :"), captionAt(8, 2, 150));
+    c.txtTypefour = textBox(p, QStringLiteral("txtTypefour"), at(160, 2, 210));
     c.combo1 = choiceList(p, QStringLiteral("Combo1"), at(372, 2, 22));
     c.lblEmailfour = recordform::drillLabel(p, QStringLiteral("lblEmailfour"), QStringLiteral("Email :"),
                                             captionAt(8, 3, 60), QStringLiteral("Cliquez pour correspondre"));
@@ -66,7 +66,8 @@ void buildContacts(QWidget* p, SupplierCard& c) {
         ContactRow& row = c.contacts[size_t(i)];
         const int line = 5 + i;
         const QString n = QString::number(i + 1);
-        label(p, QStringLiteral("lblContact") + n, QString::fromUtf8(captions[i]), captionAt(8, line, 90));
+        label(p, QStringLiteral("lblContact") + n, QString::fromUtf8(captions[i]),
+              captionAt(8, line, i < 3 ? 90 : 200));
         if (i < 3) {
             row.txtSpec = textBox(p, QStringLiteral("txtSpec") + n, at(100, line, 140));
             row.functions = choiceList(p, QStringLiteral("Combo") + QString::number(6 + i), at(242, line, 22));
@@ -84,15 +85,15 @@ void buildContacts(QWidget* p, SupplierCard& c) {
 }
 
 void buildTerms(QWidget* p, SupplierCard& c) {
-    c.lblRemise = label(p, QStringLiteral("lblRemise"), QStringLiteral("Taux de remise :"), captionAt(8, 10, 100));
-    c.txtRemise = textBox(p, QStringLiteral("txtRemise"), at(110, 10, 60));
+    c.lblRemise = label(p, QStringLiteral("lblRemise"), QStringLiteral("Taux de remise :"), captionAt(8, 10, 112));
+    c.txtRemise = textBox(p, QStringLiteral("txtRemise"), at(122, 10, 56));
     c.txtRemise->setAlignment(Qt::AlignRight);
-    label(p, QStringLiteral("lblPourcent"), QStringLiteral("%"), captionAt(174, 10, 14));
+    label(p, QStringLiteral("lblPourcent"), QStringLiteral("%"), captionAt(182, 10, 14));
     c.lblDelai = label(p, QStringLiteral("lblDelai"), QStringLiteral("Délai d'intervention ou de livraison :"),
-                       captionAt(200, 10, 220));
-    c.txtDelai = textBox(p, QStringLiteral("txtDelai"), at(422, 10, 50));
+                       captionAt(204, 10, 250));
+    c.txtDelai = textBox(p, QStringLiteral("txtDelai"), at(456, 10, 50));
     c.txtDelai->setAlignment(Qt::AlignRight);
-    label(p, QStringLiteral("lblHeures"), QStringLiteral("h"), captionAt(476, 10, 14));
+    label(p, QStringLiteral("lblHeures"), QStringLiteral("h"), captionAt(510, 10, 14));
     c.command2 = recordform::button(p, QStringLiteral("Command2"), QStringLiteral("Voir le matériel fourni"),
                                     {8, 330, 220, 26});
     c.command3 = recordform::button(p, QStringLiteral("Command3"),

@@ -91,14 +91,16 @@ void FournvrnForm::bindCard() {
         if (recordform::FieldBinding* binding = recordPage().binding(box)) binding->setTextForm(std::move(textForm));
     };
     // The firm's numbers are stored as their digits, the contacts' with the slashes.
-    for (QLineEdit* box : {c.txtTelfour, c.txtFaxfour}) {
-        recordform::setTelephoneMask(box);
-        form(box, recordform::telephoneForm(TelephoneStorage::kDigits));
-    }
+    std::vector<QLineEdit*> phones = {c.txtTelfour, c.txtFaxfour};
+    for (QLineEdit* box : phones) form(box, recordform::telephoneForm(TelephoneStorage::kDigits));
     for (const ContactRow& row : c.contacts) {
-        recordform::setTelephoneMask(row.txtTel);
         form(row.txtTel, recordform::telephoneForm(TelephoneStorage::kSlashed));
+        phones.push_back(row.txtTel);
     }
+    connect(this, &RecordFormSet::modeChanged, this,
+            [phones](recordform::Mode mode) { recordform::setTelephoneMasks(phones, mode == recordform::Mode::kEdit); });
+    // A rate typed with its unit.
+    form(c.txtRemise, {{}, [](const QString& typed) { return QString(typed).remove(QLatin1Char('%')).trimmed(); }});
     std::vector<QLineEdit*> capitals = {c.txtNomfour, c.txtVillefour};
     for (const ContactRow& row : c.contacts) capitals.push_back(row.txtVendeur);
     for (QLineEdit* box : capitals) {

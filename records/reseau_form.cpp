@@ -37,7 +37,7 @@ const recordform::RelationSpec<NetworkViews> kRelations[] = {
 };
 
 constexpr int kEndColumnWidth = 400;
-constexpr int kReferenceWidth = 50;
+constexpr int kReferenceWidth = 60;
 
 QString module(const core::NamedForm& form) {
     return QString::fromUtf8(form.module);
@@ -93,7 +93,7 @@ void ReseauForm::initialiseStep() {
     for (int column : {1, 2}) {
         grid().setItemDelegateForColumn(
             column, new recordform::NestedCellDelegate([this](const QString& code) { return machineCells(code); },
-                                                       {kReferenceWidth}, &grid()));
+                                                       {int(kReferenceWidth * fitFactors().ratio())}, &grid()));
         header->setSectionResizeMode(column, QHeaderView::Fixed);
         header->resizeSection(column, width);
     }
@@ -101,16 +101,8 @@ void ReseauForm::initialiseStep() {
 }
 
 QStringList ReseauForm::machineCells(const QString& code) {
-    const QString key = code.trimmed();
-    if (key.isEmpty()) return {};
-    if (auto found = m_machineCells.constFind(key); found != m_machineCells.constEnd()) return *found;
-    QStringList cells;
-    xbase::View& machines = *m_views.materiel3;
-    if (xbase::Status st = machines.seek(xbase::Value(key.toStdString()));
-        st && !machines.eof() && currentText(machines, "refmat") == key)
-        cells = {key, currentText(machines, "designmat")};
-    m_machineCells.insert(key, cells);
-    return cells;
+    if (!m_machineCells) m_machineCells = std::make_unique<recordform::KeyedCells>(*m_views.materiel3, "refmat", "designmat");
+    return m_machineCells->cells(code);
 }
 
 // ------------------------------------------------------------ the card
@@ -153,9 +145,12 @@ void ReseauForm::connectCard() {
         connect(end->roomLabel, &recordform::DrillLabel::clicked, this, [this, end] { drillToRoom(*end); });
         connect(end->plus, &QPushButton::clicked, this, [this] { createMachine(); });
     }
-    // "Fiche N°" shows the server chosen.
-    connect(m_server, &recordform::LookupField::codeChanged, this,
-            [this](const QString& code) { recordPage().txtref->setText(code); });
+    // "Fiche N°" shows the server chosen, and a server typed there is chosen.
+    connect(m_server, &recordform::LookupField::codeChanged, this, [this](const QString& code) {
+        if (recordPage().txtref->text().trimmed() != code) recordPage().txtref->setText(code);
+    });
+    connect(recordPage().txtref, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_server->takeCode(text.trimmed()); });
     for (recordform::LookupField* lookup : {m_server, m_station})
         connect(lookup, &recordform::LookupField::codeChanged, this, [this] { afterEntityRefresh(); });
 }
@@ -165,7 +160,7 @@ void ReseauForm::afterEntityInit() {
 }
 
 void ReseauForm::afterEntityRefresh() {
-    m_machineCells.clear();  // another form may have renamed a machine
+    if (m_machineCells) m_machineCells->clear();  // another form may have renamed a machine
     showEnd(m_card.server, *m_server, *m_views.types, *m_views.salles, *m_views.materiel);
     showEnd(m_card.station, *m_station, *m_views.types1, *m_views.salles1, *m_views.materiel1);
 }

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <QComboBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
 
 #include "recordform/entity_form.h"
+#include "recordform/nested_cell.h"
 
 namespace gardalis::records {
 
@@ -91,7 +91,7 @@ private:
     NetworkCard m_card;
     recordform::LookupField* m_server = nullptr;
     recordform::LookupField* m_station = nullptr;
-    QHash<QString, QStringList> m_machineCells;  // read as the list paints them
+    std::unique_ptr<recordform::KeyedCells> m_machineCells;  // read as the list paints them
 };
 
 }  // namespace gardalis::records

@@ -45,6 +45,8 @@ xbase::Result<xbase::View*> UtilivrnForm::openDataEnvironment(xbase::Session& se
 
 void UtilivrnForm::buildRecordPage(recordform::RecordPage& page) {
     page.label1->setText(QStringLiteral("Matricule :"));
+    page.label1->setGeometry(8, 10, 80, 18);
+    page.txtref->move(90, page.txtref->y());
     page.cmdImpr->setFocusPolicy(Qt::ClickFocus);
     buildUserCard(&page, m_card);
     bindCard();
@@ -63,10 +65,10 @@ void UtilivrnForm::bindCard() {
     auto form = [this](QLineEdit* box, recordform::FieldBinding::TextForm textForm) {
         if (recordform::FieldBinding* binding = recordPage().binding(box)) binding->setTextForm(std::move(textForm));
     };
-    for (QLineEdit* phone : {c.txtTelephone, c.txtPortable}) {
-        recordform::setTelephoneMask(phone);
-        form(phone, recordform::telephoneForm(recordform::TelephoneStorage::kDigits));
-    }
+    const std::vector<QLineEdit*> phones = {c.txtTelephone, c.txtPortable};
+    for (QLineEdit* phone : phones) form(phone, recordform::telephoneForm(recordform::TelephoneStorage::kDigits));
+    connect(this, &RecordFormSet::modeChanged, this,
+            [phones](recordform::Mode mode) { recordform::setTelephoneMasks(phones, mode == recordform::Mode::kEdit); });
     form(c.txtBoitepost, recordform::blankZeroForm());
 }
 

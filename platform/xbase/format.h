@@ -55,6 +55,7 @@ constexpr const char* kClassicMemoExtension = ".dbt";
 constexpr const char* kIndexExtension = ".cdx";
 constexpr const char* kMemVarsExtension = ".mem";
 constexpr const char* kCommitJournalExtension = ".jnl";  // the rollback journal of a table's commits
+constexpr const char* kSharedJournalExtension = ".mjn";  // a commit over several tables, until its commit point
 
 // Files written beside the one they replace, until a rename puts them in place.
 constexpr const char* kRewriteSuffix = ".tmp";      // a table or memo file being rewritten

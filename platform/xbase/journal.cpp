@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <iterator>
+#include <random>
 
 namespace gardalis::xbase {
 namespace {
 
 // -- The journal file. All numbers little-endian.
-//   "GRDJNL01", u64 length of the whole journal
+//   "GRDJNL01" (or "GRDJNL02"), u64 length of the whole journal
 //   u32 file count, u32 range count
+//   "GRDJNL02" only: u16 name length, the name of the commit's shared
+//              journal (in the table's folder), see below
 //   per file:  u8 flags (1: cut back to its length on rollback), u64 length
 //              before the commit, u16 name length, the name (in the table's folder)
 //   per range: u16 file, u64 offset, u32 length, the original bytes
@@ -21,7 +25,15 @@ namespace {
 // Bytes past the length are what a longer journal left. A journal whose
 // end does not check out was cut short before any file changed; one whose
 // first eight bytes are zero is spent (its commit is done or undone).
+//
+// -- The shared journal of a commit over several tables, an empty file
+// named in each table's journal. Its being there tells that the commit may
+// have changed files and is not done; a table's journal whose shared
+// journal is not there is only spent, never played back. It is made after
+// every table's journal and before the first change of a file, and its
+// removal is the commit point of every table at once.
 constexpr char kMagic[8] = {'G', 'R', 'D', 'J', 'N', 'L', '0', '1'};
+constexpr char kSharedMagic[8] = {'G', 'R', 'D', 'J', 'N', 'L', '0', '2'};
 constexpr char kEndMagic[8] = {'G', 'R', 'D', 'J', 'N', 'L', 'O', 'K'};
 constexpr size_t kHeadSize = 16;
 constexpr size_t kTrailerSize = 24;
@@ -90,14 +102,20 @@ struct CommitJournal::Image {
     };
     std::vector<FileEntry> files;
     std::vector<Range> ranges;
+    std::string shared;  // the commit's shared journal, when it has one
+
+    static bool knownMagic(std::string_view magic) {
+        return magic == std::string_view(kMagic, sizeof kMagic) ||
+               magic == std::string_view(kSharedMagic, sizeof kSharedMagic);
+    }
 
     // The length of the journal that starts these bytes (0: none there).
     static uint64_t lengthOf(std::string_view head) {
         Reader r(head);
         std::string_view magic;
         uint64_t length = 0;
-        if (!r.take(sizeof kMagic, magic) || magic != std::string_view(kMagic, sizeof kMagic) ||
-            !r.number(8, length) || length < kHeadSize + 8 + kTrailerSize)
+        if (!r.take(sizeof kMagic, magic) || !knownMagic(magic) || !r.number(8, length) ||
+            length < kHeadSize + 8 + kTrailerSize)
             return 0;
         return length;
     }
@@ -117,13 +135,15 @@ struct CommitJournal::Image {
         Reader r(body.substr(kHeadSize));
         uint64_t fileCount = 0, rangeCount = 0;
         if (!r.number(4, fileCount) || !r.number(4, rangeCount) || fileCount > 0xFFFF) return false;
-        for (uint64_t i = 0; i < fileCount; ++i) {
-            uint64_t flags = 0, len = 0, nameLength = 0;
+        if (bytes.substr(0, sizeof kSharedMagic) == std::string_view(kSharedMagic, sizeof kSharedMagic)) {
             std::string_view name;
-            if (!r.number(1, flags) || !r.number(8, len) || !r.number(2, nameLength) || nameLength > kMaxName ||
-                !r.take(nameLength, name) || name.empty() || name.find('/') != std::string_view::npos ||
-                name == "." || name == "..")
-                return false;
+            if (!readName(r, name)) return false;
+            shared = std::string(name);
+        }
+        for (uint64_t i = 0; i < fileCount; ++i) {
+            uint64_t flags = 0, len = 0;
+            std::string_view name;
+            if (!r.number(1, flags) || !r.number(8, len) || !readName(r, name)) return false;
             files.push_back({std::string(name), len, (flags & kShrinkFlag) != 0});
         }
         for (uint64_t i = 0; i < rangeCount; ++i) {
@@ -137,6 +157,13 @@ struct CommitJournal::Image {
             ranges.push_back(range);
         }
         return r.atEnd();
+    }
+
+    // A file name of the table's folder: no path, nothing empty.
+    static bool readName(Reader& r, std::string_view& name) {
+        uint64_t nameLength = 0;
+        return r.number(2, nameLength) && nameLength <= kMaxName && r.take(nameLength, name) && !name.empty() &&
+               name.find('/') == std::string_view::npos && name != "." && name != "..";
     }
 };
 
@@ -286,6 +313,7 @@ void CommitJournal::forgetAll() {
     m_prepared = false;
     m_staged.clear();
     m_image.clear();
+    m_shared.clear();
     for (TrackedFile* f : m_files) f->forget();
 }
 
@@ -298,11 +326,15 @@ void CommitJournal::abandon() {
 // The original bytes of every range the commit changes below each file's
 // length, and the lengths.
 Result<std::string> CommitJournal::journalImage(const std::vector<TrackedFile*>& files) {
-    std::string out(kMagic, sizeof kMagic);
+    std::string out = m_shared.empty() ? std::string(kMagic, sizeof kMagic) : std::string(kSharedMagic, sizeof kSharedMagic);
     putInt(out, 0, 8);  // the length, once known
     putInt(out, files.size(), 4);
     size_t rangeCountAt = out.size();
     putInt(out, 0, 4);
+    if (!m_shared.empty()) {
+        putInt(out, m_shared.size(), 2);
+        out += m_shared;
+    }
     for (TrackedFile* f : files) {
         std::string name = baseName(f->path());
         out.push_back(static_cast<char>(f->m_shrinkOnRollback ? kShrinkFlag : 0));
@@ -402,7 +434,8 @@ Status CommitJournal::spendJournal() {
     return (*f)->write(0, kSpent, sizeof kSpent);
 }
 
-Status CommitJournal::prepare() {
+Status CommitJournal::prepare(const std::string& shared) {
+    m_shared = shared;
     m_staged.clear();
     for (TrackedFile* f : m_files)
         if (f->dirty()) m_staged.push_back(f);
@@ -429,8 +462,10 @@ Status CommitJournal::finish() {
     if (m_prepared) {
         Status st = spendJournal();
         // Spent in part is spent: the journal no longer restores anything,
-        // and the files hold the whole commit.
-        if (!st && present()) return st;
+        // and the files hold the whole commit. Past a shared journal's
+        // removal the commit is done whatever this write did: a journal
+        // left live names a shared journal that is gone, and is only spent.
+        if (!st && m_shared.empty() && present()) return st;
     }
     forgetAll();
     return {};
@@ -493,11 +528,38 @@ Status CommitJournal::recover() {
     std::string bytes(static_cast<size_t>(*size), '\0');
     GARDALIS_RETURN_IF_ERROR((*f)->readExact(0, bytes.data(), bytes.size()));
     Image journal;
-    if (journal.decode(bytes)) GARDALIS_RETURN_IF_ERROR(putBack(journal));
+    const bool whole = journal.decode(bytes);
+    // A commit over several tables whose shared journal is gone went through.
+    const bool undone = whole && (journal.shared.empty() || m_fs.exists(joinPath(m_dir, journal.shared)));
+    if (undone) GARDALIS_RETURN_IF_ERROR(putBack(journal));
     GARDALIS_RETURN_IF_ERROR(spendJournal());
     GARDALIS_RETURN_IF_ERROR((*f)->sync());
     m_leftBehind = false;
+    if (undone && !journal.shared.empty()) dropSharedIfUnused(journal.shared);
     return {};
+}
+
+// The shared journal of an undone commit goes with the last table's
+// journal that names it: the other journals of the folder are spent, or
+// name another. Best effort: one left behind only takes room.
+void CommitJournal::dropSharedIfUnused(const std::string& shared) {
+    auto names = m_fs.list(m_dir);
+    if (!names) return;
+    for (const std::string& name : *names) {
+        const std::string path = joinPath(m_dir, name);
+        const auto dot = name.rfind('.');
+        if (path == m_path || dot == std::string::npos || lowerAscii(name.substr(dot)) != kCommitJournalExtension)
+            continue;
+        auto other = m_fs.open(path, OpenMode::kRead);
+        if (!other) continue;
+        auto size = (*other)->size();
+        if (!size) return;
+        std::string bytes(static_cast<size_t>(*size), '\0');
+        if (!(*other)->readExact(0, bytes.data(), bytes.size())) return;
+        Image image;
+        if (Image::lengthOf(bytes) != 0 && (!image.decode(bytes) || image.shared == shared)) return;
+    }
+    static_cast<void>(m_fs.remove(joinPath(m_dir, shared)));
 }
 
 // The original bytes of a journal into the files it names, cut back where
@@ -521,6 +583,41 @@ Status CommitJournal::putBack(const Image& journal) {
         GARDALIS_RETURN_IF_ERROR(files[i]->sync());
     }
     return {};
+}
+
+// ---------------------------------------------------------------- shared journal
+
+// A name of its own for each commit (64 random bits): a journal left by a
+// writer that died must not find another commit's shared journal under its name.
+SharedJournal::SharedJournal(FileSystem& fs, std::string dir, bool syncs)
+    : m_fs(fs), m_dir(std::move(dir)), m_syncs(syncs) {
+    std::random_device random;
+    const uint64_t token = (static_cast<uint64_t>(random()) << 32) ^ random();
+    char name[48];
+    std::snprintf(name, sizeof name, "gardalis-%016llx%s", static_cast<unsigned long long>(token),
+                  kSharedJournalExtension);
+    m_name = name;
+}
+
+SharedJournal::~SharedJournal() {
+    // Dropped before its commit point: the commit was put back, or never
+    // written.
+    if (m_created && !m_keep) static_cast<void>(m_fs.remove(joinPath(m_dir, m_name)));
+}
+
+Status SharedJournal::create() {
+    auto f = m_fs.open(joinPath(m_dir, m_name), OpenMode::kCreateNew);
+    if (!f) return f.status();
+    m_created = true;
+    if (!m_syncs) return {};
+    GARDALIS_RETURN_IF_ERROR((*f)->sync());
+    return m_fs.syncDir(m_dir);
+}
+
+Status SharedJournal::commitPoint() {
+    GARDALIS_RETURN_IF_ERROR(m_fs.remove(joinPath(m_dir, m_name)));
+    m_created = false;
+    return m_syncs ? m_fs.syncDir(m_dir) : Status{};
 }
 
 }  // namespace gardalis::xbase

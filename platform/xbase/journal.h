@@ -122,7 +122,9 @@ public:
     // table's journal written (prepare), then every table's changes in
     // place (apply), then every commit point (finish); after a failure of
     // any step, rollBack() on every table puts its bytes back.
-    Status prepare();
+    // `shared`: the name of the commit's shared journal (SharedJournal),
+    // empty for a commit of this table alone.
+    Status prepare(const std::string& shared = {});
     Status apply();
     Status finish();
     Status rollBack();
@@ -151,6 +153,7 @@ private:
     Result<File*> journalFile(bool forWriting);
     Status spendJournal();
     Status putBack(const Image& journal);
+    void dropSharedIfUnused(const std::string& shared);
     void forgetAll();
 
     FileSystem& m_fs;
@@ -162,10 +165,43 @@ private:
     std::vector<TrackedFile*> m_files;  // in the order they were tracked
     std::vector<TrackedFile*> m_staged; // those the commit changes
     std::string m_image;                // their journal, once written
+    std::string m_shared;               // the shared journal it names, if any
     bool m_prepared = false;
     std::unique_ptr<File> m_file;       // the journal file, once it exists
     bool m_fileWritable = false;
     bool m_headMappable = false;        // long enough for its head to be mapped
+};
+
+// The shared journal of a commit over several tables of one folder. Its
+// name goes into every table's journal; the file itself is made once they
+// are all written, before the first change of any table, and removed once
+// every table holds its changes. That removal is the commit point of them
+// all: a process finding a table's journal live plays it back only while
+// the shared journal it names is there, so a writer killed at any point
+// leaves every table of the commit before it or every one after it.
+class SharedJournal {
+public:
+    // `syncs`: durable against power cuts (made and removed on disk).
+    SharedJournal(FileSystem& fs, std::string dir, bool syncs);
+    ~SharedJournal();
+    SharedJournal(const SharedJournal&) = delete;
+    SharedJournal& operator=(const SharedJournal&) = delete;
+
+    const std::string& name() const { return m_name; }
+    Status create();
+    // The commit point: on success the commit is done.
+    Status commitPoint();
+    // Leaves it in place on destruction: a table could not be put back, and
+    // its journal, which names this one, must still play back.
+    void keep() { m_keep = true; }
+
+private:
+    FileSystem& m_fs;
+    std::string m_dir;
+    bool m_syncs;
+    std::string m_name;
+    bool m_created = false;
+    bool m_keep = false;
 };
 
 // The journal of a table: same folder and name, extension .jnl in the case

@@ -366,7 +366,7 @@ Status Table::endCommit() {
     return st ? unlocked : st;
 }
 
-Status Table::stageCommit() { return m_journal->prepare(); }
+Status Table::stageCommit(const std::string& sharedJournal) { return m_journal->prepare(sharedJournal); }
 
 Status Table::applyCommit() { return m_journal->apply(); }
 

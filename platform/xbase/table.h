@@ -127,6 +127,7 @@ public:
     CodePage codePage() const { return m_codePage; }
     bool exclusive() const { return m_options.access == Access::kExclusive; }
     bool readOnly() const { return m_options.readOnly; }
+    Durability durability() const { return m_options.durability; }
     const std::vector<FieldInfo>& fields() const { return m_fields; }
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     const FieldInfo& field(int i) const { return m_fields[static_cast<size_t>(i)]; }
@@ -213,11 +214,12 @@ public:
     void abandonCommit();
     bool inCommit() const { return m_committing; }
     // endCommit() in steps, for a commit over several tables
-    // (Session::commit): stageCommit() on each writes its journal, then
-    // applyCommit() on each its changes, then finishCommit() on each its
-    // commit point; after a failure of any step, undoCommit() on each puts
+    // (Session::commit): stageCommit() on each writes its journal, naming
+    // the commit's shared journal (journal.h), then applyCommit() on each
+    // its changes, then the shared journal's removal, then finishCommit() on
+    // each; after a failure before that removal, undoCommit() on each puts
     // its bytes back. finishCommit() and undoCommit() end the commit.
-    Status stageCommit();
+    Status stageCommit(const std::string& sharedJournal = {});
     Status applyCommit();
     Status finishCommit();
     Status undoCommit();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/xbase/journal.h"
 #include "platform/xbase/view_walk.h"
 
 namespace gardalis::xbase {
@@ -37,6 +38,7 @@ private:
     Status beginCommits();
     void abandonCommits();
     Status endCommits();
+    std::unique_ptr<SharedJournal> sharedJournal() const;
     void takeRowLocks();
     void prepare();
     void checkKeys();
@@ -120,21 +122,36 @@ void CommitPlan::abandonCommits() {
     for (; m_begun > 0; --m_begun) m_views[m_begun - 1]->m_table->abandonCommit();
 }
 
-// Every journal, then every table's changes, then every commit point. A
-// failure before the first commit point puts every table back; one after
-// it (a commit point that cannot be written) leaves the tables before it
+// Every journal, then every table's changes, then the commit point. For a
+// commit over several tables of one folder that is the removal of its
+// shared journal, which commits them all at once; a failure before it puts
+// every table back. Without one, each table's own commit point comes in
+// turn, and a failure at one after the first leaves the tables before it
 // committed, and says so.
 Status CommitPlan::endCommits() {
+    std::unique_ptr<SharedJournal> shared = sharedJournal();
+    const std::string sharedName = shared ? shared->name() : std::string();
     Status st;
     size_t failing = 0;
-    auto step = [&](Status (Table::*what)()) {
-        for (size_t i = 0; st && i < m_begun; ++i) {
-            failing = i;
-            st = (m_views[i]->m_table.get()->*what)();
+    for (size_t i = 0; st && i < m_begun; ++i) {
+        failing = i;
+        st = m_views[i]->m_table->stageCommit(sharedName);
+    }
+    if (st && shared) st = shared->create();
+    for (size_t i = 0; st && i < m_begun; ++i) {
+        failing = i;
+        st = m_views[i]->m_table->applyCommit();
+    }
+    if (st && shared) {
+        failing = 0;
+        st = shared->commitPoint();
+        if (st) {
+            // Done: what is left only ends each table's commit.
+            for (size_t i = 0; i < m_begun; ++i) static_cast<void>(m_views[i]->m_table->finishCommit());
+            m_begun = 0;
+            return {};
         }
-    };
-    step(&Table::stageCommit);
-    step(&Table::applyCommit);
+    }
     size_t finished = 0;
     for (; st && finished < m_begun; ++finished) {
         failing = finished;
@@ -156,10 +173,29 @@ Status CommitPlan::endCommits() {
         Status u = m_views[i]->m_table->undoCommit();
         if (!u && undone) undone = u;
     }
+    // A table not put back plays its journal back later, which needs the shared one.
+    if (!undone && shared) shared->keep();
     m_begun = 0;
     Status refused = withCleanup(refusal(), undone);
     if (finished == 0) return refused;
     return {refused.code(), refused.message() + " ; les tables validées avant elle le restent"};
+}
+
+// A shared journal for a commit over several tables of one folder that
+// keep journals; none otherwise (tables in several folders commit in turn).
+std::unique_ptr<SharedJournal> CommitPlan::sharedJournal() const {
+    if (m_begun < 2) return nullptr;
+    const Table& first = *m_views[0]->m_table;
+    const std::string dir = dirName(first.path());
+    bool journaled = false, syncs = false;
+    for (size_t i = 0; i < m_begun; ++i) {
+        const Table& t = *m_views[i]->m_table;
+        if (dirName(t.path()) != dir || &t.fileSystem() != &first.fileSystem()) return nullptr;
+        journaled = journaled || t.durability() != Durability::kNone;
+        syncs = syncs || t.durability() == Durability::kPowerCut;
+    }
+    if (!journaled) return nullptr;
+    return std::make_unique<SharedJournal>(first.fileSystem(), dir, syncs);
 }
 
 // Views that lock at commit take their rows' locks now; a refusal is a fault.

@@ -155,6 +155,22 @@ TEST_F(ContrvrnTest, NewContractsNeedANumberAndATakenOneIsRefused) {
     form->cancel();
 }
 
+TEST_F(ContrvrnTest, ADateThatDoesNotExistIsRefusedAndNothingIsWritten) {
+    ASSERT_NE(open(), nullptr);
+    goToKey(*form, "B7");
+    ASSERT_TRUE(form->modify());
+    typeInto(form->card().txtDetail, QStringLiteral("Changé"));
+    typeInto(form->card().txtFinmaint, QStringLiteral("31/02/2025"));
+    h.dialogs.answerMessage();
+    EXPECT_FALSE(form->save().saved);
+    EXPECT_TRUE(h.dialogs.messages().back().text.contains(QStringLiteral("n'est pas une date")));
+    EXPECT_EQ(form->mode(), recordform::Mode::kEdit);
+    EXPECT_EQ(storedField(h.table("ctrmaint"), "numcontrt", "B7", "detail"), "Demain");
+    typeInto(form->card().txtFinmaint, QStringLiteral("28/02/2025"));
+    ASSERT_TRUE(form->save().saved);
+    EXPECT_EQ(storedField(h.table("ctrmaint"), "numcontrt", "B7", "finmaint"), "2025-02-28");
+}
+
 TEST_F(ContrvrnTest, TheCostPairRecomputesTheOtherBoxOnEveryValidation) {
     ASSERT_NE(open(), nullptr);
     goToKey(*form, "B7");
@@ -204,6 +220,15 @@ TEST_F(ContrvrnTest, TheSupplierListAndItsLabel) {
     EXPECT_EQ(form->card().txtNomfour->text(), QStringLiteral("Info Sud"));
     ASSERT_TRUE(form->save().saved);
     EXPECT_EQ(storedField(h.table("ctrmaint"), "numcontrt", "A1", "numfour"), "0004");
+    // A code that names no supplier shows no name and opens nothing.
+    h.setStored("ctrmaint", "numcontrt", "B7", "numfour", std::string("0999"));
+    form->refreshSet();
+    goToKey(*form, "B7");
+    EXPECT_EQ(form->card().txtNumfour->text(), QStringLiteral("0999"));
+    EXPECT_EQ(form->card().txtNomfour->text(), QString());
+    form->drillToSupplier();
+    runEvents();
+    EXPECT_EQ(h.ctx.forms().find(QStringLiteral("fournvrn")), nullptr);
 }
 
 TEST_F(ContrvrnTest, TheMachinesUnderTheContractOpenOnADoubleClick) {

@@ -82,7 +82,7 @@ TEST_F(FournvrnTest, TelephonesAndNamesAreStoredInTheirForms) {
     typeInto(c.txtNomfour, QStringLiteral("bureau plus"));
     typeInto(c.txtVillefour, QStringLiteral("Nîmes"));
     typeInto(c.contacts[1].txtVendeur, QStringLiteral("durand"));
-    typeInto(c.txtRemise, QStringLiteral("12,5"));
+    typeInto(c.txtRemise, QStringLiteral("12,5 %"));  // the unit typed too
     EXPECT_EQ(c.txtNomfour->text(), QStringLiteral("BUREAU PLUS"));  // capitals as typed
     ASSERT_TRUE(form->save().saved);
     const std::string t = h.table("fourniss");
@@ -99,6 +99,34 @@ TEST_F(FournvrnTest, TelephonesAndNamesAreStoredInTheirForms) {
     EXPECT_EQ(c.contacts[0].txtTel->text(), QStringLiteral("01/23/45/67/89"));
 }
 
+// Bad input: a French message, the page still in edit mode with what was
+// typed, nothing written.
+TEST_F(FournvrnTest, ValuesThatDoNotFitAreRefusedWholly) {
+    struct BadCase {
+        QLineEdit* SupplierCard::*box;
+        const char* typed;
+    };
+    const BadCase cases[] = {{&SupplierCard::txtRemise, "150"},
+                             {&SupplierCard::txtDelai, "deux"},
+                             {&SupplierCard::txtBpfour, "123456"}};
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        goToKey(*form, "0003");
+        ASSERT_TRUE(form->modify());
+        typeInto(form->card().txtNomfour, QStringLiteral("Autre nom"));
+        typeInto(form->card().*c.box, QString::fromUtf8(c.typed));
+        h.dialogs.answerMessage();
+        EXPECT_FALSE(form->save().saved);
+        ASSERT_FALSE(h.dialogs.messages().empty());
+        const QString said = h.dialogs.messages().back().text;
+        EXPECT_TRUE(said.contains(QStringLiteral("champ"))) << said.toStdString();
+        EXPECT_EQ(form->mode(), recordform::Mode::kEdit);
+        EXPECT_EQ((form->card().*c.box)->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(storedField(h.table("fourniss"), "reffour", "0003", "nomfour"), "Bureau Plus");
+        form->cancel();
+    }
+}
+
 TEST_F(FournvrnTest, ChoiceListsOfferTheValuesUsedAndFillTheirBoxes) {
     // Kinds in tag order, each once; a deleted supplier's value is not offered.
     EXPECT_EQ(entries(form->card().combo1), texts({"Assembleur", "Grossiste"}));
@@ -106,9 +134,15 @@ TEST_F(FournvrnTest, ChoiceListsOfferTheValuesUsedAndFillTheirBoxes) {
     EXPECT_EQ(entries(form->card().contacts[0].functions), texts({""}));  // every spec1 blank
     EXPECT_EQ(entries(form->card().contacts[0].titles), texts({"M.", "Mme", "Melle"}));
     goToKey(*form, "0004");
+    form->formWindow()->show();
+    form->formWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->formWindow()));
+    form->showRecordPage();
     ASSERT_TRUE(form->modify());
     form->pickFromList(form->card().contacts[1].titles, 1);
+    EXPECT_TRUE(form->card().contacts[1].txtVendeur->hasFocus());  // the name of the same row next
     form->pickFromList(form->card().combo1, 1);
+    EXPECT_TRUE(form->card().contacts[1].txtVendeur->hasFocus());  // the kind's list moves no focus
     ASSERT_TRUE(form->save().saved);
     EXPECT_EQ(storedField(h.table("fourniss"), "reffour", "0004", "sexe2"), "Mme");
     EXPECT_EQ(storedField(h.table("fourniss"), "reffour", "0004", "typefour"), "Grossiste");

@@ -107,6 +107,12 @@ TEST_F(ReseauTest, ANewConnectionTakesBothEndsAndShowsThem) {
     form->stationLookup().choose(2);
     ASSERT_TRUE(form->save().saved);
     EXPECT_EQ(stored(h.table("reseau"), "refserv").size(), 5u);
+    // A server typed into "Fiche N°" is the one chosen.
+    ASSERT_TRUE(form->newRecord());
+    typeInto(form->recordPage().txtref, QStringLiteral("0042"));
+    EXPECT_EQ(form->card().server.txtDesignmat->text(), QStringLiteral("PC Compta"));
+    ASSERT_TRUE(form->save().saved);
+    EXPECT_EQ(stored(h.table("reseau"), "refserv").back(), "0042");
 }
 
 TEST_F(ReseauTest, DelInTheStationListClearsTheStationAlone) {

@@ -86,6 +86,16 @@ TEST_F(UtilivrnTest, TheNumberIsMadeFromTheNames) {
     }
 }
 
+// A name the table's code page cannot hold: said, nothing written.
+TEST_F(UtilivrnTest, ANameOutsideTheCodePageIsRefused) {
+    h.dialogs.answerMessage();
+    EXPECT_FALSE(newPerson(QStringLiteral("Łukasiewicz"), QStringLiteral("Jan")).saved);
+    ASSERT_EQ(h.dialogs.messages().size(), 1u);
+    EXPECT_TRUE(h.dialogs.messages()[0].text.contains(QStringLiteral("page de code")));
+    EXPECT_EQ(stored(h.table("utilisat"), "matricule"), std::vector<std::string>{"0007"});
+    form->cancel();
+}
+
 TEST_F(UtilivrnTest, NewPlacesThePlaceholderAndMakesNoCopies) {
     ASSERT_TRUE(form->newRecord());
     EXPECT_EQ(form->recordPage().txtref->text(), QStringLiteral("????"));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/session.h"
@@ -220,6 +221,17 @@ protected:
         for (const auto& e : fsys::directory_iterator(s_pristine->path()))
             fsys::copy_file(e.path(), dir + "/" + e.path().filename().string());
         return dir + "/materiel.dbf";
+    }
+
+    // A fresh copy of the table and a second one of it named `autre`, in one
+    // folder of their own; their paths.
+    std::pair<std::string, std::string> freshPair() {
+        namespace fsys = std::filesystem;
+        std::string a = freshCopy();
+        std::string dir = fsys::path(a).parent_path().string();
+        for (const char* ext : {".dbf", ".fpt", ".cdx"})
+            fsys::copy_file(dir + "/materiel" + ext, dir + "/autre" + ext);
+        return {a, dir + "/autre.dbf"};
     }
 
     TempDir m_work;

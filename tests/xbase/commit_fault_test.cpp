@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <tuple>
 
 #include "tests/support/counting_file_system.h"
 #include "tests/support/faulty_file_system.h"
@@ -42,6 +44,14 @@ std::vector<int64_t> budgetsOf(const std::vector<size_t>& writes) {
         total += static_cast<int64_t>(s);
     }
     return budgets;
+}
+
+// The shared journals of commits over several tables left in the table's folder.
+int sharedJournalsBeside(const std::string& table) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(table).parent_path()))
+        if (e.path().extension() == ".mjn") ++n;
+    return n;
 }
 
 }  // namespace
@@ -142,63 +152,81 @@ TEST_F(CommitFaults, ACommitOfTwoTablesFailsWhole) {
         ASSERT_TRUE(vb->goTo(4).isOk());
         ASSERT_TRUE(vb->set("designmat", std::string("Deux tables")).isOk());
     };
-    auto copies = [&](std::string& a, std::string& b) {
-        a = freshCopy();
-        b = freshCopy();
-    };
-    TableState beforeA, beforeB, afterA, afterB;
-    std::vector<size_t> writes;
-    {
-        std::string a, b;
-        copies(a, b);
-        ASSERT_TRUE(readState(a, beforeA).isOk());
-        ASSERT_TRUE(readState(b, beforeB).isOk());
-        CountingFileSystem fs(FileSystem::local());
-        Session s(fs);
-        View *va = nullptr, *vb = nullptr;
-        ASSERT_NO_FATAL_FAILURE(twoTables(a, b, s, va, vb));
-        ASSERT_TRUE(s.commit({va, vb}).isOk());
-        writes = fs.writeSizes();
-        ASSERT_TRUE(readState(a, afterA).isOk());
-        ASSERT_TRUE(readState(b, afterB).isOk());
-    }
-    int64_t total = 0;
-    for (size_t w : writes) total += static_cast<int64_t>(w);
-    for (int64_t budget : budgetsOf(writes)) {
-        SCOPED_TRACE("disk full after " + std::to_string(budget) + " bytes");
-        std::string a, b;
-        copies(a, b);
-        FaultyFileSystem fs(FileSystem::local());
-        Session s(fs);
-        View *va = nullptr, *vb = nullptr;
-        ASSERT_NO_FATAL_FAILURE(twoTables(a, b, s, va, vb));
-        fs.failWritesAfter(budget);
-        Status st = s.commit({va, vb});
-        fs.failWritesAfter(-1);
-        TableState gotA, gotB;
-        ASSERT_TRUE(readState(a, gotA).isOk());
-        ASSERT_TRUE(readState(b, gotB).isOk());
-        bool aBefore = false, bBefore = false;
-        ASSERT_TRUE(beforeOrAfter(gotA, beforeA, afterA, &aBefore));
-        ASSERT_TRUE(beforeOrAfter(gotB, beforeB, afterB, &bBefore));
-        if (st.isOk()) {
-            // Only a commit point written in part is past undoing.
-            EXPECT_GT(budget, total - 16);
-            EXPECT_FALSE(aBefore || bBefore);
-            continue;
+    // Tables of one folder commit together through a shared journal; tables
+    // of two folders each at its own commit point.
+    for (bool oneFolder : {true, false}) {
+        SCOPED_TRACE(oneFolder ? "one folder" : "two folders");
+        auto copies = [&](std::string& a, std::string& b) {
+            if (oneFolder) {
+                std::tie(a, b) = freshPair();
+            } else {
+                a = freshCopy();
+                b = freshCopy();
+            }
+        };
+        TableState beforeA, beforeB, afterA, afterB;
+        std::vector<size_t> writes;
+        {
+            std::string a, b;
+            copies(a, b);
+            ASSERT_TRUE(readState(a, beforeA).isOk());
+            ASSERT_TRUE(readState(b, beforeB).isOk());
+            CountingFileSystem fs(FileSystem::local());
+            Session s(fs);
+            View *va = nullptr, *vb = nullptr;
+            ASSERT_NO_FATAL_FAILURE(twoTables(a, b, s, va, vb));
+            ASSERT_TRUE(s.commit({va, vb}).isOk());
+            writes = fs.writeSizes();
+            ASSERT_TRUE(readState(a, afterA).isOk());
+            ASSERT_TRUE(readState(b, afterB).isOk());
         }
-        // A failure at a commit point after the first leaves that one committed, and says so.
-        if (aBefore != bBefore) {
-            EXPECT_GT(budget, total - 16);
-            EXPECT_NE(st.message().find("validées"), std::string::npos) << st.message();
-            continue;
+        int64_t total = 0;
+        for (size_t w : writes) total += static_cast<int64_t>(w);
+        for (int64_t budget : budgetsOf(writes)) {
+            SCOPED_TRACE("disk full after " + std::to_string(budget) + " bytes");
+            std::string a, b;
+            copies(a, b);
+            FaultyFileSystem fs(FileSystem::local());
+            Session s(fs);
+            View *va = nullptr, *vb = nullptr;
+            ASSERT_NO_FATAL_FAILURE(twoTables(a, b, s, va, vb));
+            fs.failWritesAfter(budget);
+            Status st = s.commit({va, vb});
+            fs.failWritesAfter(-1);
+            TableState gotA, gotB;
+            ASSERT_TRUE(readState(a, gotA).isOk());
+            ASSERT_TRUE(readState(b, gotB).isOk());
+            // Gone once both tables are whole again.
+            EXPECT_EQ(sharedJournalsBeside(a), 0) << st.message();
+            bool aBefore = false, bBefore = false;
+            ASSERT_TRUE(beforeOrAfter(gotA, beforeA, afterA, &aBefore));
+            ASSERT_TRUE(beforeOrAfter(gotB, beforeB, afterB, &bBefore));
+            if (st.isOk()) {
+                // Only the tables' own commit points (16 bytes) are past undoing;
+                // in one folder the shared journal's removal came before them.
+                if (oneFolder) {
+                    EXPECT_GE(budget, total - 16);
+                } else {
+                    EXPECT_GT(budget, total - 16);
+                }
+                EXPECT_FALSE(aBefore || bBefore);
+                continue;
+            }
+            if (oneFolder) {
+                EXPECT_EQ(aBefore, bBefore) << st.message();
+            } else if (aBefore != bBefore) {
+                // A failure at a commit point after the first leaves that one committed, and says so.
+                EXPECT_GT(budget, total - 16);
+                EXPECT_NE(st.message().find("validées"), std::string::npos) << st.message();
+                continue;
+            }
+            EXPECT_TRUE(aBefore) << st.message();
+            ASSERT_TRUE(s.commit({va, vb}).isOk());
+            ASSERT_TRUE(readState(a, gotA).isOk());
+            ASSERT_TRUE(readState(b, gotB).isOk());
+            EXPECT_EQ(gotA.rows, afterA.rows);
+            EXPECT_EQ(gotB.rows, afterB.rows);
         }
-        EXPECT_TRUE(aBefore) << st.message();
-        ASSERT_TRUE(s.commit({va, vb}).isOk());
-        ASSERT_TRUE(readState(a, gotA).isOk());
-        ASSERT_TRUE(readState(b, gotB).isOk());
-        EXPECT_EQ(gotA.rows, afterA.rows);
-        EXPECT_EQ(gotB.rows, afterB.rows);
     }
 }
 

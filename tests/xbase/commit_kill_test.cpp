@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <utility>
 
 #include "tests/support/counting_file_system.h"
@@ -62,7 +63,7 @@ private:
 };
 
 bool liveJournal(const std::string& path) {
-    return fileBytes(journalPathOf(path)).compare(0, 8, "GRDJNL01") == 0;
+    return fileBytes(journalPathOf(path)).compare(0, 7, "GRDJNL0") == 0;
 }
 
 class CommitKills : public CommitTableTest {
@@ -162,6 +163,63 @@ TEST_F(CommitKills, KilledAtEveryWriteTheTableIsBeforeOrAfter) {
         // Some kills fell between the first in-place write and the commit point.
         EXPECT_GT(rolledBack, 0);
     }
+}
+
+// A commit over two tables of one folder (a new row with its memo in one,
+// a changed row in the other), its writer killed at any point: the next
+// process finds both tables before it, or both after, never one of each,
+// and no journal of the commit is left in the folder.
+TEST_F(CommitKills, TwoTablesKilledAtEveryWriteGoTogether) {
+    auto commitBoth = [](FileSystem& fs, const std::string& a, const std::string& b) {
+        Session s(fs);
+        auto va = s.open(a, "materiel");
+        auto vb = s.open(b, "autre");
+        if (!va || !vb) return Status{Code::kIo, "open"};
+        GARDALIS_RETURN_IF_ERROR((*va)->insert({{"refmat", std::string("0400")}, {"divers", memoOf(400, 200)}}));
+        GARDALIS_RETURN_IF_ERROR((*vb)->goTo(4));
+        GARDALIS_RETURN_IF_ERROR((*vb)->set("designmat", std::string("Deux tables")));
+        return s.commit({*va, *vb});
+    };
+    auto [a0, b0] = freshPair();
+    TableState beforeA, beforeB, afterA, afterB;
+    ASSERT_TRUE(readState(a0, beforeA).isOk());
+    ASSERT_TRUE(readState(b0, beforeB).isOk());
+    int total = 0;
+    {
+        CountingFileSystem fs(FileSystem::local());
+        ASSERT_TRUE(commitBoth(fs, a0, b0).isOk());
+        total = fs.changes();
+        ASSERT_TRUE(readState(a0, afterA).isOk());
+        ASSERT_TRUE(readState(b0, afterB).isOk());
+    }
+    int between = 0;  // kills after the first table's changes, before the commit point
+    for (int n = 0; n <= total; ++n) {
+        std::string where = "killed at change " + std::to_string(n);
+        auto [a, b] = freshPair();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            CountingFileSystem fs(FileSystem::local());
+            fs.killAt(n, false);
+            ::_exit(commitBoth(fs, a, b).isOk() ? 0 : 3);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(n < total ? WIFSIGNALED(status) : WIFEXITED(status) && WEXITSTATUS(status) == 0) << where;
+        const bool changedA = rawState(a).table != beforeA.table;
+        TableState gotA, gotB;
+        ASSERT_TRUE(readState(b, gotB).isOk()) << where;  // the other table's process first
+        ASSERT_TRUE(readState(a, gotA).isOk()) << where;
+        bool aBefore = false, bBefore = false;
+        ASSERT_TRUE(beforeOrAfter(gotA, beforeA, afterA, &aBefore)) << where;
+        ASSERT_TRUE(beforeOrAfter(gotB, beforeB, afterB, &bBefore)) << where;
+        EXPECT_EQ(aBefore, bBefore) << where;
+        if (changedA && aBefore) ++between;
+        EXPECT_FALSE(liveJournal(a) || liveJournal(b)) << where;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(a).parent_path()))
+            EXPECT_NE(e.path().extension(), ".mjn") << where << ": " << e.path();
+        ASSERT_TRUE(wholeIndex(a) && wholeIndex(b)) << where;
+    }
+    EXPECT_GT(between, 0);
 }
 
 // A reader that meets a commit in progress waits for its end and sees it
