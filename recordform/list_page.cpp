@@ -23,6 +23,20 @@ QCheckBox* operatorBox(QWidget* parent, const char* name, const QString& caption
     return box;
 }
 
+// A double-click on a toggle acts as one click, as a user means it: the
+// platform would deliver it as a second press, and the toggle would switch
+// on and straight back off.
+class OneClickForDoubleClick : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 void ConditionValueEdit::focusInEvent(QFocusEvent* event) {
@@ -48,6 +62,7 @@ ListPage::ListPage(grid::GridHost& host, QWidget* parent) : QWidget(parent) {
     filterToggle = pictureButton(optionGroup, QStringLiteral("Option1"), QStyle::SP_FileDialogListView,
                                  QStringLiteral("Cliquez ici pour filtrer"), {2, 2, 36, 36});
     filterToggle->setCheckable(true);
+    filterToggle->installEventFilter(new OneClickForDoubleClick(filterToggle));
     lblSelect = label(this, QStringLiteral("LBLSelect"), kSelectColumns, {52, 4, 230, 18});
     buildCondition(0, 4, {"Check2", "Check3", "Check4"});
     buildCondition(1, 4 + kRowHeight + 4, {"Check1", "Check5", "Check6"});

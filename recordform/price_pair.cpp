@@ -1,6 +1,7 @@
 #include "recordform/price_pair.h"
 
 #include "grid/cell_text.h"
+#include "recordform/price_box.h"
 #include "recordform/record_page.h"
 #include "recordform/typed_text.h"
 
@@ -58,6 +59,18 @@ PricePair::PricePair(RecordPage& page, QLineEdit* francs, QLineEdit* euros, Pric
     m_euros.edit = euros;
     watch(PriceSide::kFrancs);
     watch(PriceSide::kEuros);
+    sizeToField(francs);
+    sizeToField(euros);
+}
+
+void PricePair::setCurrencies(const QString& francs, const QString& euros) {
+    if (m_francs.edit) showCurrency(m_francs.edit, francs);
+    if (m_euros.edit) showCurrency(m_euros.edit, euros);
+}
+
+void PricePair::sizeToField(QLineEdit* edit) {
+    NumberShape shape;
+    if (edit && fieldShape(edit, &shape)) edit->setValidator(new PriceValidator(shape.width, shape.decimals, edit));
 }
 
 // A box is validated when the user's edit of it ends; a text set by the

@@ -9,6 +9,9 @@
 // user changed the box, so leaving a box untouched never makes a converted
 // price drift by a cent. A partner that would not fit its field refuses
 // the input with a message and changes nothing.
+//
+// Both boxes take only what their field can hold, sized from the field
+// (price_box.h); they show their currency inside when the form asks.
 #pragma once
 
 #include <QLineEdit>
@@ -60,6 +63,9 @@ public:
               forms::Dialogs& dialogs);
 
     PriceRule rule() const { return m_rule; }
+    // Shows the currencies inside the boxes, after the amounts ("F", "€"),
+    // for a form that places no currency labels of its own beside them.
+    void setCurrencies(const QString& francs, const QString& euros);
     // Runs the rule for a box as its validation does (the user's edit of it
     // ended); false when the input was refused.
     bool validate(PriceSide side);
@@ -70,6 +76,7 @@ private:
         QString lastEdit;  // the text the user last typed; null when not edited since
     };
     void watch(PriceSide side);
+    void sizeToField(QLineEdit* edit);
     Box& box(PriceSide side) { return side == PriceSide::kFrancs ? m_francs : m_euros; }
     Box& partnerOf(PriceSide side) { return side == PriceSide::kFrancs ? m_euros : m_francs; }
     bool fieldShape(QLineEdit* edit, NumberShape* shape) const;

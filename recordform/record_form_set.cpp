@@ -90,6 +90,9 @@ void RecordFormSet::buildWindow() {
 }
 
 void RecordFormSet::frameworkInitialise() {
+    // The run cannot be ended from under a record form: the welcome screen,
+    // or the last record form's release, gives the close box back.
+    if (forms::FormHost* host = m_ctx.forms().host()) host->setCloseBoxShown(false);
     m_window->setWindowTitle(m_definition.caption + QStringLiteral(" - Répertoire : ") + m_ctx.choix());
     fitToScreen();
     if (xbase::Status st = m_main->setShowDeleted(false); !st) showError(st);
@@ -194,14 +197,6 @@ void RecordFormSet::activated() {
 // user never saw.
 void RecordFormSet::deactivated() {
     deactivate();
-}
-
-int RecordFormSet::sessionNumber() const {
-    if (!registry()) return 2;
-    const auto forms = registry()->openForms();
-    for (size_t i = 0; i < forms.size(); ++i)
-        if (forms[i] == this) return int(i) + 2;
-    return 2;
 }
 
 void RecordFormSet::activate() {
@@ -361,7 +356,17 @@ void RecordFormSet::releasing() {
     if (m_listPage) m_listPage->grid->unbind();
     m_session.closeAll();
     m_main = nullptr;
+    giveBackCloseBox();
     afterRelease();
+}
+
+// Once no record form is left, the main window can be closed again.
+void RecordFormSet::giveBackCloseBox() {
+    forms::FormHost* host = m_ctx.forms().host();
+    if (!host) return;
+    for (forms::Form* form : m_ctx.forms().openForms())
+        if (form != this && !form->isReleased() && dynamic_cast<RecordFormSet*>(form)) return;
+    host->setCloseBoxShown(true);
 }
 
 // ------------------------------------------------------------ services

@@ -153,8 +153,6 @@ public:
     RecordPage& recordPage() { return *m_recordPage; }
     FilterPanel& filterPanel() { return *m_filter; }
     const forms::ScaleFactors& fitFactors() const { return m_fit; }
-    // The number of this form's data session, counting the program's own as 1.
-    int sessionNumber() const;
 
 signals:
     void modeChanged(gardalis::recordform::Mode mode);
@@ -295,6 +293,7 @@ private:
     // Writes the main view's pending rows, with those of `with`, in one commit.
     SaveOutcome commitMain(const std::vector<xbase::View*>& with = {});
     void leaveDeletionMode();
+    void giveBackCloseBox();
     void placeAfterListCommit(uint32_t remembered, int rememberedRow, const std::vector<uint32_t>& before);
     std::vector<uint32_t> shownRowsToDelete();
     void markAndCommit(const std::vector<uint32_t>& rows);

@@ -1,6 +1,5 @@
 #include "recordform/screen_fit.h"
 
-#include <QFont>
 #include <QTabWidget>
 #include <QtMath>
 
@@ -32,13 +31,7 @@ void fitChildren(QWidget& container, const forms::ScaleFactors& factors, InnerPa
         if (!control || control->isWindow() || control->property(kNoFitProperty).toBool())
             continue;
         fitGeometry(*control, factors);
-        if (!forms::keepsFontByDefault(*control)) {
-            QFont font = control->font();
-            if (font.pointSizeF() > 0) {
-                font.setPointSizeF(font.pointSizeF() * factors.ratio());
-                control->setFont(font);
-            }
-        }
+        if (!forms::keepsFontByDefault(*control)) forms::scaleFont(*control, factors.ratio());
         if (inner == InnerPages::kYes) fitInnerPages(*control, factors);
     }
 }

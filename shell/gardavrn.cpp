@@ -19,6 +19,7 @@
 #include "platform/xbase/file.h"
 #include "shell/menu_bar.h"
 #include "shell/quitter.h"
+#include "shell/report_fields.h"
 #include "shell/shell_forms.h"
 #include "shell/startup.h"
 #include "shell/welcome_forms.h"
@@ -61,10 +62,18 @@ ShellWindow::ShellWindow(std::function<void()> onClose)
     setCentralWidget(m_host);
 }
 
+void ShellWindow::setCloseBoxShown(bool shown) {
+    m_host->setCloseBoxShown(shown);
+}
+
+bool ShellWindow::closeBoxShown() const {
+    return m_host->closeBoxShown();
+}
+
 void ShellWindow::closeEvent(QCloseEvent* event) {
     // The window goes only when the run ends.
     event->ignore();
-    if (m_closeBoxShown && m_onClose) m_onClose();
+    if (closeBoxShown() && m_onClose) m_onClose();
 }
 
 int gardavrn(QApplication& app, const FormRegistration& registerForms) {
@@ -99,7 +108,8 @@ int gardavrn(QApplication& app, const FormRegistration& registerForms) {
     // The menu bar of the run, once the start-up is over; it stands aside
     // while the report windows are open.
     MenuBar menu(ctx, window);
-    report::QtPresenter presenter(dialogs);
+    // The designer offers the fields of the table a layout is for.
+    report::QtPresenter presenter(dialogs, reportTableFields);
     report::QtReportService reports(dialogs, clock, presenter, ctx.programFolder(), &menu);
     ctx.setReports(&reports);
     return app.exec();

@@ -25,8 +25,9 @@ class ShellWindow : public QMainWindow {
 public:
     explicit ShellWindow(std::function<void()> onClose);
     forms::FormHost* host() const { return m_host; }
-    void setCloseBoxShown(bool shown) { m_closeBoxShown = shown; }
-    bool closeBoxShown() const { return m_closeBoxShown; }
+    // The close box is the form host's, which the forms reach.
+    void setCloseBoxShown(bool shown);
+    bool closeBoxShown() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -34,7 +35,6 @@ protected:
 private:
     std::function<void()> m_onClose;
     forms::FormHost* m_host;
-    bool m_closeBoxShown = true;
 };
 
 // The forms of the subsystems above the shell, registered by the program

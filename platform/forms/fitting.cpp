@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QTabWidget>
 #include <QtMath>
+#include <algorithm>
 
 namespace gardalis::forms {
 
@@ -39,12 +40,16 @@ void scaleControls(QWidget& form, const ScaleFactors& factors, const KeepsFont& 
         control->setGeometry(qRound(g.x() * factors.coefl), qRound(g.y() * factors.coefh),
                              qRound(g.width() * factors.coefl), qRound(g.height() * factors.coefh));
         if (keepsFont && keepsFont(*control)) continue;
-        QFont font = control->font();
-        if (font.pointSizeF() > 0) {
-            font.setPointSizeF(font.pointSizeF() * factors.ratio());
-            control->setFont(font);
-        }
+        scaleFont(*control, factors.ratio());
     }
+}
+
+void scaleFont(QWidget& control, double ratio) {
+    QFont font = control.font();
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * ratio);
+    else if (font.pixelSize() > 0) font.setPixelSize(std::max(1, qRound(font.pixelSize() * ratio)));
+    else return;
+    control.setFont(font);
 }
 
 }  // namespace gardalis::forms

@@ -38,6 +38,10 @@ inline constexpr const char* kKeepFontProperty = "gardalisKeepFont";
 // Page frames and the controls marked with kKeepFontProperty.
 bool keepsFontByDefault(const QWidget& control);
 
+// Multiplies the control's font size by `ratio`, whether the font is given
+// in points or in pixels (a pixel font has no point size to scale).
+void scaleFont(QWidget& control, double ratio);
+
 // Visits the direct child widgets of `form` in their creation order.
 void scaleControls(QWidget& form, const ScaleFactors& factors,
                    const KeepsFont& keepsFont = keepsFontByDefault);

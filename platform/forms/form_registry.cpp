@@ -2,8 +2,15 @@
 
 #include <QEventLoop>
 #include <algorithm>
+#include <set>
 
 namespace gardalis::forms {
+
+namespace {
+
+constexpr int kProgramSession = 1;  // the program's own data session
+
+}  // namespace
 
 void Form::release() {
     if (m_registry) m_registry->release(this);
@@ -61,6 +68,15 @@ void FormRegistry::insert(std::unique_ptr<Form> form) {
     }
 }
 
+int FormRegistry::lowestFreeSession() const {
+    std::set<int> held;
+    for (const auto& f : m_stack)
+        if (!f->m_released) held.insert(f->m_session);
+    int number = kProgramSession + 1;
+    while (held.count(number)) ++number;
+    return number;
+}
+
 Form* FormRegistry::open(const QString& module) {
     if (m_shutDown) return nullptr;
     auto factory = m_factories.find(module);
@@ -70,6 +86,7 @@ Form* FormRegistry::open(const QString& module) {
     Form* form = made.get();
     form->m_module = module;
     form->m_registry = this;
+    form->m_session = lowestFreeSession();
     placeWindow(*form);
     if (QWidget* w = form->window(); w && form->modal()) w->setWindowModality(Qt::ApplicationModal);
     insert(std::move(made));

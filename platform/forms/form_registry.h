@@ -43,6 +43,10 @@ public:
     const QString& moduleName() const { return m_module; }
     FormRegistry* registry() const { return m_registry; }
     bool isReleased() const { return m_released; }
+    // The number of the form's own data session, the program's being 1: the
+    // lowest number no open form holds when it opened, kept while it is
+    // open. 0 before it opens.
+    int sessionNumber() const { return m_session; }
     // Closes this form (safe from the form's own handlers).
     void release();
 
@@ -60,6 +64,7 @@ private:
     QString m_module;
     FormRegistry* m_registry = nullptr;
     bool m_released = false;
+    int m_session = 0;
 };
 
 // The area of the main window that holds the forms shown inside it.
@@ -69,9 +74,16 @@ public:
     explicit FormHost(QWidget* parent = nullptr);
     ~FormHost() override;
 
+    // The main window's close box. A form that must not be ended from under
+    // (a record form) takes it away while it is open; without it the main
+    // window ignores a close request.
+    void setCloseBoxShown(bool shown) { m_closeBoxShown = shown; }
+    bool closeBoxShown() const { return m_closeBoxShown; }
+
 private:
     friend class FormRegistry;
     QPointer<FormRegistry> m_registry;
+    bool m_closeBoxShown = true;
 };
 
 class FormRegistry : public QObject {
@@ -122,6 +134,7 @@ private:
     friend class FormHost;
     void placeWindow(Form& form);
     void insert(std::unique_ptr<Form> form);
+    int lowestFreeSession() const;
     void restack();
     void scheduleActivation();
     void dispatchActivation();

@@ -219,7 +219,9 @@ void DesignerCanvas::paintItem(QPainter& p, const Item& item, const QRectF& r) {
         default:
             break;
     }
-    p.setPen(QPen(QColor(0xd0, 0xd8, 0xe4), 1, Qt::DotLine));
+    // A field its table does not have stands out in red.
+    const bool unknown = !m_window->unknownFields(item).isEmpty();
+    p.setPen(unknown ? QPen(QColor(0xb0, 0x00, 0x20), 1, Qt::DashLine) : QPen(QColor(0xd0, 0xd8, 0xe4), 1, Qt::DotLine));
     p.drawRect(r);
     QFont f(item.font.family.isEmpty() ? m_window->layout().font.family : item.font.family);
     // Shown at the sheet's scale: a point is a third of a millimetre.
@@ -229,8 +231,8 @@ void DesignerCanvas::paintItem(QPainter& p, const Item& item, const QRectF& r) {
     f.setItalic(item.font.italic);
     f.setUnderline(item.font.underline);
     p.setFont(f);
-    p.setPen(item.kind == ItemKind::kField || item.kind == ItemKind::kExpression ? QColor(0x20, 0x60, 0x20)
-                                                                                   : item.color);
+    const bool computed = item.kind == ItemKind::kField || item.kind == ItemKind::kExpression;
+    p.setPen(unknown ? QColor(0xb0, 0x00, 0x20) : computed ? QColor(0x20, 0x60, 0x20) : item.color);
     const int align = item.align == HAlign::kCenter ? Qt::AlignHCenter
                       : item.align == HAlign::kRight ? Qt::AlignRight
                                                      : Qt::AlignLeft;

@@ -245,6 +245,7 @@ void DesignerPanel::buildContentRows() {
     };
     connect(m_fieldBox, &QComboBox::activated, this, applyField);
     connect(m_fieldBox->lineEdit(), &QLineEdit::editingFinished, this, applyField);
+    buildUnknownRow();
     auto expr = new QLineEdit;
     expr->setObjectName(QStringLiteral("ExpressionElement"));
     m_exprError = new QLabel;
@@ -262,6 +263,20 @@ void DesignerPanel::buildContentRows() {
         m_exprError->setText(parsed ? QString() : why);
         if (parsed) changeItem(QStringLiteral("Expression"), kNoMerge, [&](Item& it) { it.expr = *parsed; });
     });
+}
+
+// Names the item reads that its table does not have, in red below them.
+void DesignerPanel::buildUnknownRow() {
+    auto unknown = new QLabel;
+    unknown->setObjectName(QStringLiteral("ChampsInconnus"));
+    // Kept to one line: a second word-wrapped label in the form makes Qt 6.4's
+    // form layout read freed memory while it lays the rows out.
+    unknown->setStyleSheet(QStringLiteral("color: #b00020"));
+    addRow(QString(), unknown, {Shown::kItem}, [=, this] {
+        const QStringList names = m_window->unknownFields(*item());
+        unknown->setText(names.isEmpty() ? QString()
+                                         : QStringLiteral("Champ absent de sa table : %1").arg(names.join(QStringLiteral(", "))));
+    }, {ItemKind::kField, ItemKind::kExpression});
 }
 
 void DesignerPanel::buildLookRows() {

@@ -49,6 +49,7 @@ private:
     void buildBandRows();
     void buildGeometryRows();
     void buildContentRows();
+    void buildUnknownRow();
     void buildLookRows();
     void fillFieldLists();
 

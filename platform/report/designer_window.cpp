@@ -13,6 +13,7 @@
 
 #include "platform/forms/dialogs.h"
 #include "platform/report/designer_canvas.h"
+#include "platform/report/designer_fields.h"
 #include "platform/report/designer_panel.h"
 #include "platform/report/rep_file.h"
 
@@ -76,26 +77,6 @@ Layout blankLayout() {
     return l;
 }
 
-QString bandCaption(const Band& band) {
-    switch (band.kind) {
-        case BandKind::kTitle:
-            return QStringLiteral("Titre");
-        case BandKind::kPageHeader:
-            return QStringLiteral("En-tête de page");
-        case BandKind::kGroupHeader:
-            return QStringLiteral("En-tête de groupe : ") + band.groupField;
-        case BandKind::kDetail:
-            return QStringLiteral("Détail");
-        case BandKind::kGroupFooter:
-            return QStringLiteral("Pied de groupe : ") + band.groupField;
-        case BandKind::kPageFooter:
-            return QStringLiteral("Pied de page");
-        case BandKind::kSummary:
-            return QStringLiteral("Récapitulatif");
-    }
-    return {};
-}
-
 DesignerWindow::DesignerWindow(forms::Dialogs& dialogs, QString folder, FieldCatalog catalog,
                                QWidget* parent)
     : QMainWindow(parent),
@@ -113,11 +94,9 @@ DesignerWindow::DesignerWindow(forms::Dialogs& dialogs, QString folder, FieldCat
     scroll->setBackgroundRole(QPalette::Dark);
     setCentralWidget(scroll);
     m_panel = new DesignerPanel(this);
-    auto dock = new QDockWidget(QStringLiteral("Propriétés"), this);
-    dock->setObjectName(QStringLiteral("Proprietes"));
-    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    dock->setWidget(m_panel);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
+    addFixedDock(QStringLiteral("Propriétés"), "Proprietes", m_panel, Qt::RightDockWidgetArea);
+    m_fieldList = new DesignerFieldList(this);
+    addFixedDock(QStringLiteral("Champs"), "DockChamps", m_fieldList, Qt::LeftDockWidgetArea);
     buildActions();
     connect(&m_undo, &QUndoStack::cleanChanged, this, &DesignerWindow::updateTitle);
     resize(1100, 800);
@@ -125,6 +104,14 @@ DesignerWindow::DesignerWindow(forms::Dialogs& dialogs, QString folder, FieldCat
 }
 
 DesignerWindow::~DesignerWindow() = default;
+
+void DesignerWindow::addFixedDock(const QString& title, const char* name, QWidget* content, Qt::DockWidgetArea area) {
+    auto dock = new QDockWidget(title, this);
+    dock->setObjectName(QLatin1String(name));
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    dock->setWidget(content);
+    addDockWidget(area, dock);
+}
 
 QAction* DesignerWindow::addCommand(QMenu* menu, const char* name, const QString& text, QKeySequence key,
                                     const std::function<void()>& run) {
@@ -325,8 +312,28 @@ void DesignerWindow::setTool(std::optional<ItemKind> kind) {
         if (kToolDefs[i].kind == *kind) m_tools->actions().at(qsizetype(i))->setChecked(true);
 }
 
-std::vector<FieldDesc> DesignerWindow::fields() const {
-    return m_catalog ? m_catalog(m_layout.table) : std::vector<FieldDesc>{};
+const std::vector<FieldDesc>& DesignerWindow::fieldsOf(const QString& table) const {
+    const QString key = table.trimmed().toLower();
+    auto it = m_knownFields.find(key);
+    if (it == m_knownFields.end())
+        it = m_knownFields.emplace(key, m_catalog && !key.isEmpty() ? m_catalog(key) : std::vector<FieldDesc>{}).first;
+    return it->second;
+}
+
+QStringList DesignerWindow::unknownFields(const Item& item) const {
+    QStringList unknown;
+    if (item.kind != ItemKind::kField && item.kind != ItemKind::kExpression) return unknown;
+    forEachNode(item.expr, [&](const Expr& e) {
+        if (e.kind != ExprKind::kField && e.kind != ExprKind::kSum) return;
+        const qsizetype dot = e.text.indexOf(QLatin1Char('.'));
+        const QString table = dot < 0 ? m_layout.table : e.text.left(dot);
+        const QString name = dot < 0 ? e.text : e.text.mid(dot + 1);
+        const std::vector<FieldDesc>& known = fieldsOf(table);
+        if (known.empty() || unknown.contains(e.text)) return;
+        auto same = [&](const FieldDesc& f) { return f.name.compare(name, Qt::CaseInsensitive) == 0; };
+        if (std::none_of(known.begin(), known.end(), same)) unknown << e.text;
+    });
+    return unknown;
 }
 
 Item DesignerWindow::newItem(ItemKind kind, int x, int y) {
@@ -339,7 +346,8 @@ Item DesignerWindow::newItem(ItemKind kind, int x, int y) {
             break;
         case ItemKind::kField: {
             const auto all = fields();
-            item.expr = Expr::field(all.empty() ? QStringLiteral("champ") : all.front().name);
+            const QString first = all.empty() ? QStringLiteral("champ") : all.front().name;
+            item.expr = Expr::field(m_fieldChoice.isEmpty() ? first : m_fieldChoice);
             break;
         }
         case ItemKind::kExpression:

@@ -5,8 +5,10 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,7 @@ class Dialogs;
 namespace gardalis::report {
 
 class DesignerCanvas;
+class DesignerFieldList;
 class DesignerPanel;
 
 // What is selected: a band, or an item of a band.
@@ -74,9 +77,21 @@ public:
     void placeItem(int band, int x, int y);
     void addBand(BandKind kind, const QString& groupField = {});
     void removeSelected();
-    std::vector<FieldDesc> fields() const;
+    // The fields of the layout's table, and of any table by name (through
+    // the catalog; empty for a table it does not know).
+    std::vector<FieldDesc> fields() const { return fieldsOf(m_layout.table); }
+    const std::vector<FieldDesc>& fieldsOf(const QString& table) const;
+    // The field names an item reads that their table does not have: plain
+    // names against the layout's table, "prefix.field" against the table
+    // named by the prefix when the catalog knows it. Nothing is flagged
+    // against a table the catalog does not know.
+    QStringList unknownFields(const Item& item) const;
+    // The field the next field item placed takes (picked in the field list).
+    const QString& fieldChoice() const { return m_fieldChoice; }
+    void setFieldChoice(const QString& name) { m_fieldChoice = name; }
     DesignerCanvas* canvas() const { return m_canvas; }
     DesignerPanel* panel() const { return m_panel; }
+    DesignerFieldList* fieldList() const { return m_fieldList; }
 
 signals:
     void layoutChanged();
@@ -87,6 +102,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A dock that stays where it is put.
+    void addFixedDock(const QString& title, const char* name, QWidget* content, Qt::DockWidgetArea area);
     void buildActions();
     void buildFileMenu();
     void buildBandMenu();
@@ -108,12 +125,13 @@ private:
     std::optional<ItemKind> m_tool;
     DesignerCanvas* m_canvas = nullptr;
     DesignerPanel* m_panel = nullptr;
+    DesignerFieldList* m_fieldList = nullptr;
     QActionGroup* m_tools = nullptr;
+    QString m_fieldChoice;
+    mutable std::map<QString, std::vector<FieldDesc>> m_knownFields;  // by table, lower case
 };
 
 // A fresh layout: A4 portrait, a page header, a detail band, a page footer.
 Layout blankLayout();
-// French name of a band as the designer shows it.
-QString bandCaption(const Band& band);
 
 }  // namespace gardalis::report

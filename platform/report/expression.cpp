@@ -16,6 +16,7 @@ constexpr NodeName kNodeNames[] = {
     {ExprKind::kNumber, "number"},       {ExprKind::kLogical, "logical"},
     {ExprKind::kPage, "page"},           {ExprKind::kPrintDate, "printdate"},
     {ExprKind::kCount, "count"},         {ExprKind::kSum, "sum"},
+    {ExprKind::kPageCount, "pages"},
 };
 
 const char* nameOf(ExprKind kind) {
@@ -193,6 +194,7 @@ private:
                 return parseChild(e) && expect(QLatin1Char(',')) && parseString(e.text) &&
                        expect(QLatin1Char(',')) && parseString(e.other);
             case ExprKind::kPage:
+            case ExprKind::kPageCount:
             case ExprKind::kPrintDate:
                 return true;
             case ExprKind::kCount:
@@ -278,6 +280,7 @@ QString writeExpr(const Expr& e) {
             return name + QLatin1Char('(') + joinArgs(e) + QStringLiteral(", ") + quoteText(e.text) +
                    QStringLiteral(", ") + quoteText(e.other) + QLatin1Char(')');
         case ExprKind::kPage:
+        case ExprKind::kPageCount:
         case ExprKind::kPrintDate:
             return name + QStringLiteral("()");
         case ExprKind::kCount:
@@ -341,6 +344,8 @@ Cell evaluate(const Expr& e, const EvalContext& context) {
             return formatted(e, context);
         case ExprKind::kPage:
             return Number{context.page(), 0};
+        case ExprKind::kPageCount:
+            return Number{context.pageCount(), 0};
         case ExprKind::kPrintDate:
             return context.printDate();
         case ExprKind::kCount:

@@ -23,6 +23,7 @@ enum class ExprKind {
     kNumber,     // number(e, decimals)
     kLogical,    // logical(e, "Oui", "Non")
     kPage,       // page(): number of the page
+    kPageCount,  // pages(): number of pages of the whole report
     kPrintDate,  // printdate(): the day the report is printed
     kCount,      // count(scope): rows so far in the scope
     kSum,        // sum(field, scope): sum of a number field so far in the scope
@@ -65,6 +66,7 @@ public:
     virtual ~EvalContext() = default;
     virtual Cell cell(int slot) const = 0;
     virtual int page() const = 0;
+    virtual int pageCount() const = 0;
     virtual QDate printDate() const = 0;
     virtual Number sum(const Expr& node) const = 0;
     virtual int64_t count(Scope scope) const = 0;

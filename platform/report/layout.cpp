@@ -1,6 +1,7 @@
 #include "platform/report/layout.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace gardalis::report {
 
@@ -20,7 +21,7 @@ bool operator==(const Item& a, const Item& b) {
 
 bool operator==(const Band& a, const Band& b) {
     return a.kind == b.kind && a.height == b.height && a.groupField == b.groupField &&
-           a.items == b.items;
+           a.repeat == b.repeat && a.items == b.items;
 }
 
 bool operator==(const Layout& a, const Layout& b) {
@@ -88,6 +89,38 @@ std::vector<QString> groupFields(const Layout& layout) {
     return fields;
 }
 
+namespace {
+
+bool printsPageCount(const Item& item) {
+    if (item.kind != ItemKind::kExpression) return false;
+    bool found = false;
+    forEachNode(item.expr, [&](const Expr& e) { found = found || e.kind == ExprKind::kPageCount; });
+    return found;
+}
+
+bool anyItem(const Layout& layout, const std::function<bool(const Item&)>& test) {
+    for (const Band& b : layout.bands)
+        if (std::any_of(b.items.begin(), b.items.end(), test)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool usesPageCount(const Layout& layout) {
+    return anyItem(layout, printsPageCount);
+}
+
+bool pageCountInGrowth(const Layout& layout) {
+    return anyItem(layout, [](const Item& item) { return item.grow && printsPageCount(item); });
+}
+
+int requiredVersion(const Layout& layout) {
+    const bool unrepeated = std::any_of(layout.bands.begin(), layout.bands.end(), [](const Band& b) {
+        return b.kind == BandKind::kGroupHeader && !b.repeat;
+    });
+    return usesPageCount(layout) || unrepeated ? 2 : 1;
+}
+
 void sortBands(Layout& layout) {
     const std::vector<QString> groups = groupFields(layout);
     auto level = [&](const Band& b) {
@@ -143,6 +176,26 @@ std::optional<E> valueOf(const Word<E> (&words)[N], const QString& word) {
 }
 
 }  // namespace
+
+QString bandCaption(const Band& band) {
+    switch (band.kind) {
+        case BandKind::kTitle:
+            return QStringLiteral("Titre");
+        case BandKind::kPageHeader:
+            return QStringLiteral("En-tête de page");
+        case BandKind::kGroupHeader:
+            return QStringLiteral("En-tête de groupe : ") + band.groupField;
+        case BandKind::kDetail:
+            return QStringLiteral("Détail");
+        case BandKind::kGroupFooter:
+            return QStringLiteral("Pied de groupe : ") + band.groupField;
+        case BandKind::kPageFooter:
+            return QStringLiteral("Pied de page");
+        case BandKind::kSummary:
+            return QStringLiteral("Récapitulatif");
+    }
+    return {};
+}
 
 QString bandKeyword(BandKind kind) {
     return wordOf(kBandWords, kind);

@@ -13,7 +13,12 @@
 
 namespace gardalis::report {
 
-inline constexpr int kFormatVersion = 1;
+// The newest version of the files this program reads and writes, and the
+// oldest it still reads. A file is written at the lowest version that holds
+// what it uses, so layouts without the newer features stay readable by
+// programs that know only version 1.
+inline constexpr int kFormatVersion = 2;
+inline constexpr int kOldestFormatVersion = 1;
 
 enum class BandKind { kTitle, kPageHeader, kGroupHeader, kDetail, kGroupFooter, kPageFooter, kSummary };
 enum class ItemKind { kLabel, kField, kExpression, kLine, kBox, kPicture };
@@ -51,11 +56,12 @@ struct Band {
     QString groupField;   // group bands: the field whose change starts a group
     std::vector<Item> items;
     int line = 0;
+    bool repeat = true;   // group headers: printed again at the top of a page the group runs onto
     friend bool operator==(const Band& a, const Band& b);
 };
 
 struct Layout {
-    int version = kFormatVersion;
+    int version = kOldestFormatVersion;  // as read; the writer raises it when a feature needs it
     QString name;        // shown in the designer and the preview's title
     QString table;       // the table the layout was made for (the designer lists its fields)
     PaperSize paper = PaperSize::kA4;
@@ -81,6 +87,12 @@ struct Layout {
 void sortBands(Layout& layout);
 // The fields a group band nests on, outer first.
 std::vector<QString> groupFields(const Layout& layout);
+// Whether an item prints the number of pages (pages()), anywhere or in a
+// growing item (whose height may then depend on it).
+bool usesPageCount(const Layout& layout);
+bool pageCountInGrowth(const Layout& layout);
+// The lowest format version that holds everything the layout uses.
+int requiredVersion(const Layout& layout);
 
 // Items that print text (and take a font, an alignment and growth).
 inline bool isTextItem(ItemKind kind) {
@@ -96,6 +108,8 @@ std::optional<BandKind> bandKindNamed(const QString& word);
 std::optional<ItemKind> itemKindNamed(const QString& word);
 std::optional<PaperSize> paperNamed(const QString& word);
 std::optional<HAlign> alignNamed(const QString& word);
+// French name of a band, as the designer and the messages show it.
+QString bandCaption(const Band& band);
 // Width and height of the paper in portrait, tenths of a mm.
 void paperDimensions(PaperSize size, int* width, int* height);
 

@@ -9,6 +9,7 @@ namespace {
 constexpr size_t kReportScope = 0;
 constexpr size_t kPageScope = 1;
 constexpr size_t kFirstGroupScope = 2;
+constexpr int kLeastBody = 10;  // tenths of a mm: the least room the headers must leave for the rows
 
 bool isGroup(BandKind kind) {
     return kind == BandKind::kGroupHeader || kind == BandKind::kGroupFooter;
@@ -16,8 +17,14 @@ bool isGroup(BandKind kind) {
 
 }  // namespace
 
-PageRun::PageRun(const BoundReport& report, const RenderOptions& options, QPagedPaintDevice& device)
-    : m_report(report), m_layout(report.layout), m_options(options), m_device(device) {
+PageRun::PageRun(const BoundReport& report, const RenderOptions& options, QPagedPaintDevice& device, Mode mode,
+                 int pageTotal)
+    : m_report(report),
+      m_layout(report.layout),
+      m_options(options),
+      m_device(device),
+      m_painting(mode == Mode::kPaint),
+      m_pageTotal(pageTotal) {
     const size_t groups = m_report.groupSlots.size();
     m_counts.assign(kFirstGroupScope + groups, 0);
     m_sums.assign(m_report.sumSlots.size(), std::vector<Number>(kFirstGroupScope + groups));
@@ -64,7 +71,7 @@ bool PageRun::fail(const QString& message) {
 // -- running
 
 bool PageRun::run(RowSource& source, QString* error) {
-    if (!m_painter.begin(&m_device)) {
+    if (m_painting && !m_painter.begin(&m_device)) {
         if (error) *error = QStringLiteral("Le périphérique d'impression refuse le travail.");
         return false;
     }
@@ -78,7 +85,7 @@ bool PageRun::run(RowSource& source, QString* error) {
                                  &readError))
         ok = fail(QStringLiteral("Les lignes de l'état n'ont pas pu être lues : %1").arg(readError));
     if (ok) ok = finish();
-    if (!m_painter.end() && ok) ok = fail(QStringLiteral("L'impression n'a pas pu être terminée."));
+    if (m_painting && !m_painter.end() && ok) ok = fail(QStringLiteral("L'impression n'a pas pu être terminée."));
     if (!ok && error) *error = m_error;
     return ok;
 }
@@ -92,10 +99,7 @@ bool PageRun::row(const RowCells& cells) {
     if (m_detail.band) {
         // The row counts on the page it is printed on.
         const double h = bandHeight(m_detail);
-        if (m_y + h > m_footerTop && m_y > m_bodyTop) {
-            endPage();
-            if (!startPage()) return false;
-        }
+        if (m_y + h > m_footerTop && m_y > m_bodyTop && !nextPage()) return false;
     }
     accumulate(cells);
     if (!m_error.isEmpty()) return false;
@@ -120,15 +124,19 @@ bool PageRun::changeGroups(const RowCells& cells) {
         }
     }
     if (from == n) return true;
+    // A footer that runs onto a new page has its group's header above it.
     if (m_haveLast)
-        for (size_t g = n; g-- > from;)
+        for (size_t g = n; g-- > from;) {
+            m_groupsOpen = g + 1;
             if (m_groupFooters[g].band && !place(m_groupFooters[g], &m_last)) return false;
+        }
+    m_groupsOpen = from;
     double below = m_detail.band ? bandHeight(m_detail) : 0;
     for (size_t g = from; g < n; ++g) resetScope(kFirstGroupScope + g);
     for (size_t g = from; g < n; ++g) {
-        if (!m_groupHeaders[g].band) continue;
         m_row = &cells;
-        if (!place(m_groupHeaders[g], &cells, below)) return false;
+        if (m_groupHeaders[g].band && !place(m_groupHeaders[g], &cells, below)) return false;
+        m_groupsOpen = g + 1;
     }
     return true;
 }
@@ -136,11 +144,13 @@ bool PageRun::changeGroups(const RowCells& cells) {
 bool PageRun::finish() {
     if (m_page == 0 && !startPage()) return false;
     if (m_haveLast)
-        for (size_t g = m_groupFooters.size(); g-- > 0;)
+        for (size_t g = m_groupFooters.size(); g-- > 0;) {
+            m_groupsOpen = g + 1;
             if (m_groupFooters[g].band && !place(m_groupFooters[g], &m_last)) return false;
+        }
+    m_groupsOpen = 0;
     if (m_summary.band && !place(m_summary, m_haveLast ? &m_last : nullptr)) return false;
-    endPage();
-    return m_error.isEmpty();
+    return endPage() && m_error.isEmpty();
 }
 
 void PageRun::accumulate(const RowCells& cells) {
@@ -168,7 +178,7 @@ void PageRun::resetScope(size_t index) {
 // -- pages
 
 bool PageRun::startPage() {
-    if (m_page > 0 && !m_device.newPage())
+    if (m_page > 0 && m_painting && !m_device.newPage())
         return fail(QStringLiteral("Le périphérique d'impression a refusé la page %1.").arg(m_page + 1));
     ++m_page;
     resetScope(kPageScope);
@@ -176,52 +186,99 @@ bool PageRun::startPage() {
     m_footerTop = px(m_layout.pageHeight() - m_layout.marginBottom, true);
     if (m_pageFooter.band) m_footerTop -= px(m_pageFooter.band->height, true);
     if (!m_options.pageHeading.isEmpty()) drawHeading();
-    m_bodyTop = m_y;
-    if (m_page == 1 && m_title.band && !place(m_title, m_row)) return false;
-    if (m_pageHeader.band && !place(m_pageHeader, m_row)) return false;
+    if (m_page == 1 && m_title.band && !placeAtTop(m_title)) return false;
+    if (m_pageHeader.band && !placeAtTop(m_pageHeader)) return false;
+    if (!repeatGroupHeaders()) return false;
     // A page is "fresh" until something below its headers is placed.
     m_bodyTop = m_y;
+    if (m_footerTop - m_bodyTop < px(kLeastBody, true))
+        return fail(QStringLiteral("Le modèle d'état « %1 » ne peut pas être imprimé : ses en-têtes et son "
+                                   "pied de page ne laissent pas de place aux lignes sur la page %2.")
+                        .arg(m_options.fileName)
+                        .arg(m_page));
     return true;
 }
 
-void PageRun::endPage() {
-    if (!m_pageFooter.band) return;
+bool PageRun::repeatGroupHeaders() {
+    const RowCells* keep = m_row;
+    for (size_t g = 0; g < m_groupsOpen && g < m_groupHeaders.size(); ++g) {
+        const BandRef& header = m_groupHeaders[g];
+        if (header.band && header.band->repeat && !placeAtTop(header)) return false;
+        m_row = keep;
+    }
+    return true;
+}
+
+bool PageRun::endPage() {
+    if (!m_pageFooter.band) return true;
     m_y = m_footerTop;
     const RowCells* keep = m_row;
     if (m_haveLast) m_row = &m_last;
     m_groupLevel = m_pageFooter.groupLevel;
-    std::vector<QString> texts;
-    std::vector<double> growth;
-    measure(m_pageFooter, texts, growth);
-    draw(m_pageFooter, m_y, texts, growth, px(m_layout.pageHeight(), true));
+    const Measured m = measure(m_pageFooter);
     m_row = keep;
+    // A footer may grow into the bottom margin, not past it.
+    if (m_y + m.height > px(m_layout.pageHeight() - m_layout.marginBottom, true)) return tooTall(m_pageFooter);
+    draw(m_pageFooter, m_y, m, wholePage());
+    return true;
+}
+
+bool PageRun::nextPage() {
+    return endPage() && startPage();
+}
+
+bool PageRun::placeAtTop(const BandRef& ref) {
+    m_groupLevel = ref.groupLevel;
+    const Measured m = measure(ref);
+    if (m_y + m.height > m_footerTop) return tooTall(ref);
+    draw(ref, m_y, m, wholePage());
+    m_y += m.height;
+    return true;
+}
+
+bool PageRun::tooTall(const BandRef& ref) {
+    return fail(QStringLiteral("Le modèle d'état « %1 » ne peut pas être imprimé : la bande « %2 » (ligne %3) "
+                               "est plus haute que la place que la page lui laisse.")
+                    .arg(m_options.fileName, bandCaption(*ref.band))
+                    .arg(ref.band->line));
 }
 
 bool PageRun::place(const BandRef& ref, const RowCells* cells, double keepWith) {
     m_row = cells;
     m_groupLevel = ref.groupLevel;
-    std::vector<QString> texts;
-    std::vector<double> growth;
-    double h = measure(ref, texts, growth);
-    const bool breakable = ref.band->kind != BandKind::kTitle && ref.band->kind != BandKind::kPageHeader;
-    if (breakable && m_y + h + keepWith > m_footerTop && m_y > m_bodyTop) {
-        endPage();
-        if (!startPage()) return false;
+    Measured m = measure(ref);
+    if (m_y + m.height + keepWith > m_footerTop && m_y > m_bodyTop) {
+        if (!nextPage()) return false;
         m_row = cells;
         m_groupLevel = ref.groupLevel;
         // Totals by page have started again: measure anew.
-        h = measure(ref, texts, growth);
+        m = measure(ref);
     }
-    // A band taller than a whole page is cut at the page's foot.
-    draw(ref, m_y, texts, growth, m_footerTop);
-    m_y = std::min(m_y + h, std::max(m_footerTop, m_y));
+    if (m_y + m.height > m_footerTop) return split(ref, cells, m);
+    draw(ref, m_y, m, wholePage());
+    m_y += m.height;
+    return true;
+}
+
+bool PageRun::split(const BandRef& ref, const RowCells* cells, const Measured& m) {
+    double done = 0;  // how much of the band the earlier pages hold
+    while (m_y + m.height - done > m_footerTop) {
+        double cut = cutAbove(ref, m, done + m_footerTop - m_y);
+        // A line taller than the room of a fresh page is cut where the page ends.
+        if (cut <= done) cut = done + m_footerTop - m_y;
+        draw(ref, m_y - done, m, {m_y, m_y + cut - done});
+        if (!nextPage()) return false;
+        m_row = cells;
+        m_groupLevel = ref.groupLevel;
+        done = cut;
+    }
+    draw(ref, m_y - done, m, {m_y, m_footerTop});
+    m_y += m.height - done;
     return true;
 }
 
 double PageRun::bandHeight(const BandRef& ref) {
-    std::vector<QString> texts;
-    std::vector<double> growth;
-    return measure(ref, texts, growth);
+    return measure(ref).height;
 }
 
 // -- values

@@ -8,6 +8,8 @@ namespace gardalis::report {
 
 namespace {
 
+constexpr int kMaxCountingRuns = 3;
+
 QPageSize::PageSizeId pageSizeId(PaperSize size) {
     switch (size) {
         case PaperSize::kA3:
@@ -49,7 +51,22 @@ bool Renderer::paint(QPagedPaintDevice& device, QString* error) {
         if (error) *error = QStringLiteral("Le modèle d'état « %1 » n'est pas prêt.").arg(m_options.fileName);
         return false;
     }
-    PageRun run(*m_bound, m_options, device);
+    // The number of pages, when the layout prints it, comes from runs that
+    // lay the pages out without drawing: rows are read again rather than
+    // kept. A growing text that prints it may change with it, so such a
+    // layout is counted until the count holds (a few runs at most).
+    int total = 0;
+    if (usesPageCount(m_layout)) {
+        const int runs = pageCountInGrowth(m_layout) ? kMaxCountingRuns : 1;
+        for (int i = 0; i < runs; ++i) {
+            PageRun counting(*m_bound, m_options, device, PageRun::Mode::kCount, total);
+            if (!counting.run(m_source, error)) return false;
+            const bool settled = counting.pages() == total;
+            total = counting.pages();
+            if (settled) break;
+        }
+    }
+    PageRun run(*m_bound, m_options, device, PageRun::Mode::kPaint, total);
     const bool ok = run.run(m_source, error);
     m_pages = run.pages();
     return ok;

@@ -3,7 +3,8 @@
 // field changes, a detail band per row, the summary after the last row,
 // the page footer at the bottom of every page. Rows are read one at a time
 // from the source while pages are painted, so nothing but the row being
-// laid out is held.
+// laid out is held; a layout that prints the number of pages reads them
+// once more before, to count the pages without drawing.
 #pragma once
 
 #include <QDate>

@@ -45,6 +45,7 @@ private:
 
     bool length(const syntax::Attribute& a, int* out, bool allowNegative = false);
     bool fontSize(const syntax::Attribute& a, int* out);
+    bool yesNo(const syntax::Attribute& a, bool* out);
     bool color(const syntax::Attribute& a, QColor* out);
     bool expression(const syntax::Attribute& a, Expr* out);
     bool needValue(const syntax::Attribute& a) {
@@ -91,14 +92,16 @@ bool Reader::header(const syntax::Statement& st) {
     bool ok = false;
     const int version = st.words.at(1).toInt(&ok);
     if (!ok) return fail(QStringLiteral("numéro de version illisible"));
-    if (version != kFormatVersion) {
+    if (version < kOldestFormatVersion || version > kFormatVersion) {
         m_error = QStringLiteral("Le modèle d'état « %1 » est d'une version inconnue (%2) : ce "
-                                 "programme lit la version %3.")
+                                 "programme lit les versions %3 à %4.")
                       .arg(m_file)
                       .arg(version)
+                      .arg(kOldestFormatVersion)
                       .arg(kFormatVersion);
         return false;
     }
+    m_layout.version = version;
     m_sawHeader = true;
     return true;
 }
@@ -183,6 +186,8 @@ bool Reader::band(const syntax::Statement& st) {
             sawHeight = true;
         } else if (a.key == QLatin1String("on") && group) {
             b.groupField = a.value;
+        } else if (a.key == QLatin1String("repeat") && b.kind == BandKind::kGroupHeader) {
+            if (!yesNo(a, &b.repeat)) return false;
         } else {
             return unknown(a.key, QStringLiteral("band"));
         }
@@ -302,6 +307,13 @@ bool Reader::fontSize(const syntax::Attribute& a, int* out) {
     if (!ok || !std::isfinite(pt) || tenths < 10 || tenths > kMaxFontSize)
         return fail(QStringLiteral("taille de police incorrecte « %1 » (points, de 1 à 200)").arg(a.value));
     *out = static_cast<int>(tenths);
+    return true;
+}
+
+bool Reader::yesNo(const syntax::Attribute& a, bool* out) {
+    if (a.value != QLatin1String("yes") && a.value != QLatin1String("no"))
+        return fail(QStringLiteral("yes ou no attendu pour « %1 »").arg(a.key));
+    *out = a.value == QLatin1String("yes");
     return true;
 }
 

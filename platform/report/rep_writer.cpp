@@ -1,4 +1,5 @@
 #include <QFileInfo>
+#include <algorithm>
 #include <QSaveFile>
 
 #include "platform/report/rep_file.h"
@@ -54,7 +55,9 @@ QString bandLine(const Band& band) {
     QString line = QStringLiteral("band ") + bandKeyword(band.kind);
     if (band.kind == BandKind::kGroupHeader || band.kind == BandKind::kGroupFooter)
         line += QStringLiteral(" on=") + band.groupField;
-    return line + QStringLiteral(" height=") + tenthsText(band.height);
+    line += QStringLiteral(" height=") + tenthsText(band.height);
+    if (band.kind == BandKind::kGroupHeader && !band.repeat) line += QStringLiteral(" repeat=no");
+    return line;
 }
 
 }  // namespace
@@ -69,7 +72,7 @@ QString tenthsText(int tenths) {
 
 QByteArray writeLayout(const Layout& layout) {
     QStringList lines;
-    lines << QStringLiteral("report-layout %1").arg(layout.version);
+    lines << QStringLiteral("report-layout %1").arg(std::max(layout.version, requiredVersion(layout)));
     if (!layout.name.isEmpty()) lines << QStringLiteral("name ") + quoteText(layout.name);
     if (!layout.table.isEmpty()) lines << QStringLiteral("table ") + layout.table;
     lines << QStringLiteral("page paper=%1 orientation=%2 margins=%3,%4,%5,%6")

@@ -8,13 +8,15 @@ namespace {
 
 constexpr size_t kLookupCacheLimit = 4096;  // keys kept per related table
 
+FieldDesc describeField(const xbase::FieldInfo& f, const QString& prefix) {
+    const QString name = QString::fromStdString(f.name);
+    return {prefix.isEmpty() ? name : prefix + QLatin1Char('.') + name, fieldTypeOf(f),
+            f.type == 'Y' ? 4 : f.decimals};
+}
+
 std::vector<FieldDesc> describe(const xbase::TableDescription& table, const QString& prefix) {
     std::vector<FieldDesc> out;
-    for (const xbase::FieldInfo& f : table.fields()) {
-        const QString name = QString::fromStdString(f.name);
-        out.push_back({prefix.isEmpty() ? name : prefix + QLatin1Char('.') + name, fieldTypeOf(f),
-                       f.type == 'Y' ? 4 : f.decimals});
-    }
+    for (const xbase::FieldInfo& f : table.fields()) out.push_back(describeField(f, prefix));
     return out;
 }
 
@@ -56,6 +58,18 @@ FieldType fieldTypeOf(const xbase::FieldInfo& field) {
         default:
             return FieldType::kText;
     }
+}
+
+std::vector<FieldDesc> describeFields(const std::vector<xbase::FieldSpec>& fields) {
+    std::vector<FieldDesc> out;
+    for (const xbase::FieldSpec& spec : fields) {
+        xbase::FieldInfo info;
+        info.name = spec.name;
+        info.type = spec.type;
+        info.decimals = spec.decimals;
+        out.push_back(describeField(info, {}));
+    }
+    return out;
 }
 
 Cell cellOf(const xbase::Value& value) {

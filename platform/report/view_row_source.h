@@ -55,5 +55,8 @@ private:
 // A cell of an engine value.
 Cell cellOf(const xbase::Value& value);
 FieldType fieldTypeOf(const xbase::FieldInfo& field);
+// The fields of a table definition as a report reads them (what a
+// designer offers for a layout's table).
+std::vector<FieldDesc> describeFields(const std::vector<xbase::FieldSpec>& fields);
 
 }  // namespace gardalis::report

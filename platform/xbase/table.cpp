@@ -615,8 +615,10 @@ Status Table::lockRecord(uint32_t recno) {
     GARDALIS_RETURN_IF_ERROR(requireWritable("le verrouillage"));
     if (m_familyLocks) return {};  // the whole file is held
     Status st = m_file->lock(recordLockOffset(recno), 1, LockKind::kExclusive, false);
+    // A row another user holds is refused access (1705), the number the
+    // application's handlers route on; the file layer's own code stays inside.
     if (st.code() == Code::kLocked)
-        return {Code::kLocked, "L'enregistrement " + std::to_string(recno) + " de « " + m_path +
+        return {Code::kAccessDenied, "L'enregistrement " + std::to_string(recno) + " de « " + m_path +
                                    " » est en cours de modification par un autre utilisateur"};
     return st;
 }

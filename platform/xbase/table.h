@@ -236,7 +236,7 @@ public:
     // -- Locks (S7). An exclusive open holds the family's file lock and
     // header lock from its open to its close: record and header locks are
     // then already held.
-    Status lockRecord(uint32_t recno);  // kLocked at once on conflict
+    Status lockRecord(uint32_t recno);  // kAccessDenied at once on conflict
     Status unlockRecord(uint32_t recno);
     Status lockHeader();                // waits: held only for short steps
     Status unlockHeader();

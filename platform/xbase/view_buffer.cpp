@@ -84,11 +84,7 @@ bool View::deleted() const { return !eof() && currentImage().deleted(); }
 
 Status View::lockStored(uint32_t recno) {
     if (m_locks.count(recno)) return {};
-    Status st = m_table->lockRecord(recno);
-    // The one place where a row lock refused because another user holds it
-    // becomes 1705, the number the application's handlers route on.
-    if (st.code() == Code::kLocked) return {Code::kAccessDenied, st.message()};
-    GARDALIS_RETURN_IF_ERROR(st);
+    GARDALIS_RETURN_IF_ERROR(m_table->lockRecord(recno));
     m_locks.insert(recno);
     return {};
 }

@@ -40,6 +40,17 @@ TEST(FittingTest, MovesSizesAndScalesFontsOfTheDirectControlsOnly) {
     EXPECT_EQ(inner->geometry(), QRect(5, 5, 50, 10));
 }
 
+// A font given in pixels has no point size: its pixel size is scaled.
+TEST(FittingTest, AFontInPixelsIsScaledToo) {
+    QWidget form;
+    auto* label = new QLabel(QStringLiteral("Prix :"), &form);
+    QFont pixels;
+    pixels.setPixelSize(12);
+    label->setFont(pixels);
+    scaleControls(form, {2.0, 1.5});
+    EXPECT_EQ(label->font().pixelSize(), 21);  // 12 x 1.75
+}
+
 TEST(FittingTest, FactorsOfOneChangeNothing) {
     QWidget form;
     auto* label = new QLabel(QStringLiteral("x"), &form);

@@ -108,6 +108,22 @@ TEST_F(FormRegistryTest, ClosingTheTopFormActivatesTheOneBeneath) {
     EXPECT_EQ(log, (QStringList{QStringLiteral("deux:releasing"), QStringLiteral("un:activated")}));
 }
 
+// Each form holds the lowest data-session number free when it opened (the
+// program's own is 1) and keeps it while forms beneath it close.
+TEST_F(FormRegistryTest, SessionNumbersAreTheLowestFreeAndKept) {
+    Form* un = registry.open(QStringLiteral("un"));
+    Form* deux = registry.open(QStringLiteral("deux"));
+    Form* trois = registry.open(QStringLiteral("trois"));
+    EXPECT_EQ(un->sessionNumber(), 2);
+    EXPECT_EQ(deux->sessionNumber(), 3);
+    EXPECT_EQ(trois->sessionNumber(), 4);
+    deux->release();
+    runEvents();
+    EXPECT_EQ(trois->sessionNumber(), 4);
+    EXPECT_EQ(registry.open(QStringLiteral("deux"))->sessionNumber(), 3);
+    EXPECT_EQ(registry.open(QStringLiteral("un"))->sessionNumber(), 5);
+}
+
 TEST_F(FormRegistryTest, ABottomFormStaysBelowFormsOpenedBeforeOrAfterIt) {
     Form* un = registry.open(QStringLiteral("un"));
     Form* fond = registry.open(QStringLiteral("fond"));

@@ -200,10 +200,15 @@ TEST_F(MachineRecordTest, FrancsFillTheEmptyEurosAndTooLargeAPriceIsRefused) {
     EXPECT_EQ(form->card().adm.txtPxeuro->text(), QStringLiteral("1000,00"));
     save();
     EXPECT_EQ(storedMachine("0045", "pxeuro"), "1000.00");
-    // Ten digits before the point do not fit N(10,2): nothing is written.
+    // N(10,2) holds seven digits before the point: the box refuses more as
+    // they are typed.
     ASSERT_TRUE(form->modify());
     francs->selectAll();
     QTest::keyClicks(francs, QStringLiteral("1234567890"));
+    EXPECT_EQ(francs->text(), QStringLiteral("1234567"));
+    // A sign before seven digits does not fit either: nothing is written.
+    francs->selectAll();
+    QTest::keyClicks(francs, QStringLiteral("-9999999"));
     h.dialogs.answerMessage();
     EXPECT_FALSE(form->save().saved);
     EXPECT_EQ(form->mode(), recordform::Mode::kEdit);

@@ -201,6 +201,34 @@ TEST(FilterPanel, SwitchingFilterModeOffShowsEveryRowAgain) {
     EXPECT_EQ(f.holders(), strings({"rien", "rien", "rien"}));
 }
 
+// A double-click as the platform delivers it: a click, then the double-click
+// event in place of the second press, then its release. (QTest::mouseDClick
+// alone sends only the middle event to a widget.)
+void doubleClick(QWidget* w, QPoint at) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
+// A double-click on the toggle switches once, each way, as a click does:
+// it never switches on and straight back off.
+TEST(FilterPanel, ADoubleClickOnTheToggleSwitchesFilterModeOnce) {
+    Fixture f;
+    QToolButton* toggle = f.page().filterToggle;
+    const QPoint middle = toggle->rect().center();
+    doubleClick(toggle, middle);
+    EXPECT_TRUE(f.form->filterMode());
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_FALSE(f.page().lblSelect->isHidden());
+    doubleClick(toggle, middle);
+    EXPECT_FALSE(f.form->filterMode());
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_TRUE(f.page().lblSelect->isHidden());
+    // A plain click still switches.
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(f.form->filterMode());
+}
+
 TEST(FilterPanel, TypingSearchesTheListOrderedOnThatField) {
     Fixture f;
     f.on();

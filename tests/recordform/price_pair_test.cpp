@@ -1,5 +1,6 @@
 // The price pair: the table of cases of both rules, in exact decimals,
-// then the pair on a record page (which edits run the rule, refusals).
+// then the pair on a record page (which edits run the rule, refusals), and
+// what the boxes let the user type.
 #include "recordform/price_pair.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "recordform/price_box.h"
 #include "recordform/record_page.h"
 #include "tests/grid/table_fixture.h"
 #include "tests/qtsupport/qt_test_support.h"
@@ -164,6 +166,99 @@ TEST_F(PricePairOnPage, APartnerThatWouldNotFitRefusesTheInputAndChangesNothing)
     EXPECT_EQ(francs->text(), QStringLiteral("100"));
     ASSERT_FALSE(page.write(*view).has_value());
     EXPECT_EQ(std::get<xbase::Decimal>(*view->get("pxeuro")).toString(), "15.24");
+}
+
+// -- what the boxes take: typed keys, then the value stored. The franc box
+// is bound to an N(8,2) field: five digits before the point.
+
+struct TypingCase {
+    const char* name;
+    const char* keys;
+    const char* stored;
+};
+
+class PriceTyping : public PricePairOnPage, public ::testing::WithParamInterface<TypingCase> {};
+
+TEST_P(PriceTyping, TypedKeysGiveTheStoredValue) {
+    pair(kFill);
+    type(francs, QString::fromUtf8(GetParam().keys));
+    ASSERT_FALSE(page.write(*view).has_value());
+    ASSERT_TRUE(view->commit().isOk());
+    EXPECT_EQ(std::get<xbase::Decimal>(*view->get("pxfranc")).toString(), GetParam().stored)
+        << "the box held " << francs->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PriceTyping,
+    ::testing::Values(TypingCase{"Whole", "1500", "1500.00"},
+                      TypingCase{"DecimalComma", "1500,5", "1500.50"},
+                      TypingCase{"DecimalPoint", "1500.55", "1500.55"},
+                      TypingCase{"ThirdDecimalRefused", "1500,555", "1500.55"},
+                      TypingCase{"SixthDigitRefused", "123456", "12345.00"},
+                      TypingCase{"WidestValue", "99999,99", "99999.99"},
+                      TypingCase{"LettersRefused", "12a3", "123.00"},
+                      TypingCase{"SecondSeparatorRefused", "1,2,3", "1.23"},
+                      TypingCase{"Negative", "-5", "-5.00"},
+                      TypingCase{"SignOnlyFirst", "5-", "5.00"},
+                      TypingCase{"BlanksAndCurrencyDropped", " 7 F", "7.00"},
+                      TypingCase{"CommaFirst", ",5", "0.50"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An amount pasted as French text keeps its number only.
+TEST_F(PricePairOnPage, APastedAmountDropsItsBlanksAndCurrency) {
+    pair(kFill);
+    const std::pair<QString, QString> pasted[] = {
+        {QStringLiteral("1 500,50 F"), QStringLiteral("1500,50")},
+        {QStringLiteral("12\u202f345 €"), QStringLiteral("12345")},
+        {QStringLiteral("99 Euro"), QStringLiteral("99")},
+        {QStringLiteral("1.500,00"), QStringLiteral("0,00")},  // two separators: refused whole
+    };
+    for (const auto& [text, kept] : pasted) {
+        francs->setText(QStringLiteral("0,00"));
+        francs->selectAll();
+        francs->insert(text);
+        EXPECT_EQ(francs->text(), kept) << text.toStdString();
+    }
+}
+
+TEST_F(PricePairOnPage, EachBoxShowsItsCurrencyBesideTheNumberAlone) {
+    recordform::PricePair& p = pair(kFill);
+    EXPECT_EQ(recordform::currencyShown(francs), QString()) << "only when the form asks";
+    p.setCurrencies(QStringLiteral("F"), QStringLiteral("€"));
+    EXPECT_EQ(recordform::currencyShown(francs), QStringLiteral("F"));
+    EXPECT_EQ(recordform::currencyShown(euros), QStringLiteral("€"));
+    type(francs, QStringLiteral("100"));
+    EXPECT_EQ(francs->text(), QStringLiteral("100"));
+    EXPECT_EQ(euros->text(), QStringLiteral("15,24"));
+    p.setCurrencies(QStringLiteral("F"), QStringLiteral("Euro"));
+    EXPECT_EQ(recordform::currencyShown(euros), QStringLiteral("Euro"));
+    // The currency stays at the right end, clear of the text, when the box
+    // is fitted to the screen.
+    euros->setGeometry(0, 0, 200, 30);
+    page.show();  // a hidden box is resized when it shows
+    auto* label = euros->findChild<QLabel*>(QStringLiteral("currency"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->geometry().right(), euros->width());
+    EXPECT_GT(label->geometry().left(), euros->width() / 2);
+    EXPECT_GE(euros->textMargins().right(), label->width());
+}
+
+// A stored value shows whole and is not written back unless the user
+// types; keys that would widen it are refused.
+TEST_F(PricePairOnPage, AStoredPriceIsShownWholeAndNeverRewritten) {
+    ASSERT_TRUE(view->set("pxfranc", xbase::Value(dec("99999.99"))).isOk());
+    ASSERT_TRUE(view->commit().isOk());
+    ASSERT_TRUE(page.load(*view).isOk());
+    pair(kAlways);
+    EXPECT_EQ(francs->text(), QStringLiteral("99999,99"));
+    QTest::keyClick(francs, Qt::Key_End);
+    QTest::keyClick(francs, Qt::Key_9);
+    QTest::keyClick(francs, Qt::Key_Home);
+    QTest::keyClick(francs, Qt::Key_1);
+    QTest::keyClick(francs, Qt::Key_Return);
+    EXPECT_EQ(francs->text(), QStringLiteral("99999,99"));
+    EXPECT_FALSE(page.binding(francs)->dirty());
+    EXPECT_EQ(euros->text(), QStringLiteral("0,00")) << "no rule ran";
 }
 
 }  // namespace

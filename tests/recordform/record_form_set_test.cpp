@@ -268,6 +268,38 @@ TEST(RecordFormSet, ClosingIsRefusedWhileEditingAndRevertsNothingWritten) {
     EXPECT_TRUE(h.ctx.forms().openForms().empty());
 }
 
+// The main window cannot be closed while any record form is open, an edit
+// under way or not; the last one to go gives its close box back.
+TEST(RecordFormSet, TheMainWindowsCloseBoxIsAwayWhileARecordFormIsOpen) {
+    FormHarness h;
+    forms::FormHost host;
+    h.ctx.forms().setHost(&host);
+    test::EssaiForm* first = h.open();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(host.closeBoxShown());
+    test::EssaiForm* second = h.open();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(first->modify());
+    EXPECT_FALSE(first->close());
+    EXPECT_FALSE(host.closeBoxShown());
+    first->cancel();
+    EXPECT_TRUE(first->close());
+    test::runEvents();
+    EXPECT_FALSE(host.closeBoxShown()) << "another record form is still open";
+    EXPECT_TRUE(second->close());
+    test::runEvents();
+    EXPECT_TRUE(host.closeBoxShown());
+    // A form whose table cannot open never took it.
+    h.ctx.forms().registerForm(QStringLiteral("absent"), [&h] {
+        return std::make_unique<test::EssaiForm>(h.ctx, QStringLiteral("absente"));
+    });
+    h.dialogs.answerMessage();
+    EXPECT_EQ(h.ctx.forms().open(QStringLiteral("absent")), nullptr);
+    EXPECT_TRUE(host.closeBoxShown());
+    h.ctx.forms().releaseAll();
+    test::runEvents();
+}
+
 TEST(RecordFormSet, ReleasingEveryFormDropsPendingChanges) {
     FormHarness h;
     test::EssaiForm* form = h.open();
@@ -330,6 +362,17 @@ TEST(RecordFormSet, FarFromOriginWarnsBeyondEightSessions) {
     ASSERT_EQ(h.dialogs.messages().size(), 1u);
     EXPECT_EQ(h.dialogs.messages()[0].title, QStringLiteral("Vous allez vous perdre"));
     EXPECT_EQ(h.dialogs.messages()[0].text, QStringLiteral("Ne vous éloignez pas trop du formulaire d'origine"));
+    // A form beneath closes: the ninth keeps its number and is warned again
+    // on its next activation; a new form takes the freed number and is not.
+    ASSERT_TRUE(forms[1]->close());
+    test::runEvents();
+    h.dialogs.answerMessage();
+    forms.back()->activate();
+    EXPECT_EQ(h.dialogs.messages().size(), 2u);
+    test::EssaiForm* again = h.open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->sessionNumber(), 3);
+    EXPECT_EQ(h.dialogs.messages().size(), 2u);
 }
 
 }  // namespace

@@ -56,6 +56,10 @@ TEST(FitChildren, ScalesGeometryAndFontsButNotOfShapesOrHyperlinks) {
     link->setProperty(kNoFitProperty, true);
     link->setGeometry(5, 5, 40, 10);
     link->setFont(f);
+    auto* pixels = new QLabel(&page);
+    QFont px = pixels->font();
+    px.setPixelSize(12);
+    pixels->setFont(px);
     auto* inner = new QTabWidget(&page);
     inner->setGeometry(0, 100, 200, 100);
     QWidget* pages[4];
@@ -74,6 +78,7 @@ TEST(FitChildren, ScalesGeometryAndFontsButNotOfShapesOrHyperlinks) {
     EXPECT_DOUBLE_EQ(shape->font().pointSizeF(), 9);
     EXPECT_EQ(link->geometry(), QRect(5, 5, 40, 10));
     EXPECT_DOUBLE_EQ(link->font().pointSizeF(), 9);
+    EXPECT_EQ(pixels->font().pixelSize(), 21) << "a font in pixels is scaled by its pixel size";
     EXPECT_EQ(inner->geometry(), QRect(0, 150, 400, 150));
     // Pages 1 to 3 of a page frame on the page are fitted, not the fourth.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(onPage[i]->geometry(), QRect(20, 15, 20, 15)) << i;

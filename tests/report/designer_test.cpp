@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <QListWidget>
+
 #include "platform/report/designer_canvas.h"
+#include "platform/report/designer_fields.h"
 #include "platform/report/designer_panel.h"
 #include "platform/report/designer_window.h"
 #include "platform/report/rep_file.h"
@@ -181,6 +184,58 @@ TEST_F(DesignerTest, GroupsAndFieldsComeFromTheTablesCatalogue) {
     const std::vector<QString> groups = groupFields(m_window.layout());
     EXPECT_EQ(groups, std::vector<QString>{QStringLiteral("designmat")});
     EXPECT_EQ(m_window.layout().bands.size(), 5u);
+}
+
+TEST_F(DesignerTest, AFieldPickedInTheListIsPlacedOrGivenToTheSelectedItem) {
+    QListWidget* list = m_window.fieldList()->list();
+    EXPECT_EQ(list->count(), 0);
+    auto table = test::child<QLineEdit>(m_window.panel(), QStringLiteral("TableModele"));
+    table->setText(QStringLiteral("materiel"));
+    emit table->editingFinished();
+    ASSERT_EQ(list->count(), 2);
+    // A double-click with nothing selected arms the field tool with it.
+    emit list->itemActivated(list->item(1));
+    ASSERT_EQ(m_window.tool(), ItemKind::kField);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, canvas()->pointOf(kDetail, 0, 0));
+    ASSERT_EQ(m_window.layout().bands[kDetail].items.size(), 1u);
+    EXPECT_EQ(item(kDetail, 0).expr.text, QStringLiteral("designmat"));
+    // With the field item selected, it takes the field picked, undoably.
+    emit list->itemActivated(list->item(0));
+    EXPECT_EQ(item(kDetail, 0).expr.text, QStringLiteral("refmat"));
+    EXPECT_EQ(m_window.layout().bands[kDetail].items.size(), 1u);
+    m_window.undoStack().undo();
+    EXPECT_EQ(item(kDetail, 0).expr.text, QStringLiteral("designmat"));
+}
+
+TEST_F(DesignerTest, NamesTheTableDoesNotHaveAreFlagged) {
+    struct Case {
+        const char* table;
+        const char* itemLine;
+        QStringList unknown;
+    };
+    const Case cases[] = {
+        {"materiel", "field x=0 y=0 w=30 h=6 name=refmat", {}},
+        {"materiel", "field x=0 y=0 w=30 h=6 name=REFMAT", {}},
+        {"materiel", "field x=0 y=0 w=30 h=6 name=prixht", {QStringLiteral("prixht")}},
+        {"materiel", "expr x=0 y=0 w=30 h=6 value=concat(field(refmat), sum(zz), field(zz))", {QStringLiteral("zz")}},
+        {"materiel", "field x=0 y=0 w=30 h=6 name=materiel.nulle", {QStringLiteral("materiel.nulle")}},
+        // What the catalogue does not know cannot be judged.
+        {"materiel", "field x=0 y=0 w=30 h=6 name=types.design", {}},
+        {"inconnue", "field x=0 y=0 w=30 h=6 name=prixht", {}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QStringLiteral("report-layout 1\ntable %1\nband detail height=8\n  %2\n")
+                                 .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.itemLine));
+        m_window.setLayout(test::layoutOf(text));
+        EXPECT_EQ(m_window.unknownFields(item(0, 0)), c.unknown) << c.itemLine;
+        m_window.select({0, 0});
+        const QString shown = test::child<QLabel>(m_window.panel(), QStringLiteral("ChampsInconnus"))->text();
+        EXPECT_EQ(shown.isEmpty(), c.unknown.isEmpty()) << c.itemLine;
+        if (!c.unknown.isEmpty()) {
+            EXPECT_TRUE(shown.contains(c.unknown.front())) << shown.toStdString();
+        }
+        m_window.select({});
+    }
 }
 
 }  // namespace

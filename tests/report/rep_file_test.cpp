@@ -3,6 +3,8 @@
 // with a message naming the file and the line.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 
@@ -87,6 +89,39 @@ TEST(RepFile, RoundTripsThroughSaveAndLoad) {
               QStringList{QStringLiteral("MATcomplet.rep")});
 }
 
+TEST(RepFile, AFileIsWrittenAtTheLowestVersionThatHoldsIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Layout&)> change;
+        const char* header;
+    };
+    const Case cases[] = {
+        {"nothing new", [](Layout&) {}, "report-layout 1\n"},
+        {"the page count",
+         [](Layout& l) { l.bands.back().items.back().expr = *parseExpr(QStringLiteral("concat(page(), \"/\", pages())"), nullptr); },
+         "report-layout 2\n"},
+        {"a header not repeated",
+         [](Layout& l) {
+             for (Band& b : l.bands)
+                 if (b.kind == BandKind::kGroupHeader) b.repeat = false;
+         },
+         "report-layout 2\n"},
+        // Read as version 2, it stays so.
+        {"a version 2 file", [](Layout& l) { l.version = 2; }, "report-layout 2\n"},
+    };
+    for (const Case& c : cases) {
+        Layout l = everything();
+        c.change(l);
+        const QByteArray bytes = writeLayout(l);
+        EXPECT_TRUE(bytes.startsWith(c.header)) << c.what << "\n" << bytes.toStdString();
+        QString error;
+        auto loaded = parseLayout(bytes, QStringLiteral("MATv.rep"), &error);
+        ASSERT_TRUE(loaded) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(writeLayout(*loaded), bytes) << c.what;
+        for (size_t i = 0; i < l.bands.size(); ++i) EXPECT_EQ(loaded->bands[i].repeat, l.bands[i].repeat) << c.what;
+    }
+}
+
 TEST(RepFile, HandWrittenLayoutOfTheReferenceLoads) {
     const char* text = R"(# Written by hand, as REP-FORMAT.md tells
 report-layout 1
@@ -147,8 +182,14 @@ const BadCase kBadCases[] = {
     {"\x89PNG\r\n\x1a\n", "Le modèle d'état « MATabime.rep » est endommagé : ce n'est pas un texte UTF-8."},
     {"band detail height=5\n", "Le modèle d'état « MATabime.rep » est endommagé (ligne 1) : ce n'est "
                                "pas un modèle d'état (en-tête « report-layout » absent)."},
-    {"report-layout 2\nfuture x=1\n", "Le modèle d'état « MATabime.rep » est d'une version inconnue "
-                                      "(2) : ce programme lit la version 1."},
+    {"report-layout 3\nfuture x=1\n", "Le modèle d'état « MATabime.rep » est d'une version inconnue "
+                                      "(3) : ce programme lit les versions 1 à 2."},
+    {"report-layout 0\n", "Le modèle d'état « MATabime.rep » est d'une version inconnue "
+                           "(0) : ce programme lit les versions 1 à 2."},
+    {"report-layout 2\nband group-header on=a height=5 repeat=non\n",
+     "Le modèle d'état « MATabime.rep » est endommagé (ligne 2) : yes ou no attendu pour « repeat »."},
+    {"report-layout 2\nband detail height=5 repeat=no\n",
+     "Le modèle d'état « MATabime.rep » est endommagé (ligne 2) : attribut « repeat » inconnu pour « band »."},
     {"report-layout 1\n\nlabel x=0 y=0 w=1 h=1 text=\"a\"\n",
      "Le modèle d'état « MATabime.rep » est endommagé (ligne 3) : élément placé avant toute bande."},
     {"report-layout 1\nband detail height=5\n  label x=0 y=0 w=10 h=5 text=\"sans fin\n",

@@ -121,7 +121,7 @@ TEST_F(ReportServiceTest, ALayoutThatCannotPrintSaysWhyAndShowsNothing) {
         {"MAT_abime.rep", QStringLiteral("Le modèle d'état « MAT_abime.rep » (ligne 3) : le champ « adresse » "
                                          "n'existe pas dans la table.")},
         {"MAT_futur.rep", QStringLiteral("Le modèle d'état « MAT_futur.rep » est d'une version inconnue (3) : "
-                                         "ce programme lit la version 1.")},
+                                         "ce programme lit les versions 1 à 2.")},
     };
     for (const auto& c : cases) {
         m_dialogs.clearRecords();

@@ -204,7 +204,35 @@ TEST_F(ShippedLayouts, EachListPrintsItsHeadingsValuesAndTotals) {
         const QStringList pages = print(QString::fromUtf8(c.prefix) + QStringLiteral("_liste.rep"), openRows(c));
         ASSERT_EQ(pages.size(), 1);
         expectTexts(pages[0], c.list, "liste");
-        EXPECT_TRUE(test::pageHas(pages[0], QStringLiteral("Page 1")));
+        EXPECT_TRUE(test::pageHas(pages[0], QStringLiteral("Page 1 / 1")));
+        m_session.closeAll();
+    }
+}
+
+// The rows of a source, each `times` over, in memory.
+std::unique_ptr<MemoryRowSource> repeated(RowSource& rows, int times) {
+    auto out = std::make_unique<MemoryRowSource>(rows.fields());
+    std::vector<int> all(rows.fields().size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+    std::vector<RowCells> once;
+    QString error;
+    EXPECT_TRUE(rows.forEachRow(all, [&](const RowCells& c) { return once.push_back(c), true; }, &error))
+        << error.toStdString();
+    for (int n = 0; n < times; ++n)
+        for (const RowCells& c : once) out->addRow(c);
+    return out;
+}
+
+TEST_F(ShippedLayouts, EachLongListNumbersItsPagesOutOfTheirCount) {
+    GARDALIS_NEED_PDFTOTEXT();
+    for (const PrintCase& c : cases()) {
+        SCOPED_TRACE(c.prefix);
+        auto rows = repeated(openRows(c), 60);
+        const QStringList pages = print(QString::fromUtf8(c.prefix) + QStringLiteral("_liste.rep"), *rows);
+        ASSERT_GE(pages.size(), 2);
+        for (int p = 0; p < pages.size(); ++p)
+            EXPECT_TRUE(test::pageHas(pages[p], QStringLiteral("Page %1 / %2").arg(p + 1).arg(pages.size())))
+                << "page " << p + 1 << "\n" << pages[p].toStdString();
         m_session.closeAll();
     }
 }

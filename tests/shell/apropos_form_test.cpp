@@ -32,6 +32,12 @@ protected:
             if (f->moduleName() == QLatin1String("apropos")) out.push_back(f);
         return out;
     }
+    // Ends the five seconds of every about screen now: the screens stay as
+    // long as the test looks at them, however slow the machine.
+    void endTheirTime() {
+        for (forms::Form* f : aboutScreens())
+            if (auto* timer = f->window()->findChild<QTimer*>(QStringLiteral("Timer1"))) timer->start(1);
+    }
     test::WelcomeHarness h;
 };
 
@@ -67,19 +73,19 @@ TEST(AproposVersionTest, IsTheNumberADashTheMonthInFrenchAndTheYear) {
 }
 
 TEST_F(AproposFormTest, ClosesByItselfAndClicksOrKeysChangeNothing) {
-    h.clock.setScale(0.002);  // five seconds last ten milliseconds
     shell::ouvrirapropos(h.ctx);
     ASSERT_EQ(aboutScreens().size(), 1u);
     QWidget* w = aboutScreens()[0]->window();
     QTest::mouseClick(w, Qt::LeftButton);
     QTest::keyClick(w, Qt::Key_Escape);
     QTest::keyClick(w, Qt::Key_Return);
+    runEvents();
     EXPECT_EQ(aboutScreens().size(), 1u);
+    endTheirTime();
     EXPECT_TRUE(test::runEventsUntil([this] { return aboutScreens().empty(); }));
 }
 
 TEST_F(AproposFormTest, TwoOpeningsGiveTwoScreensThatTakeNoActivation) {
-    h.clock.setScale(0.002);
     h.ctx.forms().open(QStringLiteral("materielvrn"));
     runEvents();
     shell::ouvrirapropos(h.ctx);
@@ -88,6 +94,7 @@ TEST_F(AproposFormTest, TwoOpeningsGiveTwoScreensThatTakeNoActivation) {
     EXPECT_EQ(aboutScreens().size(), 2u);
     // The record form beneath stays the active form: the menu's rule holds.
     EXPECT_EQ(h.ctx.forms().activeFormName(), QStringLiteral("FormMatos"));
+    endTheirTime();
     EXPECT_TRUE(test::runEventsUntil([this] { return aboutScreens().empty(); }));
     EXPECT_EQ(h.ctx.forms().activeFormName(), QStringLiteral("FormMatos"));
     EXPECT_EQ(h.log.count(QStringLiteral("materielvrn:open")), 1);

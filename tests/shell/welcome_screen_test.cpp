@@ -403,6 +403,7 @@ TEST_F(WelcomeListsTest, EachActivationGivesTheCloseBoxBackAndPutsTheSoftwareLis
     // A record form over the welcome screen, then closed.
     h.ctx.forms().open(QStringLiteral("materielvrn"));
     runEvents();
+    EXPECT_FALSE(h.window.closeBoxShown()) << "the record form takes it away while it is open";
     h.ctx.forms().release(h.ctx.forms().find(QStringLiteral("materielvrn")));
     runEvents();
     EXPECT_TRUE(h.window.closeBoxShown());

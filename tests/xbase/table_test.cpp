@@ -396,7 +396,14 @@ TEST(Table, RecordLocksConflictAtOnce) {
     auto b = openOk(path);
     ASSERT_TRUE(appendRow(*a).isOk());
     ASSERT_TRUE(a->lockRecord(1).isOk());
-    EXPECT_EQ(b->lockRecord(1).code(), Code::kLocked);
+    // Refused at once with 1705, the number a lock conflict has everywhere
+    // above the engine, and the row and file named.
+    const Status refused = b->lockRecord(1);
+    EXPECT_EQ(refused.number(), 1705);
+    EXPECT_NE(refused.message().find("L'enregistrement 1 de « " + path +
+                                     " » est en cours de modification par un autre utilisateur"),
+              std::string::npos)
+        << refused.message();
     ASSERT_TRUE(a->unlockRecord(1).isOk());
     EXPECT_TRUE(b->lockRecord(1).isOk());
 }

@@ -268,7 +268,7 @@ TEST_F(TwoProcesses, ALockedRowIsRefusedAtOnce) {
     auto start = std::chrono::steady_clock::now();
     Status st = (*t)->lockRecord(2);
     auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(st.code(), Code::kLocked) << st.message();
+    EXPECT_EQ(st.code(), Code::kAccessDenied) << st.message();
     EXPECT_NE(st.message().find(m_path), std::string::npos) << st.message();
     EXPECT_LT(waited, std::chrono::milliseconds(200));
     EXPECT_TRUE((*t)->lockRecord(1).isOk());  // other rows are free
@@ -281,7 +281,7 @@ TEST_F(TwoProcesses, ALockedRowIsRefusedAtOnce) {
     EXPECT_TRUE((*t)->unlockRecord(2).isOk());
     peer.goOn();
     ASSERT_TRUE(peer.reached());
-    EXPECT_EQ((*t)->lockRecord(3).code(), Code::kLocked);
+    EXPECT_EQ((*t)->lockRecord(3).code(), Code::kAccessDenied);
     peer.goOn();
     EXPECT_EQ(peer.finish(), -1);
     EXPECT_TRUE((*t)->lockRecord(3).isOk());  // a dead process holds nothing

@@ -1,7 +1,7 @@
 // On a real X display with a window manager (see run_on_display.sh): the
 // password form, a message box and the test record form, driven by key
 // presses and mouse clicks that go through the X server (xdotool), as a
-// user's do. Each window is grabbed by its id and saved as a PNG in the
+// user's do; the report designer and a print preview, drawn. Each window is grabbed by its id and saved as a PNG in the
 // build folder (display/), so that anyone can look at them.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
+#include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -18,7 +21,12 @@
 
 #include "core/context/app_context.h"
 #include "core/datafolder.h"
+#include "core/definitions.h"
+#include "platform/report/designer_fields.h"
+#include "platform/report/presenter.h"
+#include "platform/report/rep_file.h"
 #include "platform/forms/qt_dialogs.h"
+#include "shell/report_fields.h"
 #include "shell/shell_forms.h"
 #include "tests/grid/table_fixture.h"
 #include "tests/qtsupport/display_support.h"
@@ -134,6 +142,72 @@ TEST(OnADisplay, RecordFormIsDrivenByMouseAndKeyboard) {
     clickAt(form->recordPage().cmdValid);
     ASSERT_TRUE(runEventsUntil([&] { return form->mode() == recordform::Mode::kView; }));
     EXPECT_EQ(storedTexts(h.dataDir.file("essai.dbf"), "design")[2], "Saisie au clavier");
+}
+
+const QString kLayouts = QStringLiteral(GARDALIS_SOURCE_DIR "/layouts");
+
+TEST(OnADisplay, ReportDesignerShowsTheLayoutAndItsTableFields) {
+    forms::QtDialogs dialogs;
+    report::DesignerWindow designer(dialogs, kLayouts, shell::reportTableFields);
+    ASSERT_TRUE(designer.open(kLayouts + QStringLiteral("/MAT_liste.rep")));
+    designer.showMaximized();
+    ASSERT_TRUE(shown(&designer));
+    EXPECT_EQ(designer.fieldList()->list()->count(), int(core::findTable("materiel")->fields.size()));
+    EXPECT_TRUE(designer.unknownFields(designer.layout().bands.front().items.front()).isEmpty());
+    EXPECT_TRUE(shell::reportTableFields(QStringLiteral("pas_une_table")).empty());
+    EXPECT_TRUE(grab(&designer, QStringLiteral("concepteur_etat")));
+    designer.close();
+}
+
+// The machines list over rows held in memory: the materiel fields and the
+// related ones the list prints.
+std::unique_ptr<report::MemoryRowSource> machineRows(int count) {
+    std::vector<report::FieldDesc> fields = shell::reportTableFields(QStringLiteral("materiel"));
+    for (const char* related : {"marques.detail", "utilisat.utilisateu", "utilisat.prenom"})
+        fields.push_back({QString::fromUtf8(related)});
+    auto rows = std::make_unique<report::MemoryRowSource>(fields);
+    auto at = [&](const char* name) { return size_t(rows->fieldIndex(QString::fromUtf8(name))); };
+    for (int i = 1; i <= count; ++i) {
+        report::RowCells row(fields.size());
+        row[at("refmat")] = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        row[at("typemat")] = QStringLiteral("pc");
+        row[at("designmat")] = QStringLiteral("Poste de travail n° %1").arg(i);
+        row[at("marques.detail")] = QStringLiteral("Hewlett-Packard");
+        row[at("pxeuro")] = report::Number{100000 + i, 2};
+        row[at("dachat")] = QDate(2023, 1 + i % 12, 1 + i % 28);
+        rows->addRow(std::move(row));
+    }
+    return rows;
+}
+
+TEST(OnADisplay, PrintPreviewShowsTheReportPages) {
+    forms::QtDialogs dialogs;
+    QString error;
+    auto layout = report::loadLayout(kLayouts + QStringLiteral("/MAT_liste.rep"), &error);
+    ASSERT_TRUE(layout) << error.toStdString();
+    auto rows = machineRows(80);
+    report::RenderOptions options;
+    options.fileName = QStringLiteral("MAT_liste.rep");
+    options.printDate = QDate(2024, 5, 17);
+    report::Renderer renderer(*layout, *rows, options);
+    ASSERT_TRUE(renderer.prepare(&error)) << error.toStdString();
+    bool drawn = false;
+    int pages = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = nullptr;
+        runEventsUntil([&] { return (box = QApplication::activeModalWidget()) != nullptr; });
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(box);
+        if (!dialog || !shown(dialog)) return;
+        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+        runEventsUntil([&] { return preview && preview->pageCount() > 0; });
+        pages = preview ? preview->pageCount() : 0;
+        drawn = grab(dialog, QStringLiteral("apercu_etat"));
+        dialog->reject();
+    });
+    report::QtPresenter(dialogs).preview(renderer, QStringLiteral("Liste du matériel"));
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(pages, renderer.pageCount());
+    EXPECT_GE(pages, 2);
 }
 
 }  // namespace
