@@ -17,6 +17,7 @@ namespace {
 
 using forms::MessageIcon;
 using recordform::label;
+using recordform::listBox;
 using recordform::textBox;
 
 const QColor kBrokenDown(255, 128, 128);
@@ -25,14 +26,6 @@ const QString kSoftwareCategory = QStringLiteral("logi");
 
 const QString kRemoveInstallationsQuestion =
     QStringLiteral("Voulez-vous enlever ce logiciel\nde toutes les machines\ndans lesquelles il est affecté ?");
-
-QComboBox* listBox(QWidget* parent, const QString& name, const QRect& at) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setGeometry(at);
-    box->hide();  // edit mode shows the lists
-    return box;
-}
 
 QString text(const xbase::Row& row, const char* field) {
     auto value = row.text(field);

@@ -18,15 +18,14 @@ namespace {
 
 using forms::MessageIcon;
 
-// The help pointer of the program's pictures, the "what's this" pointer
-// when they are not there.
+}  // namespace
+
+// The "what's this" pointer when the program's pictures are not there.
 QCursor helpPointer() {
     QFile file(QStringLiteral(":/pictures/help.cur"));
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     return forms::cursorFromCur(bytes, QCursor(Qt::WhatsThisCursor));
 }
-
-}  // namespace
 
 DrillLabel::DrillLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
     setCursor(helpPointer());
@@ -55,12 +54,14 @@ bool EntityFormSet::checkDataFolder() {
 }
 
 xbase::Result<xbase::View*> EntityFormSet::openTable(xbase::Session& session, const QString& table,
-                                                     const QString& alias, xbase::Buffering buffering) {
+                                                     const QString& alias, xbase::Buffering buffering,
+                                                     xbase::RowLocking locking) {
     xbase::FileSystem& fs = context().fileSystem();
     const std::string wanted = context().dataFile(table.toStdString() + ".dbf");
     auto found = xbase::findFileAnyCase(fs, wanted);
     xbase::ViewOptions options;
     options.buffering = buffering;
+    options.locking = locking;
     // The key of a keyed table holds even when its orders are built in memory.
     const core::TableDef* def = core::findTable(table.toStdString());
     options.keyedFirstField = def && def->keyed;

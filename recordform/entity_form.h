@@ -25,6 +25,10 @@
 
 namespace gardalis::recordform {
 
+// The help pointer of the program's pictures ("help.cur"), shown over
+// whatever the user clicks to see more.
+QCursor helpPointer();
+
 // A label the user clicks to open the record it names: the help pointer
 // and the tooltip "Cliquez pour en voir plus".
 class DrillLabel : public QLabel {
@@ -63,10 +67,13 @@ public:
     bool openWebAddress(const QString& address);
 
 protected:
-    // Opens `table` ("fourniss") of the data folder under `alias`.
+    // Opens `table` ("fourniss") of the data folder under `alias`. A view
+    // that keeps flags in another form's table locks its rows at commit
+    // only, so that the commit can borrow a lock that form holds.
     xbase::Result<xbase::View*> openTable(xbase::Session& session, const QString& table,
                                           const QString& alias,
-                                          xbase::Buffering buffering = xbase::Buffering::kTable);
+                                          xbase::Buffering buffering = xbase::Buffering::kTable,
+                                          xbase::RowLocking locking = xbase::RowLocking::kOnFirstChange);
 
     LookupField* addLookup(LookupSetup setup);
     PricePair* addPricePair(QLineEdit* francs, QLineEdit* euros, PriceRule rule);

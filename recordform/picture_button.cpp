@@ -51,6 +51,14 @@ QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& at) {
     return box;
 }
 
+QComboBox* listBox(QWidget* parent, const QString& name, const QRect& at) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setGeometry(at);
+    box->hide();  // edit mode shows the lists
+    return box;
+}
+
 QFrame* shape(QWidget* parent, const QString& name, const QRect& at) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);

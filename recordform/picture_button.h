@@ -4,6 +4,7 @@
 // their design position.
 #pragma once
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@ QToolButton* pictureButton(QWidget* parent, const QString& name, QStyle::Standar
                            const QString& tip, const QRect& at);
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& at);
 QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& at);
+// A drop-down list of a record page, shown in edit mode only.
+QComboBox* listBox(QWidget* parent, const QString& name, const QRect& at);
 // A shape: a frame that keeps its font when the form is fitted.
 QFrame* shape(QWidget* parent, const QString& name, const QRect& at);
 // Sets a control's tooltip and, when it has no caption of its own, its

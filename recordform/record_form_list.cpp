@@ -50,10 +50,15 @@ void RecordFormSet::applyFilter() {
 
 void RecordFormSet::applyFilter(const xbase::Filter& ownConditions) {
     if (!m_main) return;
-    if (!m_definition.plain)
-        m_ctx.dialogs().wait(kFilterWait, m_ctx.clock().waitDuration(kFilterWaitTime), forms::WaitStyle::kNoWait);
     xbase::Filter conditions = m_filter->conditions();
     if (!conditions.empty()) conditions.insert(conditions.end(), ownConditions.begin(), ownConditions.end());
+    applyListFilter(conditions);
+}
+
+void RecordFormSet::applyListFilter(const xbase::Filter& conditions) {
+    if (!m_main) return;
+    if (!m_definition.plain)
+        m_ctx.dialogs().wait(kFilterWait, m_ctx.clock().waitDuration(kFilterWaitTime), forms::WaitStyle::kNoWait);
     if (!conditions.empty()) {
         if (xbase::Status st = m_rows->setFilter(conditions); !st) {
             // The value does not suit its field: the filter in force stays.

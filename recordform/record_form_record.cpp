@@ -1,6 +1,7 @@
 // The record page of the record form set: navigation, edit mode, save,
 // cancel and the deletion of one record.
 #include <QTabWidget>
+#include <functional>
 
 #include "recordform/record_form_set.h"
 #include "core/context/app_context.h"
@@ -146,8 +147,23 @@ SaveOutcome RecordFormSet::frameworkSave(const SaveContext&) {
         outcome.message = QString::fromStdString(refusal->status.message());
         return outcome;
     }
-    SaveOutcome outcome = commitMain();
-    if (!outcome.saved) return outcome;
+    std::vector<xbase::View*> with;
+    const xbase::Status staged = stageWithSave(with);
+    SaveOutcome outcome;
+    if (staged) {
+        outcome = commitMain(with);
+    } else {
+        showError(staged);
+        outcome.errorCode = staged.number();
+        outcome.message = QString::fromStdString(staged.message());
+    }
+    if (!outcome.saved) {
+        // Staged again at the next save, from what the page holds then.
+        for (xbase::View* view : with) {
+            if (xbase::Status st = view->revertAll(); !st) showError(st);
+        }
+        return outcome;
+    }
     m_rowBeforeNew.reset();
     leaveEditMode();
     reloadRows();
@@ -161,7 +177,7 @@ SaveOutcome RecordFormSet::commitMain(const std::vector<xbase::View*>& with) {
     SaveErrorHandler handler(m_ctx);
     std::vector<xbase::View*> views{m_main};
     views.insert(views.end(), with.begin(), with.end());
-    const xbase::Status st = m_session.commit(views);
+    const xbase::Status st = commitViews(views);
     if (st) {
         outcome.saved = true;
         return outcome;
@@ -171,6 +187,28 @@ SaveOutcome RecordFormSet::commitMain(const std::vector<xbase::View*>& with) {
     for (const xbase::CommitFault& fault : m_main->commitFaults()) outcome.failedRows.push_back(fault.row);
     m_ctx.errors().raise(core::ErrorFacts::of(st));
     return outcome;
+}
+
+xbase::Status RecordFormSet::commitViews(const std::vector<xbase::View*>& views) {
+    struct Lent {
+        xbase::View* holder;
+        uint32_t recno;
+    };
+    std::vector<Lent> lent;
+    for (forms::Form* form : m_ctx.forms().openForms()) {
+        auto* other = dynamic_cast<RecordFormSet*>(form);
+        if (!other || other == this || !other->m_main || other->m_mode != Mode::kEdit) continue;
+        for (xbase::View* view : views) {
+            if (view->description().path() != other->m_main->description().path()) continue;
+            for (const xbase::RowId& row : view->changedRows())
+                if (row.isStored() && other->m_main->holdsLock(row.recno())) lent.push_back({other->m_main, row.recno()});
+        }
+    }
+    std::function<xbase::Status(size_t)> commitFrom = [&](size_t i) -> xbase::Status {
+        if (i == lent.size()) return m_session.commit(views);
+        return lent[i].holder->lendRowLock(lent[i].recno, [&] { return commitFrom(i + 1); });
+    };
+    return commitFrom(0);
 }
 
 void RecordFormSet::cancel() {

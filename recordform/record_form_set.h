@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -191,6 +192,14 @@ protected:
     virtual bool beforeModify() { return true; }
     virtual void afterModify() {}
     virtual bool beforeSave(SaveContext&) { return true; }
+    // Once the page's values are in the buffer: the changes of other views
+    // that go with the save (flags kept in another table), staged there and
+    // their views named in `views`, written in the record's own commit. A
+    // failure writes nothing and every staged change is dropped.
+    virtual xbase::Status stageWithSave(std::vector<xbase::View*>& views) {
+        static_cast<void>(views);
+        return {};
+    }
     virtual void afterSave(const SaveContext&, const SaveOutcome&) {}
     virtual bool beforeCancel() { return true; }
     virtual void afterCancel() {}
@@ -223,6 +232,9 @@ protected:
     // row shown is copied (its memo fields left out).
     bool frameworkPlainNew();
     void frameworkCopies(const QPoint& at);
+    // The list filtered on `filter` (a form's own quick filter) with the
+    // filter button's steps: the wait message, the first row, the counts.
+    void applyListFilter(const xbase::Filter& filter);
     // New of the forms whose key is typed or has none: one new row, its
     // first field holding `key` (a placeholder; null: blank), in edit mode,
     // no counter read.
@@ -233,6 +245,12 @@ protected:
     void activated() override;
     void deactivated() override;
     void releasing() override;
+
+    // Commits `views` in this form's session. A row that another record
+    // form of this run holds locked in its edit mode is not another
+    // workstation's: that form lends its lock for the commit, which writes
+    // only the fields these views changed, and takes it back.
+    xbase::Status commitViews(const std::vector<xbase::View*>& views);
 
     // Shows an engine failure as the run's error handler words it.
     void showError(const xbase::Status& status);

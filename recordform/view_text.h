@@ -33,4 +33,12 @@ inline bool currentFlag(xbase::View& view, const char* field) {
     return value && *value;
 }
 
+// Puts `view`, ordered on `keyField`, on the row whose whole key is `key`
+// ("A1" is not "A10"); false when there is none (a blank key finds none).
+inline bool positionOn(xbase::View& view, const char* keyField, const QString& key) {
+    const QString wanted = key.trimmed();
+    return !wanted.isEmpty() && view.seek(xbase::Value(wanted.toStdString())).isOk() && !view.eof() &&
+           currentText(view, keyField) == wanted;
+}
+
 }  // namespace gardalis::recordform

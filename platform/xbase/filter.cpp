@@ -75,7 +75,7 @@ Result<RowFilter> RowFilter::compile(const Filter& filter, const std::vector<Sou
         auto field = table.requireField(cond.field);
         if (!field) return field.status();
         const FieldInfo& f = table.field(*field);
-        Compiled c{source, *field, f.type, cond.op, cond.value, {}, false};
+        Compiled c{source, *field, f.type, cond.op, cond.value, {}, false, cond.anyOf};
         auto ok = convertValue(f, table.codePage(), c);
         if (!ok) return ok.status();
         if (!*ok)
@@ -95,9 +95,15 @@ bool RowFilter::needsMemoTexts(size_t source) const {
 }
 
 bool RowFilter::matches(std::span<const FlatRow* const> rows) const {
-    for (const Compiled& c : m_conditions)
-        if (!holds(c, *rows[c.source])) return false;
+    for (const Compiled& c : m_conditions) {
+        if (c.anyOf == 0 ? !holds(c, *rows[c.source]) : !groupHolds(c.anyOf, rows)) return false;
+    }
     return true;
+}
+
+bool RowFilter::groupHolds(int group, std::span<const FlatRow* const> rows) const {
+    return std::any_of(m_conditions.begin(), m_conditions.end(),
+                       [&](const Compiled& c) { return c.anyOf == group && holds(c, *rows[c.source]); });
 }
 
 bool RowFilter::matches(const FlatRow& own) const {

@@ -25,8 +25,11 @@ struct Condition {
     CompareOp op = CompareOp::kEqual;
     Value value;
     std::string alias;  // empty: the view's own table; else a related view (child of a relation)
+    // 0: this condition must hold. Conditions sharing another number form
+    // a group of which one at least must hold ("due, or still out").
+    int anyOf = 0;
 };
-using Filter = std::vector<Condition>;  // all conditions must hold
+using Filter = std::vector<Condition>;  // all conditions and groups must hold
 
 // A filter made ready to test rows: fields resolved, values converted to
 // their field's type and texts to the table's code page, once.
@@ -46,6 +49,7 @@ public:
         Value value;        // numbers of N, F, Y fields as Decimal
         std::string bytes;  // texts: the value in the code page (UTF-8 for memos, raw for binary fields)
         bool codePageText;  // `bytes` are in the code page: compare the row's text in it too
+        int anyOf = 0;      // the condition's group (Condition::anyOf)
     };
 
     RowFilter() = default;
@@ -67,6 +71,7 @@ public:
 
 private:
     bool holds(const Compiled& c, const FlatRow& row) const;
+    bool groupHolds(int group, std::span<const FlatRow* const> rows) const;
     bool textHolds(const Compiled& c, const FlatRow& row) const;
     template <class T>
     static bool cellHolds(const Compiled& c, const T& cell);

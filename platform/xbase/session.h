@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -252,6 +253,13 @@ public:
     // 1705 when another user holds it. Kept until commit or revert.
     Status lockRow();
     bool rowLocked() const { return m_locks.count(m_current.recno()) != 0; }
+    bool holdsLock(uint32_t recno) const { return m_locks.count(recno) != 0; }
+    // Lets go of this view's lock of a stored row for the time of `during`
+    // (a commit of another view of the same program that writes other
+    // fields of the row), then takes it again; the row's pending changes
+    // stay. `during`'s status; the lock is not held afterwards only when
+    // another user took it meanwhile.
+    Status lendRowLock(uint32_t recno, const std::function<Status()>& during);
 
     // -- Buffer
     // Writes every pending row of this view, all or none: session().commit({this}).

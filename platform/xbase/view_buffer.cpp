@@ -94,6 +94,18 @@ Status View::releaseLock(uint32_t recno) {
     return m_table->unlockRecord(recno);
 }
 
+Status View::lendRowLock(uint32_t recno, const std::function<Status()>& during) {
+    const bool held = m_locks.count(recno) != 0;
+    if (held) GARDALIS_RETURN_IF_ERROR(releaseLock(recno));
+    const Status done = during();
+    if (held) {
+        // Taken back at once; a refusal leaves the row as any unlocked one.
+        Status back = lockStored(recno);
+        static_cast<void>(back);
+    }
+    return done;
+}
+
 Status View::lockRow() {
     if (eof()) return {Code::kRecordOutOfRange, "Aucun enregistrement courant dans « " + m_alias + " »"};
     if (m_current.isNew()) return {};  // nobody else sees it

@@ -57,7 +57,8 @@ std::string View::keyOf(const Order& o, const Record& image) const {
 std::optional<std::string> View::rangeOf(Order* o) const {
     if (!o) return std::nullopt;
     for (const auto& c : m_filter.conditions()) {
-        if (c.source != 0 || c.op != CompareOp::kEqual || c.field != o->field()) continue;
+        // A condition of a group may not hold for a row the group lets through.
+        if (c.source != 0 || c.op != CompareOp::kEqual || c.field != o->field() || c.anyOf != 0) continue;
         if (c.type == 'C') return c.bytes.substr(0, static_cast<size_t>(o->keyLength()));
         auto key = searchKey(*m_table, c.field, c.value);
         if (key) return *key;

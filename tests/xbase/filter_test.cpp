@@ -123,3 +123,27 @@ TEST_F(FilterTest, ARelatedSourceIsReadFromItsOwnRow) {
     EXPECT_TRUE(f->matches(found));
     EXPECT_FALSE(f->matches(none));
 }
+
+TEST_F(FilterTest, AGroupHoldsWhenOneOfItsConditionsDoes) {
+    const FlatRow pc = row("pc", "2", ymd(2020, 1, 15), true, "");
+    const FlatRow pcx = row("pcx", "-5.25", ymd(2024, 1, 1), false, "");
+    const FlatRow serv = row("serv", "0", ymd(2019, 3, 3), false, "");
+    const FlatRow late = row("imp", "0", ymd(2030, 1, 1), false, "");
+    // Bought before 2021 or broken down, and among those the refs past "p".
+    auto f = compile({{"achat", CompareOp::kLessOrEqual, ymd(2021, 1, 1), {}, 1},
+                      {"panne", CompareOp::kEqual, true, {}, 1},
+                      {"ref", CompareOp::kGreaterOrEqual, std::string("p")}});
+    ASSERT_TRUE(f.isOk()) << f.status().message();
+    std::string verdicts;
+    for (const FlatRow* r : {&pc, &pcx, &serv, &late}) verdicts += f->matches(*r) ? '1' : '0';
+    EXPECT_EQ(verdicts, "1010");
+    // Two groups must each hold.
+    auto two = compile({{"ref", CompareOp::kEqual, std::string("pc"), {}, 1},
+                        {"ref", CompareOp::kEqual, std::string("serv"), {}, 1},
+                        {"panne", CompareOp::kEqual, true, {}, 2},
+                        {"prix", CompareOp::kEqual, dec("0"), {}, 2}});
+    ASSERT_TRUE(two.isOk());
+    verdicts.clear();
+    for (const FlatRow* r : {&pc, &pcx, &serv, &late}) verdicts += two->matches(*r) ? '1' : '0';
+    EXPECT_EQ(verdicts, "1010");
+}

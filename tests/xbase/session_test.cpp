@@ -38,6 +38,13 @@ TEST_F(SessionTest, FiltersMatchAPlainScan) {
         {"related view's field",
          {{"design", CompareOp::kEqual, std::string("Micro"), "types"}},
          "13"},
+        // Listed through the tag of typemat, the group's condition gives no key range.
+        {"one of a group",
+         {{"typemat", CompareOp::kEqual, std::string("pc"), {}, 1}, {"panne", CompareOp::kEqual, true, {}, 1}},
+         "12347"},
+        {"one of a group, a related view's field among them",
+         {{"panne", CompareOp::kEqual, true, {}, 1}, {"design", CompareOp::kEqual, std::string("Micro"), "types", 1}},
+         "1234"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(v->setFilter(c.filter).isOk()) << c.name;

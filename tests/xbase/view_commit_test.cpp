@@ -60,6 +60,40 @@ TEST_F(ViewCommitTest, ATitleAndItsRowsAreWrittenTogether) {
     EXPECT_TRUE(o->lockRow().isOk());
 }
 
+// A lock lent for another view's commit: that commit writes its own field
+// over the holder's pending change, and the holder has the lock back.
+TEST_F(ViewCommitTest, ALentLockLetsOneCommitThroughAndComesBack) {
+    Session holding(FileSystem::local());
+    View* holder = *holding.open(path, "materiel");
+    ASSERT_TRUE(holder->goTo(3).isOk());
+    ASSERT_TRUE(holder->lockRow().isOk());
+    ASSERT_TRUE(holder->set("designmat", std::string("En cours")).isOk());
+
+    Session s(FileSystem::local());
+    View* flags = *s.open(path, "flags", {.locking = RowLocking::kAtCommit});
+    ASSERT_TRUE(flags->goTo(3).isOk());
+    ASSERT_TRUE(flags->set("panne", true).isOk());
+    EXPECT_EQ(flags->commit().code(), Code::kAccessDenied);
+    auto broken = [&] {
+        Session fresh(FileSystem::local());
+        View* v = *fresh.open(path, "check");
+        EXPECT_TRUE(v->goTo(3).isOk());
+        auto flag = v->logical("panne");
+        return flag && *flag;
+    };
+    EXPECT_TRUE(holder->lendRowLock(3, [&] { return flags->commit(); }).isOk());
+    EXPECT_TRUE(broken());
+    EXPECT_TRUE(holder->holdsLock(3));
+    Session other(FileSystem::local());
+    View* probe = *other.open(path, "probe");
+    ASSERT_TRUE(probe->goTo(3).isOk());
+    EXPECT_EQ(probe->lockRow().code(), Code::kAccessDenied);
+    // The holder's own commit writes its field and leaves the flag.
+    ASSERT_TRUE(holder->commit().isOk());
+    EXPECT_EQ(stored(path, 3, "designmat"), "En cours");
+    EXPECT_TRUE(broken());
+}
+
 TEST_F(ViewCommitTest, ADuplicateInTheSecondViewWritesNothingAndEveryRowAtFaultIsNamed) {
     Session s(FileSystem::local());
     View* mat = *s.open(path, "materiel");

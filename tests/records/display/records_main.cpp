@@ -1,10 +1,13 @@
 // gardalis-fiches [FOLDER] [FORM] [STEP]: one of the service record forms
-// (FORM fournvrn, the default, contrvrn, utilivrn or reseau) with the
-// inventory forms it opens, and the program's own dialogs, to try them by
-// hand. FOLDER is made a new data folder holding a small fleet unless it
-// holds one already (a new temporary folder when none is given). STEP
+// (FORM fournvrn, the default, contrvrn, utilivrn, reseau, pretvrn, sallvrn
+// or panvrn) with the inventory forms it opens, and the program's own
+// dialogs, to try them by hand. FOLDER is made a new data folder holding a
+// small fleet unless it holds one already (a new temporary folder when none
+// is given). STEP
 // "fiche" shows the record page of the first row, "edition" puts it in
-// edit mode; the run has full access.
+// edit mode; for panvrn "nouvelle" begins a breakdown of a component of
+// 0042 and "statistiques" shows the statistics window. The run has full
+// access.
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -16,7 +19,7 @@
 #include "platform/forms/screen_info.h"
 #include "platform/forms/shell_opener.h"
 #include "records/records_forms.h"
-#include "tests/inventory/inventory_harness.h"
+#include "tests/records/breakdowns_harness.h"
 
 using namespace gardalis;
 
@@ -30,7 +33,22 @@ void fillFolder(const std::string& dir) {
     if (st)
         st = test::appendFixtureRows(fs, dir + "/reseau.dbf",
                                      {{{{"refserv", "0044"}, {"refpost", "0042"}}}, {{{"refserv", "0044"}, {"refpost", "0045"}}}});
+    if (st) st = test::appendFixtureRows(fs, dir + "/panne.dbf", test::fleetBreakdowns());
     if (!st) std::fprintf(stderr, "%s\n", st.message().c_str());
+}
+
+// The breakdowns form's own steps; false for the others.
+bool breakdownStep(recordform::RecordFormSet* form, const QString& step) {
+    auto* breakdowns = dynamic_cast<records::PanvrnForm*>(form);
+    if (!breakdowns) return false;
+    if (step == QStringLiteral("statistiques")) {
+        breakdowns->showStatistics();
+        return true;
+    }
+    if (step != QStringLiteral("nouvelle")) return false;
+    breakdowns->showRecordPage();
+    if (breakdowns->newRecord()) breakdowns->chooseComponent(1);
+    return true;
 }
 
 }  // namespace
@@ -59,7 +77,7 @@ int main(int argc, char** argv) {
     });
     auto* form = dynamic_cast<recordform::RecordFormSet*>(ctx.forms().open(module));
     if (!form) return 1;
-    if (!step.isEmpty()) {
+    if (!step.isEmpty() && !breakdownStep(form, step)) {
         form->showRecordPage();
         if (step != QStringLiteral("fiche")) static_cast<void>(form->modify());
     }

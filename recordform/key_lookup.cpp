@@ -1,6 +1,6 @@
-#include "inventory/key_lookup.h"
+#include "recordform/key_lookup.h"
 
-namespace gardalis::inventory {
+namespace gardalis::recordform {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string textByKey(xbase::View& view, std::string_view keyField, std::string_
     return text ? *text : std::string();
 }
 
-}  // namespace gardalis::inventory
+}  // namespace gardalis::recordform

@@ -1,6 +1,6 @@
-#include "inventory/view_rows_model.h"
+#include "recordform/view_rows_model.h"
 
-namespace gardalis::inventory {
+namespace gardalis::recordform {
 
 ViewRowsModel::ViewRowsModel(xbase::View& view, std::vector<RowsColumn> columns, bool markColumn,
                              QObject* parent)
@@ -112,4 +112,4 @@ bool ViewRowsModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
 }
 
-}  // namespace gardalis::inventory
+}  // namespace gardalis::recordform
