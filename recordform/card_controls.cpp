@@ -1,8 +1,58 @@
 #include "recordform/card_controls.h"
 
+#include <QEvent>
+#include <QFrame>
+
 #include "recordform/picture_button.h"
 
 namespace gardalis::recordform {
+
+namespace {
+
+// A drop-down list whose list window waits until it is needed: Qt makes
+// that window at the first change of font, and the screen fitting changes
+// the font of every control of a record page at each opening. The change
+// is handed on in full once the list's size or window is asked for.
+class DropDown : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QSize sizeHint() const override {
+        settleFont();
+        return QComboBox::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        settleFont();
+        return QComboBox::minimumSizeHint();
+    }
+    void showPopup() override {
+        settleFont();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange && !windowMade()) {
+            // The children have the font already; the size is asked again.
+            m_fontPending = true;
+            QWidget::changeEvent(event);
+            return;
+        }
+        QComboBox::changeEvent(event);
+    }
+
+private:
+    // The list window is the one frame among the list's children.
+    bool windowMade() const { return findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly) != nullptr; }
+    void settleFont() const {
+        if (!m_fontPending) return;
+        m_fontPending = false;
+        QEvent change(QEvent::FontChange);
+        const_cast<DropDown*>(this)->QComboBox::changeEvent(&change);
+    }
+    mutable bool m_fontPending = false;
+};
+
+}  // namespace
 
 QLineEdit* shownBox(QWidget* parent, const QString& name, const QRect& at) {
     QLineEdit* box = textBox(parent, name, at);
@@ -11,7 +61,7 @@ QLineEdit* shownBox(QWidget* parent, const QString& name, const QRect& at) {
 }
 
 QComboBox* dropDown(QWidget* parent, const QString& name, const QRect& at, bool editable, int rowsShown) {
-    auto* list = new QComboBox(parent);
+    auto* list = new DropDown(parent);
     list->setObjectName(name);
     list->setGeometry(at);
     list->setEditable(editable);

@@ -7,9 +7,6 @@ namespace gardalis::recordform {
 
 namespace {
 
-constexpr int kNarrowBelow = 700;  // screens narrower than this
-constexpr int kWideAbove = 800;    // screens wider than this
-
 // A page frame placed on a page: its first three pages are fitted too.
 constexpr int kInnerPagesFitted = 3;
 
@@ -21,20 +18,6 @@ void fitInnerPages(QWidget& control, const forms::ScaleFactors& factors) {
 }
 
 }  // namespace
-
-int heightCorrection(int screenWidth, FitPass pass) {
-    const bool form = pass == FitPass::kForm;
-    if (screenWidth < kNarrowBelow) return form ? -21 : -25;
-    if (screenWidth > kWideAbove) return form ? 10 : 32;
-    return form ? -6 : 1;
-}
-
-forms::ScaleFactors fitFactors(QSize screen, FitPass pass) {
-    const double coefl = double(screen.width()) / kDesignSize.width();
-    const double coefh =
-        double(screen.height() + heightCorrection(screen.width(), pass)) / kDesignSize.height();
-    return {coefl, coefh};
-}
 
 void fitGeometry(QWidget& control, const forms::ScaleFactors& factors) {
     const QRect g = control.geometry();

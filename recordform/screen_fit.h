@@ -12,15 +12,12 @@
 
 namespace gardalis::recordform {
 
-inline constexpr QSize kDesignSize{631, 454};
+inline constexpr QSize kDesignSize = forms::kFormDesignSize;
 
-// Pass 1 fits the controls placed on the form, pass 2 those on its pages.
-enum class FitPass { kForm, kPages };
-
-// Pixels added to the screen height before it is divided by the design height.
-int heightCorrection(int screenWidth, FitPass pass);
-// coefl = width / 631, coefh = (height + correction) / 454; ratio() their mean.
-forms::ScaleFactors fitFactors(QSize screen, FitPass pass);
+// The factors are those of platform/forms, shared with the welcome screen.
+using forms::FitPass;
+using forms::fitFactors;
+using forms::heightCorrection;
 
 // Set to true on a control that fitting leaves alone (hyperlink controls).
 inline constexpr const char* kNoFitProperty = "gardalisNoFit";

@@ -50,7 +50,8 @@ QWidget* FondaccForm::window() const {
 void FondaccForm::opened() {
     m_ctx.vars().hauteur = m_window->height();
     m_ctx.vars().largeur = m_window->width();
-    m_window->resize(m_ctx.screen().fullScreenSize());
+    // The room it is shown in, as the forms over it are fitted.
+    m_window->resize(m_ctx.screen().formArea(insideMainWindow()));
     fit();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/menuacc_form.h"
 
 #include <QMainWindow>
+#include <cstdio>
 
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
@@ -20,19 +21,17 @@ using xbase::CompareOp;
 
 namespace {
 
-// Screens narrower than this, or wider than the next, take other offsets
-// of the height.
-constexpr int kNarrowBelow = 700;
-constexpr int kWideAbove = 800;
-constexpr int kNarrowOffset = -25;
-constexpr int kMiddleOffset = 1;
-constexpr int kWideOffset = 32;
-
 const QString kFolderPrefix = QStringLiteral("Répertoire de travail : ");
 
+// dd/MM/yyyy, written out by hand: QDate::toString parses its format at
+// every call, and over a thousand rows cost half as much as reading them.
 QString shownDate(const xbase::Date& d) {
-    if (d.isEmpty()) return {};
-    return QDate(d.year(), d.month(), d.day()).toString(QStringLiteral("dd/MM/yyyy"));
+    if (d.isEmpty() || !QDate::isValid(d.year(), d.month(), d.day()) || d.year() < 1 || d.year() > 9999)
+        return {};
+    char out[11];
+    std::snprintf(out, sizeof out, "%02u/%02u/%04u", unsigned(d.day()) % 100u, unsigned(d.month()) % 100u,
+                  unsigned(d.year()) % 10000u);
+    return QString::fromLatin1(out, 10);
 }
 
 QString text(const std::string& s) {
@@ -46,12 +45,9 @@ QMainWindow* mainWindowOf(AppContext& ctx) {
 
 }  // namespace
 
+// Fitted as the pages of a record form are, from the same design size.
 forms::ScaleFactors welcomeFactors(int largeur, int hauteur) {
-    const int offset = largeur < kNarrowBelow ? kNarrowOffset
-                       : largeur > kWideAbove ? kWideOffset
-                                              : kMiddleOffset;
-    return {double(largeur) / kWelcomeDesignSize.width(),
-            double(hauteur + offset) / kWelcomeDesignSize.height()};
+    return forms::fitFactors({largeur, hauteur}, forms::FitPass::kPages);
 }
 
 MenuaccForm::MenuaccForm(AppContext& ctx)
@@ -102,7 +98,8 @@ bool MenuaccForm::openTables() {
 }
 
 void MenuaccForm::initialise() {
-    const QSize screen = m_ctx.screen().fullScreenSize();
+    // The room it is shown in: the main window's, below its menu bar.
+    const QSize screen = m_ctx.screen().formArea(insideMainWindow());
     m_window->resize(screen);
     m_ctx.vars().hauteur = screen.height();
     m_ctx.vars().largeur = screen.width();

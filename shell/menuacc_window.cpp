@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/forms/fitting.h"
@@ -136,10 +137,10 @@ MenuaccWindow::MenuaccWindow(forms::ShellOpener* opener)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Menu"));
     setAttribute(Qt::WA_AlwaysShowToolTips);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kBackground);
-    setPalette(pal);
+    // The background is painted, not put in the palette: a palette of its
+    // own would give every control a palette of its own too, whose key
+    // the style's cache of drawn buttons and boxes misses at every opening.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QFont f = font();
     f.setPointSizeF(kDesignPointSize);
     setFont(f);
@@ -148,6 +149,10 @@ MenuaccWindow::MenuaccWindow(forms::ShellOpener* opener)
     buildLists();
     buildPictureButtons();
     hyperlink = new HyperlinkControl(opener, this);
+}
+
+void MenuaccWindow::paintEvent(QPaintEvent* event) {
+    QPainter(this).fillRect(event->rect(), kBackground);
 }
 
 void MenuaccWindow::buildFolderRow() {

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 
+#include "platform/forms/fitting.h"
 #include "shell/alert_list.h"
 #include "shell/named_forms.h"
 
@@ -18,7 +19,7 @@ class ShellOpener;
 namespace gardalis::shell {
 
 // The size the welcome screen is drawn at; it is fitted to the screen.
-inline constexpr QSize kWelcomeDesignSize{631, 454};
+inline constexpr QSize kWelcomeDesignSize = forms::kFormDesignSize;
 // Its controls lie above this line of the design, leaving room for the
 // main window's title and menu bars at the bottom.
 inline constexpr int kContentBottom = 396;
@@ -89,6 +90,9 @@ public:
     std::array<PictureButton*, 10> pictureButtons{};  // Command7 .. Command16
     PointShape* point = nullptr;        // pointI
     HyperlinkControl* hyperlink = nullptr;  // Hyperlink1
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildFolderRow();

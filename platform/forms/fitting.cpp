@@ -7,6 +7,26 @@
 
 namespace gardalis::forms {
 
+namespace {
+
+constexpr int kNarrowBelow = 700;  // rooms narrower than this
+constexpr int kWideAbove = 800;    // rooms wider than this
+
+}  // namespace
+
+int heightCorrection(int width, FitPass pass) {
+    const bool form = pass == FitPass::kForm;
+    if (width < kNarrowBelow) return form ? -21 : -25;
+    if (width > kWideAbove) return form ? 10 : 32;
+    return form ? -6 : 1;
+}
+
+ScaleFactors fitFactors(QSize room, FitPass pass) {
+    const double coefl = double(room.width()) / kFormDesignSize.width();
+    const double coefh = double(room.height() + heightCorrection(room.width(), pass)) / kFormDesignSize.height();
+    return {coefl, coefh};
+}
+
 bool keepsFontByDefault(const QWidget& control) {
     return qobject_cast<const QTabWidget*>(&control) != nullptr ||
            control.property(kKeepFontProperty).toBool();

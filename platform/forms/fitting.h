@@ -4,6 +4,7 @@
 // control keeps its font.
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 #include <functional>
 
@@ -14,6 +15,19 @@ struct ScaleFactors {
     double coefh = 1.0;  // vertical
     double ratio() const { return (coefl + coefh) / 2.0; }
 };
+
+// The size the record forms and the welcome screen are drawn at.
+inline constexpr QSize kFormDesignSize{631, 454};
+
+// A record form fits the controls placed on it (pass 1), then those on its
+// pages (pass 2); the welcome screen fits its controls as pages are.
+enum class FitPass { kForm, kPages };
+
+// Pixels added to the height of the room before it is divided by the
+// design height: small corrections by width for title bars and page tabs.
+int heightCorrection(int width, FitPass pass);
+// coefl = width / 631, coefh = (height + correction) / 454.
+ScaleFactors fitFactors(QSize room, FitPass pass);
 
 // True for a control whose font is not scaled.
 using KeepsFont = std::function<bool(const QWidget&)>;

@@ -2,10 +2,13 @@
 // corrections by screen width, and what they do to controls.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QTabWidget>
 
+#include "recordform/card_controls.h"
 #include "recordform/screen_fit.h"
 #include "tests/qtsupport/qt_test_support.h"
 
@@ -80,6 +83,27 @@ TEST(FitChildren, ScalesGeometryAndFontsButNotOfShapesOrHyperlinks) {
     // Pages 1 to 3 of a page frame on the page are fitted, not the fourth.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(onPage[i]->geometry(), QRect(20, 15, 20, 15)) << i;
     EXPECT_EQ(onPage[3]->geometry(), QRect(10, 10, 10, 10));
+}
+
+// A drop-down list fitted before its list window is made, its size asked
+// before the fitting or not, is as one whose window was made first.
+TEST(FitChildren, DropDownsTakeTheFontInFullWhenTheirListIsMade) {
+    for (bool sizedBefore : {false, true}) {
+        QWidget page, plainPage;
+        QComboBox* list = dropDown(&page, QStringLiteral("Combo1"), {10, 10, 80, 20}, sizedBefore);
+        auto* plain = new QComboBox(&plainPage);
+        plain->setGeometry(10, 10, 80, 20);
+        plain->setEditable(sizedBefore);
+        for (QComboBox* c : {list, plain}) c->addItems({QStringLiteral("Un assez long élément"), QStringLiteral("2")});
+        ASSERT_NE(plain->view(), nullptr);  // its window made now
+        if (sizedBefore) static_cast<void>(list->sizeHint());
+        fitChildren(page, {2.0, 1.5});
+        fitChildren(plainPage, {2.0, 1.5});
+        EXPECT_DOUBLE_EQ(list->font().pointSizeF(), plain->font().pointSizeF());
+        EXPECT_EQ(list->sizeHint(), plain->sizeHint()) << sizedBefore;
+        EXPECT_EQ(list->minimumSizeHint(), plain->minimumSizeHint()) << sizedBefore;
+        EXPECT_DOUBLE_EQ(list->view()->font().pointSizeF(), plain->view()->font().pointSizeF());
+    }
 }
 
 }  // namespace
