@@ -204,6 +204,31 @@ TEST_F(FormRegistryTest, FormsLiveInsideTheHostUntilTheHostGoes) {
     EXPECT_TRUE(window.isNull());
 }
 
+// A form that makes its window only while it opens (a record form, whose
+// tables open first) lives inside the host as well, not in a window of
+// its own over the main window's menu bar.
+TEST_F(FormRegistryTest, AWindowMadeWhileTheFormOpensIsPlacedInsideTheHost) {
+    class LateWindow : public Form {
+    public:
+        QWidget* window() const override { return m_window.get(); }
+
+    protected:
+        void opened() override { m_window = std::make_unique<QWidget>(nullptr, Qt::Window); }
+
+    private:
+        std::unique_ptr<QWidget> m_window;
+    };
+    registry.registerForm(QStringLiteral("tard"), [] { return std::make_unique<LateWindow>(); });
+    auto host = std::make_unique<FormHost>();
+    registry.setHost(host.get());
+    Form* tard = registry.open(QStringLiteral("tard"));
+    ASSERT_NE(tard, nullptr);
+    EXPECT_EQ(tard->window()->parentWidget(), host.get());
+    EXPECT_FALSE(tard->window()->isWindow());
+    host.reset();
+    EXPECT_TRUE(registry.openForms().empty());
+}
+
 TEST_F(FormRegistryTest, AFormThatTakesNoActivationShowsOverTheActiveOne) {
     Form* un = registry.open(QStringLiteral("un"));
     runEvents();
