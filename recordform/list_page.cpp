@@ -83,9 +83,10 @@ ListPage::ListPage(grid::GridHost& host, QWidget* parent) : QWidget(parent) {
 // The counts, the list-deletion buttons and the print button.
 void ListPage::buildBottomRow() {
     text7 = textBox(this, QStringLiteral("Text7"), {4, kButtonRow + 2, 60, 20});
+    // Room for the caption at every fitted font: it was cut at its last letter.
     label2 = label(this, QStringLiteral("Label2"), QStringLiteral("enregistrements sur"),
-                   {68, kButtonRow + 4, 120, 16});
-    text8 = textBox(this, QStringLiteral("Text8"), {190, kButtonRow + 2, 60, 20});
+                   {68, kButtonRow + 4, 132, 16});
+    text8 = textBox(this, QStringLiteral("Text8"), {202, kButtonRow + 2, 60, 20});
     for (QLineEdit* count : {text7, text8}) {
         count->setReadOnly(true);
         count->setAlignment(Qt::AlignRight);
