@@ -13,11 +13,13 @@
 #include "core/context/named_forms.h"
 #include "core/definitions.h"
 #include "platform/forms/caption_bar.h"
-#include "inventory/key_lookup.h"
+#include "recordform/key_lookup.h"
 #include "recordform/data_folder_step.h"
 #include "recordform/record_form_set.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <memory>
 
-#include "inventory/view_rows_model.h"
+#include "recordform/view_rows_model.h"
 #include "platform/forms/form_registry.h"
 #include "platform/xbase/session.h"
 
@@ -52,8 +52,8 @@ public:
     QPushButton* command3 = nullptr;  // "Annuler"
     QToolButton* closeBox = nullptr;  // in the dialog's own caption bar
 
-    ViewRowsModel* titles() const { return m_titles.get(); }
-    ViewRowsModel* assigned() const { return m_assigned.get(); }
+    recordform::ViewRowsModel* titles() const { return m_titles.get(); }
+    recordform::ViewRowsModel* assigned() const { return m_assigned.get(); }
 
     // -- the dialog's operations, as the user's clicks run them
     // A double-click on a row of grdLogiciel: that title assigned (pending).
@@ -99,8 +99,8 @@ private:
     xbase::View* m_logiciel1 = nullptr;
     QString m_machine;
     std::unique_ptr<ChoixlogWindow> m_window;
-    std::unique_ptr<ViewRowsModel> m_titles;
-    std::unique_ptr<ViewRowsModel> m_assigned;
+    std::unique_ptr<recordform::ViewRowsModel> m_titles;
+    std::unique_ptr<recordform::ViewRowsModel> m_assigned;
     QPointer<forms::Form> m_titleForm;  // the software form Command2 opened
 };
 

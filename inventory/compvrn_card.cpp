@@ -1,9 +1,11 @@
 // The components form's record page.
-#include "inventory/card_controls.h"
+#include "recordform/card_controls.h"
 #include "inventory/compvrn_form.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 namespace {
 

@@ -4,10 +4,12 @@
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
-#include "inventory/view_text.h"
-#include "inventory/data_environment.h"
+#include "recordform/view_text.h"
+#include "recordform/data_environment.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 namespace {
 

@@ -6,13 +6,15 @@
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
-#include "inventory/key_lookup.h"
+#include "recordform/key_lookup.h"
 #include "inventory/logivrn_form.h"
-#include "inventory/related_grid.h"
-#include "inventory/view_text.h"
+#include "recordform/related_grid.h"
+#include "recordform/view_text.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 namespace {
 

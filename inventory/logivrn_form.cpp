@@ -7,11 +7,13 @@
 
 #include "core/context/app_context.h"
 #include "core/context/named_forms.h"
-#include "inventory/data_environment.h"
-#include "inventory/key_lookup.h"
+#include "recordform/data_environment.h"
+#include "recordform/key_lookup.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 namespace {
 

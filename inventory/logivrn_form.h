@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "inventory/type_categories.h"
-#include "inventory/view_rows_model.h"
+#include "recordform/view_rows_model.h"
 #include "recordform/entity_form.h"
 
 namespace gardalis::inventory {
@@ -106,7 +106,7 @@ public:
     void openSupplier();
     // A double-click in the equipped-machines grid: that machine's record.
     void openMachine(int row);
-    ViewRowsModel* installations() const { return m_installations.get(); }
+    recordform::ViewRowsModel* installations() const { return m_installations.get(); }
 
 protected:
     recordform::FormDefinition definition() const override;
@@ -150,7 +150,7 @@ private:
     xbase::Status deletedTitles(std::vector<std::pair<std::string, std::string>>& deleted);
 
     SoftwareViews m_views;
-    std::unique_ptr<ViewRowsModel> m_installations;
+    std::unique_ptr<recordform::ViewRowsModel> m_installations;
     bool m_removeInstallations = false;  // the card deletion's first answer
     bool m_probeAllowed = false;
 };

@@ -1,11 +1,13 @@
 #include "inventory/materielvrn_card.h"
 
-#include "inventory/card_controls.h"
+#include "recordform/card_controls.h"
 #include "recordform/list_page.h"
 #include "recordform/picture_button.h"
 #include "recordform/record_page.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "inventory/related_grid.h"
+#include "recordform/related_grid.h"
 #include "recordform/entity_form.h"
 
 namespace gardalis::recordform {
@@ -105,10 +105,10 @@ struct ConfigurationPage {
     QComboBox* combo1 = nullptr;
     QPushButton* cmdPlus7 = nullptr;
     QLabel* label1 = nullptr;  // "Logiciels :"
-    RelatedGrid* grdInstallations = nullptr;
+    recordform::RelatedGrid* grdInstallations = nullptr;
     QPushButton* cmdAjoutLog = nullptr;
     recordform::DrillLabel* label2 = nullptr;  // "Composants :"
-    RelatedGrid* grdComposan = nullptr;
+    recordform::RelatedGrid* grdComposan = nullptr;
     QPushButton* cmdloccomp = nullptr;
     QFrame* shape5 = nullptr;
     QFrame* shape6 = nullptr;

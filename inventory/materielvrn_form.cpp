@@ -1,10 +1,12 @@
 #include "inventory/materielvrn_form.h"
 
 #include "core/context/app_context.h"
-#include "inventory/data_environment.h"
-#include "inventory/view_text.h"
+#include "recordform/data_environment.h"
+#include "recordform/view_text.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 namespace {
 

@@ -6,9 +6,11 @@
 #include "core/context/named_forms.h"
 #include "inventory/compvrn_form.h"
 #include "inventory/materielvrn_form.h"
-#include "inventory/view_text.h"
+#include "recordform/view_text.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 namespace {
 

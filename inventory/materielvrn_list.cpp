@@ -6,11 +6,13 @@
 #include "core/context/app_context.h"
 #include "core/context/errors.h"
 #include "core/context/named_forms.h"
-#include "inventory/key_lookup.h"
+#include "recordform/key_lookup.h"
 #include "inventory/materielvrn_form.h"
-#include "inventory/view_text.h"
+#include "recordform/view_text.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 void MaterielvrnForm::buildListPage(recordform::ListPage& page) {
     buildMachineList(page, m_list);

@@ -5,13 +5,15 @@
 #include <QTabBar>
 
 #include "core/context/app_context.h"
-#include "inventory/key_lookup.h"
+#include "recordform/key_lookup.h"
 #include "inventory/materielvrn_form.h"
 #include "inventory/type_categories.h"
-#include "inventory/view_text.h"
+#include "recordform/view_text.h"
 #include "recordform/picture_button.h"
 
 namespace gardalis::inventory {
+
+using namespace recordform;
 
 namespace {
 

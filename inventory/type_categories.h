@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "inventory/key_lookup.h"
+#include "recordform/key_lookup.h"
 #include "platform/xbase/session.h"
 
 namespace gardalis::inventory {
@@ -30,7 +30,7 @@ inline bool typeOfCategory(const xbase::Row& type, const char* code) {
 inline std::function<bool(const QStringList& cells)> typesOfKind(xbase::View& types,
                                                                    bool (*kind)(const xbase::Row& type)) {
     return [&types, kind](const QStringList& cells) {
-        const xbase::RowHandle row = findByKey(types, "type", cells.value(0).toStdString());
+        const xbase::RowHandle row = recordform::findByKey(types, "type", cells.value(0).toStdString());
         return row && kind(*row);
     };
 }

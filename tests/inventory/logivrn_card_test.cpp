@@ -303,7 +303,7 @@ TEST(LogivrnCard, TheMachinesGridListsTheTitlesMachinesBrokenDownInPaleRed) {
     LogivrnForm* form = h.openLogivrn();
     ASSERT_NE(form, nullptr);
     goToKey(*form, "0001");
-    inventory::ViewRowsModel* m = form->installations();
+    recordform::ViewRowsModel* m = form->installations();
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Ref."));
     EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Désignation"));

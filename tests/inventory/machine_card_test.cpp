@@ -261,7 +261,7 @@ TEST_F(MachineCardTest, CardShowsTheMachineAndWhatItsCodesName) {
 }
 
 TEST_F(MachineCardTest, BreakdownColumnReachableInEditModeOnly) {
-    inventory::RelatedGrid* parts = form->card().conf.grdComposan;
+    recordform::RelatedGrid* parts = form->card().conf.grdComposan;
     EXPECT_TRUE(parts->isColumnHidden(parts->flagColumn()));
     ASSERT_TRUE(form->modify());
     EXPECT_FALSE(parts->isColumnHidden(parts->flagColumn()));
