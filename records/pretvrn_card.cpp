@@ -169,6 +169,7 @@ std::optional<xbase::Date> PretvrnForm::typedDate(QLineEdit* box) {
 
 // A date the box cannot read is the framework's to refuse, with its own message.
 bool PretvrnForm::beforeSave(recordform::SaveContext& context) {
+    m_endsDeletion = context.endsDeletion;
     if (context.endsDeletion) return true;
     const std::optional<xbase::Date> due = typedDate(txtRetour);
     const std::optional<xbase::Date> start = typedDate(txtDepuis);
@@ -181,13 +182,20 @@ bool PretvrnForm::beforeSave(recordform::SaveContext& context) {
     return false;
 }
 
-// Once the loan is written (never before: a refused save leaves the title
-// as it was), its title is out, or back for a return.
+// The loan's title goes out, or back for a return, in the loan's own
+// commit: a refused save leaves the title as it was.
+xbase::Status PretvrnForm::stageWithSave(std::vector<xbase::View*>& views) {
+    if (m_endsDeletion) return {};
+    xbase::View& titles = *m_views.logiciel5;
+    if (!recordform::findByKey(titles, "reflog", recordform::textOf(mainView(), "reflog"))) return {};
+    views = {&titles};
+    return titles.set("dispo", xbase::Value(m_returning));
+}
+
 void PretvrnForm::afterSave(const recordform::SaveContext& context, const recordform::SaveOutcome& outcome) {
     if (context.endsDeletion || !outcome.saved) return;
-    const std::string reflog = recordform::textOf(mainView(), "reflog");
-    if (xbase::Status st = setAvailable(reflog, m_returning); !st) showError(st);
-    if (xbase::Status st = m_views.logiciel1->refreshRows(); !st) showError(st);
+    for (xbase::View* titles : {m_views.logiciel3, m_views.logiciel1})
+        if (xbase::Status st = titles->refreshRows(); !st) showError(st);
     software->reloadList();
     cmdReturn->hide();
     refresh();

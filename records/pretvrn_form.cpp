@@ -41,6 +41,7 @@ constexpr ViewSpec<LoanViews> kViews[] = {
     {&LoanViews::utilisat3, "utilisat3", "utilisat", "matricule", kUnbuffered},
     {&LoanViews::logiciel4, "logiciel4", "logiciel", "reflog", kUnbuffered},
     {&LoanViews::utilisat4, "utilisat4", "utilisat", "matricule", kUnbuffered},
+    {&LoanViews::logiciel5, "logiciel5", "logiciel", "reflog", kBuffered},
 };
 
 constexpr RelationSpec<LoanViews> kRelations[] = {

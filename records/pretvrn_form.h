@@ -30,6 +30,7 @@ struct LoanViews {
     xbase::View* utilisat3 = nullptr;  // the card's borrower boxes
     xbase::View* logiciel4 = nullptr;  // the list's title cells
     xbase::View* utilisat4 = nullptr;  // the list's borrower cells
+    xbase::View* logiciel5 = nullptr;  // the saved loan's title, its availability staged in the save
 };
 
 class PretvrnForm : public recordform::EntityFormSet {
@@ -90,6 +91,7 @@ protected:
     void deleteAllStep() override;
     void afterModify() override;
     bool beforeSave(recordform::SaveContext& context) override;
+    xbase::Status stageWithSave(std::vector<xbase::View*>& views) override;
     void afterSave(const recordform::SaveContext& context, const recordform::SaveOutcome& outcome) override;
     void afterCancel() override;
     bool newRecordStep() override;
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<recordform::KeyedCells> m_titles;     // reflog -> reflog, titre
     std::unique_ptr<recordform::KeyedCells> m_borrowers;  // matricule -> matricule, utilisateu
     bool m_returning = false;               // the save runs for "Valider retour"
+    bool m_endsDeletion = false;            // the save under way ends the record page's deletion
 };
 
 inline const QString kNotReturned = QStringLiteral("Logiciels non rentrés");
